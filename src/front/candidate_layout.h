@@ -1,0 +1,138 @@
+// Layout of the candidate window without any window system: which texts the two rows
+// hold, how wide the window is, where each text is drawn in which colour, and page
+// turning by keys and mouse. Text widths come through TextMeasurer so tests can fake them.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/entry.h"
+
+namespace kavri {
+
+// Window texts are UTF-16 code units, held in wstring (exact on Windows, where the
+// window system takes them; on other platforms each element still holds one unit).
+using WideText = std::wstring;
+
+// UTF-8 to UTF-16 units; malformed bytes become U+FFFD as the Win32 decoder does.
+WideText utf16FromUtf8(std::string_view utf8);
+
+inline constexpr int kPageSize = 9;
+
+// The two fonts of the window: the candidate row (and page text), the top row and hint.
+enum class CandFont { candidate, pinyin };
+
+class TextMeasurer {
+ public:
+  virtual ~TextMeasurer() = default;
+  virtual int textWidth(const WideText& text, CandFont font) const = 0;
+};
+
+// COLORREF values (0x00BBGGRR).
+inline constexpr uint32_t kColTopRow = 0x3C3C3C;
+inline constexpr uint32_t kColTopRowEdit = 0x1E1E1E;
+inline constexpr uint32_t kColHint = 0x0000C8;
+inline constexpr uint32_t kColPageBox = 0x787878;
+inline constexpr uint32_t kColFirst = 0xCC6600;
+inline constexpr uint32_t kColOther = 0x141414;
+inline constexpr uint32_t kColLearned = 0x0057BF;
+
+// Windows' MulDiv: a * b / c rounded half away from zero, -1 when c is 0.
+int mulDiv(int a, int b, int c);
+
+// Everything the window reads from the application record, the engine and symbol mode.
+struct CandView {
+  bool chineseMode = true;
+  bool deleteMode = false;
+  std::string_view raw;
+  const std::vector<Candidate>* candidates = nullptr;
+  bool strokeMode = false;
+  std::string_view strokeKeys;
+  bool radicalFilter = false;
+  char radicalKey = 0;
+  bool editMode = false;
+  std::string_view editPrefix;
+  std::string_view editSuffix;
+  bool editSame = false;
+  bool symbolMode = false;
+  std::string_view symbolInput;
+  int symbolCount = 0;
+  std::function<std::string(int)> symbolItem;  // "text name" of hit i
+
+  int candidateCount() const { return candidates ? static_cast<int>(candidates->size()) : 0; }
+  // The number of entries the window pages through: symbol hits or candidates.
+  int itemCount() const { return symbolMode ? symbolCount : candidateCount(); }
+  // Whether the window has anything to show at all.
+  bool wantsWindow() const { return chineseMode && (!raw.empty() || strokeMode || symbolMode); }
+};
+
+struct Layout {
+  WideText pinyinLine;
+  std::vector<WideText> labels;
+  std::vector<uint8_t> learnedFlags;
+  int page = 0;
+  int pageCount = 1;
+};
+
+// Layout sizes in device pixels for one DPI.
+struct CandMetrics {
+  int dpi = 96;
+  int pad = 8;
+  int lineH = 34;
+  int gap = 14;
+  int minW = 120;
+
+  static CandMetrics forDpi(int dpi);  // a dpi of 0 counts as 96
+  int scale(int n) const { return mulDiv(n, dpi, 96); }
+  int fontPx() const { return scale(17); }
+  int fontPyPx() const { return scale(13); }
+};
+
+// Rebuilds the texts of the current page of `layout` (its page is clamped into range).
+void rebuildLayout(Layout& layout, const CandView& view);
+
+// The red one-line hint of the special modes, empty when none applies.
+WideText modeHint(const CandView& view);
+
+struct CandSize {
+  int width = 0;
+  int height = 0;
+  int pageBoxW = 0;  // width of the page box, also needed for painting and clicks
+};
+CandSize measure(const Layout& layout, const WideText& hint, const CandMetrics& m,
+                 const TextMeasurer& tm);
+
+// One text to draw. A boxed item is centred in its rectangle (the page box).
+struct PaintItem {
+  WideText text;
+  CandFont font = CandFont::pinyin;
+  uint32_t color = 0;
+  int x = 0;
+  int y = 0;
+  bool boxed = false;
+  int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// The top row actually drawn: the composition, or in edit mode the sentence with the
+// character under correction in brackets.
+WideText topRowText(const Layout& layout, const CandView& view);
+
+// What to draw, in painting order, for a client area `clientRight` pixels wide.
+std::vector<PaintItem> paintPlan(const Layout& layout, const CandView& view, const CandMetrics& m,
+                                 const TextMeasurer& tm, int clientRight, int pageBoxW);
+
+// The page after turning by delta with wrap-around, or -1 when nothing would change.
+int turnedPage(const Layout& layout, int delta);
+
+// Page turn for a released click at client (x, y): +1, -1 or 0. Clicks never choose.
+int clickPageDelta(const Layout& layout, int x, int y, int clientRight, int pageBoxW, int lineH);
+
+// Page turn for a wheel delta: away from the user goes back.
+inline int wheelPageDelta(int wheelDelta) {
+  return wheelDelta > 0 ? -1 : (wheelDelta < 0 ? 1 : 0);
+}
+
+}  // namespace kavri
