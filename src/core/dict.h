@@ -1,0 +1,136 @@
+// The dictionary: every table of language data in memory (system words, the user's
+// learned words and names, reading tables, stroke and radical indexes) and every query
+// on them: word lookup, sentence and constrained decoding, name annotation.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "core/entry.h"
+#include "core/pinyin.h"
+#include "core/text.h"
+
+namespace kavri {
+
+class Dictionary {
+ public:
+  // One row of a dictionary list: the folded lookup key and its word.
+  struct Item {
+    std::string key;
+    Entry entry;
+  };
+
+  // Readings of one character from char_pinyin.txt.
+  struct CharReading {
+    std::vector<std::string> readings;
+    std::string surnameReadings;  // comma-separated, possibly empty
+  };
+
+  std::vector<Item> systemItems;  // sorted by key, equal keys by freq descending
+  std::vector<Item> userItems;    // learned words and names, same order
+  std::map<std::string, std::vector<Entry>> initialIndex;
+  std::unordered_map<char, std::vector<Entry>> initialChars;
+  std::unordered_set<std::string> learnedWords;
+  std::unordered_map<std::string, CharReading> charReadings;
+  std::unordered_map<std::string, uint32_t> posFreqs;
+  std::unordered_map<std::string, uint32_t> pairFreqs;
+  std::unordered_map<std::string, uint32_t> domainCharFreq;
+  std::unordered_map<std::string, std::string> properPinyin;
+  std::vector<std::pair<std::string, const Entry*>> strokeIndex;
+  std::unordered_map<std::string, char> radicalInitials;
+  std::unordered_map<std::string, uint32_t> sylFreqs;
+  double sylFreqTotal = 0;
+
+  // System dictionary and derived statistics.
+  bool loadSystem(const std::string& path);
+  void loadTsv(const std::string& path, std::vector<Item>& items, const FuzzyOptions& fuzzy,
+               bool isUser);
+  static std::string keyOf(const std::string& pinyin, const FuzzyOptions& fuzzy = kFoldAll);
+  void matchExactKey(const std::string& key, std::vector<Candidate>& out, bool includeSystem) const;
+  void buildSylFreq();
+  void buildDomainCharFreq(const std::vector<Entry>& entries);
+  float sylCost(const std::string& syllable) const;
+
+  // Word lookup and ranking.
+  void lookup(const std::string& input, const FuzzyOptions& fuzzy, std::vector<Candidate>& out,
+              size_t count) const;
+  void lookupInitial(const std::string& input, std::vector<Candidate>& out, size_t count) const;
+  Segmentations segmentForInput(const std::string& input, int maxCount) const;
+  float splitScore(const Segmentation& split, const FuzzyOptions& fuzzy) const;
+  void rebuildInitialIndex();
+
+  // User dictionary store.
+  bool loadUser(const std::string& path);
+  bool saveUser(const std::string& path) const;
+  void sortUser();
+  void learn(const Entry& entry, int64_t now);
+  void upsert(const std::string& word, const std::string& pinyin, uint32_t freqDelta, uint8_t type,
+              uint8_t cat);
+  int mergeUserFile(const std::string& path);
+  int normalizeLearnedOrig();
+  bool removeLearned(const std::string& word);
+  size_t removeLearnedBatch(const std::vector<std::string>& words);
+  size_t clearLearned();
+  void listLearned(std::vector<Entry>& out) const;
+
+  // Sentence and constrained decoding.
+  void decodeSentence(const std::string& input, const FuzzyOptions& fuzzy,
+                      std::vector<Candidate>& out, size_t limit) const;
+  float transitionBonus(const std::string& prevLastChar, const std::string& curFirstChar,
+                        const std::string& curFirstSyl) const;
+  void decodeWithConstraint(const std::string& input, const FuzzyOptions& fuzzy,
+                            const std::string& left, const std::string& right, size_t begin,
+                            size_t end, std::vector<Candidate>& out, size_t limit,
+                            const std::string& current, size_t curOffset) const;
+
+  // Reading tables and name annotation.
+  bool loadCharPinyin(const std::string& path);
+  bool loadCharPosPinyin(const std::string& path);
+  bool loadCharPairPinyin(const std::string& path);
+  bool loadProperPinyin(const std::string& path);
+  std::string nameToPinyin(const std::string& name, bool isPerson, std::string* err) const;
+  uint32_t posFreq(const std::string& ch, int pos, const std::string& syl) const;
+  uint32_t pairFreq(const std::string& ch, char dir, const std::string& nb,
+                    const std::string& syl) const;
+  float pairProb(const std::string& ch, char dir, const std::string& nb, const std::string& syl,
+                 const std::vector<std::string>& options, float* sumOut) const;
+
+  // Stroke, radical and initial-letter indexes.
+  void loadAux(const std::string& dir);
+  void lookupByStroke(const std::string& strokes, std::vector<Candidate>& out, size_t limit) const;
+  char radicalInitialOf(const std::string& word) const;
+  void buildInitialChars();
+
+  // Names kept in the user list (type 2).
+  void listNames(std::vector<Entry>& out, int cat) const;
+  size_t removeNames(const std::vector<std::string>& words);
+  int removeNamesByCat(int cat);
+  bool setNamePinyin(const std::string& word, const std::string& pinyin);
+  bool renameName(const std::string& oldWord, const std::string& newWord,
+                  const std::string& pinyin);
+};
+
+// Adjacent character pairs inside system words, each with the highest freq of such a word;
+// filled by Dictionary::loadSystem, read by the constrained decoder's word weight.
+extern std::unordered_map<std::string, uint32_t> g_bigram;
+
+// A single character's frequency raised part of the way towards its domain frequency.
+uint32_t fusedCharFreq(const std::unordered_map<std::string, uint32_t>& domainCharFreq,
+                       const std::string& ch, uint32_t freq);
+
+// The weight of an entry's type for words of two or more characters.
+float typeWeight(uint8_t type);
+
+// Recency factor of an entry last used at lastUsed, seen at now (1 when never used).
+float recencyFactor(int64_t lastUsed, int64_t now);
+
+// Score S(e, w) of an entry found in a list of weight w at time now.
+float entryScore(const std::unordered_map<std::string, uint32_t>& domainCharFreq, const Entry& e,
+                 float listWeight, int64_t now);
+
+}  // namespace kavri

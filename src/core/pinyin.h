@@ -1,0 +1,67 @@
+// Pinyin syllables: the syllable inventory read from syllables.txt, fuzzy normalization,
+// and the splitting of typed letters into syllables (all segmentations, the best few
+// under a per-syllable score, a greedy split) plus the lookup keys built from them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+namespace kavri {
+
+// The fuzzy-pronunciation switches; both on by default.
+struct FuzzyOptions {
+  bool flatRising = true;  // zh, ch, sh read as z, c, s
+  bool nasal = true;       // ang, eng, ing read as an, en, in
+};
+
+// The folding every stored dictionary key is built with.
+inline constexpr FuzzyOptions kFoldAll{true, true};
+
+inline bool foldsAll(const FuzzyOptions& f) {
+  return f.flatRising && f.nasal;
+}
+
+extern std::unordered_set<std::string> g_syllables;
+
+// Zero-initial syllables: a piece that is one of these may be split further.
+inline constexpr std::array<std::string_view, 12> kZero = {"a",  "ai", "an",  "ang", "ao", "e",
+                                                           "ei", "en", "eng", "er",  "o",  "ou"};
+// Interjections: accepted only in restricted positions of an input.
+inline constexpr std::array<std::string_view, 7> kInterj = {"o", "ng", "m", "n", "hm", "hng", "e"};
+
+bool loadSyllables(const std::string& path);
+bool isSyllable(const std::string& s);
+bool isZeroInitial(const std::string& s);
+bool isInterjectionalSyllable(const std::string& s);
+std::string lowerAscii(const std::string& s);
+std::string normalizeSyllable(const std::string& s, const FuzzyOptions& f);
+std::vector<std::string> splitByApostrophe(const std::string& s);
+
+using Segmentation = std::vector<std::string>;
+using Segmentations = std::vector<Segmentation>;
+using SyllableScore = std::function<float(const std::string&)>;
+using SplitScore = std::function<float(const Segmentation&)>;
+
+// One lookup key from one segmentation: the fuzzy forms concatenated, with the key
+// length after each syllable.
+struct QueryKey {
+  std::string key;
+  std::vector<uint64_t> ends;
+};
+
+Segmentations segmentAll(const std::string& s, int maxCount);
+Segmentations rankSplits(const std::string& s, const SplitScore& scoreOfSplit, int maxCount);
+Segmentations bestSegmentations(const std::string& s, const SyllableScore& scoreOfSyllable,
+                                int maxCount);
+Segmentations segmentSyllables(const std::string& s);
+std::vector<QueryKey> queryKeys2(const std::string& s, const FuzzyOptions& fuzzy);
+
+// QueryKey of one segmentation: normalizeSyllable of syllables, non-syllables kept as typed.
+QueryKey keyOfSegmentation(const Segmentation& seg, const FuzzyOptions& fuzzy);
+
+}  // namespace kavri

@@ -1,0 +1,70 @@
+#include "core/text.h"
+
+namespace kavri {
+
+int utf8Len(unsigned char b) {
+  if (b < 0x80) return 1;
+  if ((b & 0xE0) == 0xC0) return 2;
+  if ((b & 0xF0) == 0xE0) return 3;
+  if ((b & 0xF8) == 0xF0) return 4;
+  return 1;
+}
+
+size_t utf8Chars(const std::string& s) {
+  size_t count = 0;
+  for (size_t i = 0; i < s.size(); i += utf8Len(static_cast<unsigned char>(s[i]))) ++count;
+  return count;
+}
+
+std::vector<std::string> split(const std::string& s, char sep) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] != sep) continue;
+    out.push_back(s.substr(start, i - start));
+    start = i + 1;
+  }
+  out.push_back(s.substr(start));
+  return out;
+}
+
+std::string trimWs(const std::string& s) {
+  auto isWs = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  size_t b = 0;
+  size_t e = s.size();
+  while (b < e && isWs(s[b])) ++b;
+  while (e > b && isWs(s[e - 1])) --e;
+  return s.substr(b, e - b);
+}
+
+std::string firstChars(const std::string& s, size_t k) {
+  size_t pos = 0;
+  for (size_t n = 0; n < k && pos < s.size(); ++n) {
+    unsigned char b = static_cast<unsigned char>(s[pos]);
+    size_t len = 1;
+    if (b >= 0xC0 && b <= 0xDF) {
+      len = 2;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      len = 3;
+    } else if (b >= 0xF0 && b <= 0xF7) {
+      len = 4;
+    }
+    pos += len;
+  }
+  return s.substr(0, pos < s.size() ? pos : s.size());
+}
+
+std::string lastChars(const std::string& s, size_t k) {
+  size_t pos = s.size();
+  for (size_t n = 0; n < k && pos > 0; ++n) {
+    --pos;
+    while (pos > 0 && (static_cast<unsigned char>(s[pos]) & 0xC0) == 0x80) --pos;
+  }
+  return s.substr(pos);
+}
+
+std::filesystem::path pathFromUtf8(const std::string& utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+}  // namespace kavri

@@ -1,0 +1,27 @@
+// Small UTF-8 and text helpers shared by the dictionary, the engine and the tools.
+// Everything works on UTF-8 byte strings; positions and lengths are bytes.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace kavri {
+
+// Byte length announced by a UTF-8 lead byte (1 for ASCII, continuation or invalid bytes).
+int utf8Len(unsigned char leadByte);
+// Number of characters, stepping by utf8Len; a truncated last character still counts.
+size_t utf8Chars(const std::string& s);
+// Pieces between occurrences of sep, empty pieces kept; an empty s gives one empty piece.
+std::vector<std::string> split(const std::string& s, char sep);
+// s without leading and trailing space, tab, CR and LF.
+std::string trimWs(const std::string& s);
+// The first k characters of s (clipped to the end of s).
+std::string firstChars(const std::string& s, size_t k);
+// The last k characters of s (the whole string when it has fewer).
+std::string lastChars(const std::string& s, size_t k);
+// A file-system path from UTF-8 text, so that non-ASCII directories work on every platform.
+std::filesystem::path pathFromUtf8(const std::string& utf8);
+
+}  // namespace kavri
