@@ -4,8 +4,9 @@
 // Probe modes answer questions about other windows without showing anything:
 //   --has-class=NAME        exit 0 when a top-level window of that class exists, else 1
 //   --window-text=TITLE     print the texts of that window's children as UTF-8, exit 0 if found
-#include <shellapi.h>
 #include <windows.h>
+// shellapi.h needs the declarations of windows.h first.
+#include <shellapi.h>
 
 #include <cstdio>
 #include <string>
