@@ -1,14 +1,115 @@
+// Stroke and radical indexes over the single characters of the system dictionary, and the
+// best characters per initial letter for abbreviated input.
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+
 #include "core/dict.h"
 
 namespace kavri {
 
-void Dictionary::loadAux(const std::string&) {}
-void Dictionary::lookupByStroke(const std::string&, std::vector<Candidate>& out, size_t) const {
+namespace {
+
+constexpr size_t kStrokeScanMax = 400;  // prefix matches gathered before ranking
+constexpr size_t kInitialCharsMax = 16;
+
+bool isOneChar(const std::string& word) {
+  return !word.empty() && utf8Chars(word) == 1 &&
+         static_cast<size_t>(utf8Len(static_cast<unsigned char>(word[0]))) == word.size();
+}
+
+std::string stripLineEnd(std::string line) {
+  while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
+  return line;
+}
+
+}  // namespace
+
+void Dictionary::loadAux(const std::string& dir) {
+  strokeIndex.clear();
+  radicalInitials.clear();
+  std::unordered_map<std::string, const Entry*> chars;
+  chars.reserve(systemItems.size());
+  for (const Item& item : systemItems) {
+    if (!isOneChar(item.entry.word)) continue;
+    auto [it, fresh] = chars.try_emplace(item.entry.word, &item.entry);
+    if (!fresh && item.entry.freq > it->second->freq) it->second = &item.entry;
+  }
+
+  std::string line;
+  std::ifstream strokes(pathFromUtf8(dir + "/strokes.txt"), std::ios::binary);
+  while (strokes && std::getline(strokes, line)) {
+    line = stripLineEnd(line);
+    if (line.empty() || line[0] == '#') continue;
+    size_t tab = line.find('\t');
+    if (tab == std::string::npos || tab < 3 || tab + 1 >= line.size()) continue;
+    auto it = chars.find(line.substr(0, tab));
+    if (it != chars.end()) strokeIndex.emplace_back(line.substr(tab + 1), it->second);
+  }
+  std::sort(strokeIndex.begin(), strokeIndex.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+
+  std::ifstream radicals(pathFromUtf8(dir + "/radicals.txt"), std::ios::binary);
+  while (radicals && std::getline(radicals, line)) {
+    line = stripLineEnd(line);
+    if (line.empty() || line[0] == '#') continue;
+    std::vector<std::string> fields = split(line, '\t');
+    if (fields.size() < 3 || fields[0].size() < 3 || fields[2].empty()) continue;
+    radicalInitials[fields[0]] = fields[2][0];
+  }
+}
+
+void Dictionary::lookupByStroke(const std::string& strokes, std::vector<Candidate>& out,
+                                size_t limit) const {
   out.clear();
+  if (strokes.empty()) return;
+  auto it = std::lower_bound(strokeIndex.begin(), strokeIndex.end(), strokes,
+                             [](const std::pair<std::string, const Entry*>& p,
+                                const std::string& s) { return p.first < s; });
+  std::vector<const Entry*> found;
+  for (; it != strokeIndex.end() && found.size() < kStrokeScanMax; ++it) {
+    if (it->first.compare(0, strokes.size(), strokes) != 0) break;
+    found.push_back(it->second);
+  }
+  std::sort(found.begin(), found.end(),
+            [](const Entry* a, const Entry* b) { return a->freq > b->freq; });
+  if (found.size() > limit) found.resize(limit);
+  for (const Entry* e : found) {
+    Candidate c;
+    static_cast<Entry&>(c) = *e;
+    c.score = static_cast<float>(std::log10(e->freq + 10.0));
+    out.push_back(std::move(c));
+  }
 }
-char Dictionary::radicalInitialOf(const std::string&) const {
-  return 0;
+
+char Dictionary::radicalInitialOf(const std::string& word) const {
+  if (word.empty() || radicalInitials.empty()) return 0;
+  unsigned char b = static_cast<unsigned char>(word[0]);
+  size_t len = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : 4;
+  if (word.size() < len) return 0;
+  auto it = radicalInitials.find(word.substr(0, len));
+  return it == radicalInitials.end() ? 0 : it->second;
 }
-void Dictionary::buildInitialChars() {}
+
+void Dictionary::buildInitialChars() {
+  initialChars.clear();
+  std::unordered_map<char, std::vector<std::pair<float, const Entry*>>> lists;
+  for (const Item& item : systemItems) {
+    const Entry& e = item.entry;
+    if (!isOneChar(e.word) || e.pinyin.empty() || e.pinyin[0] < 'a' || e.pinyin[0] > 'z' ||
+        e.pinyin.find(' ') != std::string::npos)
+      continue;
+    float score =
+        static_cast<float>(std::log10(fusedCharFreq(domainCharFreq, e.word, e.freq) + 10.0));
+    lists[e.pinyin[0]].emplace_back(score, &e);
+  }
+  for (auto& [letter, list] : lists) {
+    size_t keep = std::min(list.size(), kInitialCharsMax);
+    std::partial_sort(list.begin(), list.begin() + static_cast<long>(keep), list.end(),
+                      [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<Entry>& kept = initialChars[letter];
+    for (size_t i = 0; i < keep; ++i) kept.push_back(*list[i].second);
+  }
+}
 
 }  // namespace kavri

@@ -1,20 +1,481 @@
+// Word lookup and ranking: query keys from the typed letters, the matchers over the user
+// and system lists, the ordering and selection of candidates, initial-letter lookup.
+//
+// Stored keys always fold both fuzzy switches. When the user turns a switch off, keys are
+// still built folded so the stored ones are found, and each match is then checked against
+// the typed letters in the user's own (unfolded) form: zh typed finds zh words only, and no
+// word becomes unreachable.
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+#include <unordered_map>
+
 #include "core/dict.h"
 
 namespace kavri {
 
-void Dictionary::lookup(const std::string&, const FuzzyOptions&, std::vector<Candidate>& out,
-                        size_t) const {
+namespace {
+
+using Item = Dictionary::Item;
+using FreqMap = std::unordered_map<std::string, uint32_t>;
+
+constexpr float kUserListWeight = 2.5f;
+constexpr float kSystemListWeight = 1.0f;
+constexpr int kRankedSplits = 32;
+constexpr size_t kRankedInputMax = 12;
+constexpr int kQueryKeySegs = 64;
+constexpr size_t kNamesInARow = 7;
+
+// One query key in the folded form that matches stored keys, and in the user's form.
+struct LookupKey {
+  QueryKey folded;
+  QueryKey spelled;
+};
+
+// What every matcher of one lookup shares.
+struct MatchContext {
+  const FreqMap& domain;
+  const FuzzyOptions& fuzzy;
+  bool unfolded;  // a switch is off: matches must agree with the spelled form
+  size_t typedLen;
+  bool singleSyllable;
+  bool forced;
+  const std::vector<std::string>& forcedSyls;
+  int64_t now;
+};
+
+std::vector<Item>::const_iterator lowerBound(const std::vector<Item>& items,
+                                             const std::string& key) {
+  return std::lower_bound(items.begin(), items.end(), key,
+                          [](const Item& item, const std::string& k) { return item.key < k; });
+}
+
+bool startsWith(const std::string& s, const std::string& prefix) {
+  return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
+}
+
+std::string withoutSpaces(const std::string& s) {
+  std::string out;
+  for (char c : s)
+    if (c != ' ') out += c;
+  return out;
+}
+
+bool isSingleChar(const std::string& word) {
+  return utf8Chars(word) == 1;
+}
+
+Candidate candidateOf(const Entry& e, float score) {
+  Candidate c;
+  static_cast<Entry&>(c) = e;
+  c.score = score;
+  return c;
+}
+
+// True when the normalized syllables of orig begin with syls.
+bool origAlignsForced(const std::string& orig, const std::vector<std::string>& syls,
+                      const FuzzyOptions& fuzzy) {
+  size_t matched = 0;
+  for (const std::string& piece : split(orig, ' ')) {
+    if (piece.empty()) continue;
+    if (matched == syls.size()) return true;
+    if (normalizeSyllable(piece, fuzzy) != syls[matched]) return false;
+    ++matched;
+  }
+  return matched == syls.size();
+}
+
+LookupKey keysOf(const Segmentation& seg, const FuzzyOptions& fuzzy) {
+  return {keyOfSegmentation(seg, kFoldAll), keyOfSegmentation(seg, fuzzy)};
+}
+
+// queryKeys2 carrying the spelled form beside each folded key.
+std::vector<LookupKey> spellingKeys(const std::string& input, const FuzzyOptions& fuzzy) {
+  std::vector<LookupKey> out;
+  if (foldsAll(fuzzy)) {
+    for (QueryKey& q : queryKeys2(input, fuzzy)) out.push_back({q, q});
+    return out;
+  }
+  std::unordered_set<std::string> seen;
+  for (const Segmentation& seg : segmentAll(input, kQueryKeySegs)) {
+    LookupKey k = keysOf(seg, fuzzy);
+    if (seen.insert(k.folded.key + '\0' + k.spelled.key).second) out.push_back(std::move(k));
+  }
+  if (!out.empty()) return out;
+  for (const Segmentation& seg : segmentSyllables(input)) {
+    LookupKey k;
+    for (const std::string& piece : seg) {
+      bool syl = isSyllable(piece);
+      k.folded.key += syl ? normalizeSyllable(piece, kFoldAll) : piece;
+      k.folded.ends.push_back(k.folded.key.size());
+      k.spelled.key += syl ? normalizeSyllable(piece, fuzzy) : piece;
+      k.spelled.ends.push_back(k.spelled.key.size());
+    }
+    if (!k.folded.key.empty()) out.push_back(std::move(k));
+  }
+  return out;
+}
+
+// Length of the entry's key as the user spells it, and whether it agrees with the spelled
+// query: equal to it (whole) or beginning with it (completion).
+struct Spelling {
+  bool agrees = true;
+  size_t keyLen = 0;
+};
+
+Spelling spellingOf(const MatchContext& m, const Item& item, const std::string& spelled,
+                    bool whole) {
+  if (!m.unfolded) return {true, item.key.size()};
+  std::string own = Dictionary::keyOf(item.entry.pinyin, m.fuzzy);
+  bool agrees = whole ? own == spelled : startsWith(own, spelled);
+  return {agrees, own.size()};
+}
+
+bool passesForced(const MatchContext& m, const Entry& e) {
+  return !m.forced || origAlignsForced(e.pinyin, m.forcedSyls, m.fuzzy);
+}
+
+void completionMatcher(const MatchContext& m, const LookupKey& q, const std::vector<Item>& items,
+                       float w, std::vector<Candidate>& out) {
+  for (auto it = lowerBound(items, q.folded.key);
+       it != items.end() && startsWith(it->key, q.folded.key); ++it) {
+    const Entry& e = it->entry;
+    if (!passesForced(m, e)) continue;
+    Spelling sp = spellingOf(m, *it, q.spelled.key, false);
+    if (!sp.agrees) continue;
+    float s = entryScore(m.domain, e, w, m.now);
+    bool multi = !isSingleChar(e.word) && m.singleSyllable;
+    size_t g = sp.keyLen;
+    if (m.typedLen < g) {
+      if (e.type == kTypeName) {
+        if (e.lastUsed <= 0) s *= 0.35f;
+        if (multi) s *= 0.4f;
+      } else if (multi && e.type == kTypeLearned) {
+        s *= 0.4f;
+      }
+      s *= static_cast<float>(m.typedLen) * 0.5f / static_cast<float>(g) + 0.7f;
+    } else {
+      if (multi && (e.type == kTypeName || e.type == kTypeLearned)) s *= 0.4f;
+      s *= 1.25f;
+    }
+    out.push_back(candidateOf(e, s));
+  }
+}
+
+void syllablePrefixMatcher(const MatchContext& m, const LookupKey& q,
+                           const std::vector<Item>& items, float w, std::vector<Candidate>& out) {
+  const std::string& key = q.folded.key;
+  float whole = static_cast<float>(key.size());
+  for (size_t i = 0; i < q.folded.ends.size(); ++i) {
+    size_t a = q.folded.ends[i];
+    if (a < 2) continue;
+    std::string p = key.substr(0, a);
+    std::string spelledPrefix = q.spelled.key.substr(0, q.spelled.ends[i]);
+    for (auto it = lowerBound(items, p); it != items.end() && it->key == p; ++it) {
+      const Entry& e = it->entry;
+      if (!passesForced(m, e)) continue;
+      Spelling sp = spellingOf(m, *it, spelledPrefix, true);
+      if (!sp.agrees) continue;
+      float s = entryScore(m.domain, e, w, m.now);
+      if (m.typedLen < sp.keyLen && e.type == kTypeName && e.lastUsed <= 0) s *= 0.35f;
+      float ratio = static_cast<float>(a) / whole;
+      float f = ratio * ratio * 0.85f + 0.15f;
+      float t = f * s;
+      bool multi = !isSingleChar(e.word);
+      if (m.singleSyllable) {
+        if (multi) {
+          if (e.type == kTypeName || e.type == kTypeLearned) t = f * s * 0.4f;
+          if (a == key.size()) t *= 1.35f;
+        }
+      } else if (multi && a == key.size()) {
+        t *= 1.35f;
+      }
+      out.push_back(candidateOf(e, t));
+    }
+  }
+}
+
+// Single characters whose key starts with the first typed letter (inputs under 3 letters).
+void firstLetterMatcher(const MatchContext& m, const std::string& lowered,
+                        const std::vector<Item>& items, std::vector<Candidate>& out) {
+  std::string first = lowered.substr(0, 1);
+  for (auto it = lowerBound(items, first); it != items.end() && startsWith(it->key, first); ++it) {
+    const Entry& e = it->entry;
+    if (!isSingleChar(e.word) || e.pinyin.find(' ') != std::string::npos) continue;
+    float s = log10f(static_cast<float>(fusedCharFreq(m.domain, e.word, e.freq)) + 10.0f);
+    if (e.type == kTypeName || e.type == kTypeLearned)
+      s *= 1.0f + static_cast<float>(e.freq) * 0.5f / (static_cast<float>(e.freq) + 3.0f);
+    if (e.lastUsed > 0 && m.now >= e.lastUsed) {
+      double days = static_cast<double>(m.now - e.lastUsed) / 86400.0;
+      if (days <= 1) {
+        s *= 1.36f;
+      } else if (days <= 7) {
+        s *= 1.12f;
+      } else if (days <= 30) {
+        s *= 1.036f;
+      }
+    }
+    bool exactKey =
+        m.unfolded ? Dictionary::keyOf(e.pinyin, m.fuzzy) == lowered : it->key == lowered;
+    if (exactKey) s *= 1.8f;
+    out.push_back(candidateOf(e, s));
+  }
+}
+
+// Sorting with the one-syllable rule: single characters first, except that the best word
+// spelling the whole input goes to the very front when it beats every single character.
+void sortCandidates(std::vector<Candidate>& out, bool singleSyllable, const std::string& lowered) {
+  float maxSingle = 0;
+  const Candidate* best = nullptr;
+  if (singleSyllable) {
+    for (const Candidate& c : out) {
+      if (isSingleChar(c.word)) {
+        maxSingle = std::max(maxSingle, c.score);
+      } else if (withoutSpaces(c.pinyin) == lowered && (!best || c.score > best->score)) {
+        best = &c;
+      }
+    }
+  }
+  std::string bestWord;
+  std::string bestPinyin;
+  bool promote = best && best->score > 0 && maxSingle > 0 && maxSingle < best->score;
+  if (promote) {
+    bestWord = best->word;
+    bestPinyin = best->pinyin;
+  }
+  std::sort(out.begin(), out.end(), [singleSyllable](const Candidate& a, const Candidate& b) {
+    if (singleSyllable) {
+      bool sa = isSingleChar(a.word);
+      bool sb = isSingleChar(b.word);
+      if (sa != sb) return sa;
+    }
+    if (a.score != b.score) return a.score > b.score;
+    if (a.word.size() != b.word.size()) return a.word.size() < b.word.size();
+    return a.word < b.word;
+  });
+  if (!promote) return;
+  auto it = std::find_if(out.begin(), out.end(), [&](const Candidate& c) {
+    return c.word == bestWord && c.pinyin == bestPinyin;
+  });
+  if (it != out.end()) std::rotate(out.begin(), it, it + 1);
+}
+
+// Keeps the first of each word, at most count longer words, at most 7 names in a row.
+void selectCandidates(std::vector<Candidate>& out, size_t count) {
+  std::vector<Candidate> kept;
+  std::vector<Candidate> deferred;
+  size_t nextDeferred = 0;
+  std::unordered_set<std::string> met;
+  size_t taken = 0;
+  size_t run = 0;
+  auto flushDeferred = [&](size_t max) {
+    for (size_t n = 0; n < max && nextDeferred < deferred.size() && taken < count; ++n) {
+      kept.push_back(std::move(deferred[nextDeferred++]));
+      ++taken;
+    }
+  };
+  for (Candidate& c : out) {
+    if (!met.insert(c.word).second) continue;
+    if (isSingleChar(c.word)) {
+      kept.push_back(std::move(c));
+      flushDeferred(kNamesInARow);
+      run = 0;
+      continue;
+    }
+    if (taken >= count) continue;
+    if (c.type != kTypeName) {
+      kept.push_back(std::move(c));
+      ++taken;
+      flushDeferred(kNamesInARow);
+      run = 0;
+    } else if (run < kNamesInARow) {
+      kept.push_back(std::move(c));
+      ++taken;
+      ++run;
+    } else {
+      deferred.push_back(std::move(c));
+    }
+  }
+  flushDeferred(deferred.size());
+  out = std::move(kept);
+}
+
+}  // namespace
+
+Segmentations Dictionary::segmentForInput(const std::string& input, int maxCount) const {
+  return bestSegmentations(
+      input, [this](const std::string& syl) { return sylCost(syl); }, maxCount);
+}
+
+float Dictionary::splitScore(const Segmentation& split, const FuzzyOptions& fuzzy) const {
+  if (split.empty()) return -1e9f;
+  bool unfolded = !foldsAll(fuzzy);
+  auto best = [&](const std::vector<Item>& items, const std::string& acc,
+                  const std::string& spelled) {
+    float m = 0;
+    for (auto it = lowerBound(items, acc); it != items.end() && it->key == acc; ++it) {
+      if (unfolded && keyOf(it->entry.pinyin, fuzzy) != spelled) continue;
+      float v = log10f(static_cast<float>(it->entry.freq) + 10.0f);
+      if (isSingleChar(it->entry.word)) v *= 0.55f;
+      m = std::max(m, v);
+    }
+    return m;
+  };
+  std::string acc;
+  std::string spelled;
+  float total = 0;
+  for (const std::string& syl : split) {
+    std::string n = normalizeSyllable(syl, fuzzy);
+    if (n.empty()) return -1e9f;
+    acc += unfolded ? normalizeSyllable(syl, kFoldAll) : n;
+    spelled += n;
+    float a = best(systemItems, acc, spelled);
+    float b = best(userItems, acc, spelled) * 1.8f;
+    float m = std::max(a, b);
+    if (m <= 0) return -1e8f;
+    total += m;
+  }
+  return total - 0.9f * static_cast<float>(split.size() - 1);
+}
+
+void Dictionary::lookup(const std::string& input, const FuzzyOptions& fuzzy,
+                        std::vector<Candidate>& out, size_t count) const {
   out.clear();
+  int64_t now = static_cast<int64_t>(std::time(nullptr));
+  std::string lowered = lowerAscii(input);
+  bool hasApostrophe = input.find('\'') != std::string::npos;
+
+  std::vector<LookupKey> keys;
+  std::vector<std::string> forcedSyls;
+  Segmentations best = segmentForInput(input, 1);
+  if (hasApostrophe && !best.empty()) {
+    for (const std::string& syl : best.front()) forcedSyls.push_back(normalizeSyllable(syl, fuzzy));
+    LookupKey k = keysOf(best.front(), fuzzy);
+    if (!k.folded.key.empty()) keys.push_back(std::move(k));
+  }
+  if (keys.empty()) {
+    keys = spellingKeys(input, fuzzy);
+    if (!hasApostrophe && input.size() <= kRankedInputMax) {
+      std::unordered_map<std::string, float> cache;
+      auto score = [&](const Segmentation& seg) {
+        std::string id;
+        for (const std::string& syl : seg) id += syl + '\'';
+        auto [it, fresh] = cache.try_emplace(id, 0.0f);
+        if (fresh) it->second = splitScore(seg, fuzzy);
+        return it->second;
+      };
+      std::vector<LookupKey> ranked;
+      std::unordered_set<std::string> seen;
+      for (const Segmentation& seg : rankSplits(input, score, kRankedSplits)) {
+        LookupKey k = keysOf(seg, fuzzy);
+        if (seen.insert(k.folded.key + '\0' + k.spelled.key).second) ranked.push_back(std::move(k));
+      }
+      if (!ranked.empty()) keys = std::move(ranked);
+    }
+  }
+
+  bool singleSyllable =
+      !best.empty() && best.front().size() == 1 && isSyllable(best.front().front());
+  MatchContext m{domainCharFreq,   fuzzy,
+                 !foldsAll(fuzzy), lowered.size(),
+                 singleSyllable,   hasApostrophe && !forcedSyls.empty(),
+                 forcedSyls,       now};
+  for (;;) {
+    for (const LookupKey& q : keys) {
+      syllablePrefixMatcher(m, q, userItems, kUserListWeight, out);
+      completionMatcher(m, q, userItems, kUserListWeight, out);
+      syllablePrefixMatcher(m, q, systemItems, kSystemListWeight, out);
+      completionMatcher(m, q, systemItems, kSystemListWeight, out);
+    }
+    if (!m.forced || !out.empty()) break;
+    m.forced = false;  // the fixed syllables matched nothing: drop the filter
+  }
+
+  if (lowered.size() < 3) {
+    out.erase(std::remove_if(out.begin(), out.end(),
+                             [](const Candidate& c) { return c.word.size() > 3; }),
+              out.end());
+    if (!lowered.empty()) {
+      firstLetterMatcher(m, lowered, userItems, out);
+      firstLetterMatcher(m, lowered, systemItems, out);
+    }
+    if (lowered.size() == 1) {
+      for (Candidate& c : out)
+        if (isSingleChar(c.word))
+          c.score =
+              log10f(static_cast<float>(fusedCharFreq(domainCharFreq, c.word, c.freq)) + 10.0f);
+    }
+  }
+
+  if (lowered.size() >= 2) {
+    for (Candidate& c : out) {
+      bool spaced = c.pinyin.find(' ') != std::string::npos;
+      if ((isSingleChar(c.word) || spaced) && withoutSpaces(c.pinyin) == lowered) c.score *= 1.3f;
+    }
+  }
+
+  sortCandidates(out, singleSyllable, lowered);
+  selectCandidates(out, count);
 }
-void Dictionary::lookupInitial(const std::string&, std::vector<Candidate>& out, size_t) const {
+
+void Dictionary::lookupInitial(const std::string& input, std::vector<Candidate>& out,
+                               size_t count) const {
   out.clear();
+  Segmentations segs = segmentForInput(input, 1);
+  if (!segs.empty() && std::all_of(segs.front().begin(), segs.front().end(), isSyllable)) return;
+  std::string letters;
+  for (char c : input)
+    if (c >= 'a' && c <= 'z') letters += c;
+  if (letters.empty() || initialIndex.empty()) return;
+
+  if (letters.size() == 1) {
+    auto it = initialChars.find(letters[0]);
+    if (it != initialChars.end()) {
+      for (size_t j = 0; j < it->second.size() && j < count; ++j)
+        out.push_back(candidateOf(it->second[j], 1000.0f - static_cast<float>(j)));
+    }
+  }
+
+  int64_t now = static_cast<int64_t>(std::time(nullptr));
+  for (auto it = initialIndex.lower_bound(letters);
+       it != initialIndex.end() && startsWith(it->first, letters); ++it) {
+    float cover =
+        static_cast<float>(letters.size()) * 0.5f / static_cast<float>(it->first.size()) + 0.5f;
+    for (const Entry& e : it->second) {
+      float s = kUserListWeight * typeWeight(e.type) * log10f(static_cast<float>(e.freq) + 10.0f);
+      s *= recencyFactor(e.lastUsed, now);
+      out.push_back(candidateOf(e, s * cover));
+    }
+  }
+
+  std::stable_sort(out.begin(), out.end(),
+                   [](const Candidate& a, const Candidate& b) { return a.score > b.score; });
+  std::unordered_set<std::string> seen;
+  std::vector<Candidate> kept;
+  for (Candidate& c : out) {
+    if (kept.size() >= count) break;
+    if (seen.insert(c.word).second) kept.push_back(std::move(c));
+  }
+  out = std::move(kept);
 }
-Segmentations Dictionary::segmentForInput(const std::string&, int) const {
-  return {};
+
+void Dictionary::rebuildInitialIndex() {
+  initialIndex.clear();
+  learnedWords.clear();
+  for (const Item& item : userItems) {
+    const Entry& e = item.entry;
+    if (e.type == kTypeLearned) learnedWords.insert(e.word);
+    if (e.type != kTypeName && e.type != kTypeLearned) continue;
+    std::string initials;
+    for (const std::string& piece : split(e.pinyin, ' ')) {
+      if (piece.empty() || piece[0] < 'a' || piece[0] > 'z') {
+        initials.clear();
+        break;
+      }
+      initials += piece[0];
+    }
+    if (initials.size() >= 2) initialIndex[initials].push_back(e);
+  }
 }
-float Dictionary::splitScore(const Segmentation&, const FuzzyOptions&) const {
-  return -1e9f;
-}
-void Dictionary::rebuildInitialIndex() {}
 
 }  // namespace kavri

@@ -1,47 +1,258 @@
+// Syllable inventory, normalization and segmentation.
 #include "core/pinyin.h"
+
+#include <algorithm>
+#include <fstream>
+
+#include "core/text.h"
 
 namespace kavri {
 
 std::unordered_set<std::string> g_syllables;
 
-bool loadSyllables(const std::string&) {
+namespace {
+
+constexpr size_t kMaxPiece = 6;         // longest syllable in letters
+constexpr float kBadPiecePenalty = -6;  // a piece the beam search uses against the rules
+constexpr int kQueryKeySegs = 64;       // segmentations queryKeys2 enumerates
+
+template <size_t N>
+bool inTable(const std::array<std::string_view, N>& table, const std::string& s) {
+  return std::find(table.begin(), table.end(), s) != table.end();
+}
+
+// Whether the piece p at [pos, pos + p.size()) of an input of length n may be a syllable
+// there: interjections only as the whole input, a, e, o also inside it.
+bool acceptable(const std::string& p, size_t pos, size_t n) {
+  if (!isSyllable(p)) return false;
+  if (!isInterjectionalSyllable(p)) return true;
+  if (pos == 0 && pos + p.size() == n) return true;
+  return p.size() == 1 && (p[0] == 'a' || p[0] == 'e' || p[0] == 'o') && pos > 0 &&
+         pos + p.size() < n;
+}
+
+// A piece that reads as two syllables, one of them zero-initial (xian as xi + an).
+bool splitsIntoZeroInitial(const std::string& p) {
+  for (size_t k = 1; k < p.size(); ++k) {
+    std::string a = p.substr(0, k);
+    std::string b = p.substr(k);
+    if (a.size() > kMaxPiece || b.size() > kMaxPiece) continue;
+    if (isSyllable(a) && isSyllable(b) && (isZeroInitial(a) || isZeroInitial(b))) return true;
+  }
   return false;
 }
+
+void enumSeg(const std::string& s, size_t pos, Segmentation& current, Segmentations& out,
+             int maxCount) {
+  if (static_cast<int>(out.size()) >= maxCount) return;
+  size_t n = s.size();
+  if (pos == n) {
+    out.push_back(current);
+    return;
+  }
+  for (size_t len = std::min(kMaxPiece, n - pos); len >= 1; --len) {
+    std::string p = s.substr(pos, len);
+    bool ok = acceptable(p, pos, n);
+    if (ok) {
+      current.push_back(p);
+      enumSeg(s, pos + len, current, out, maxCount);
+      current.pop_back();
+    }
+    if (len == 1) break;
+    if (isZeroInitial(p) || splitsIntoZeroInitial(p)) continue;
+    if (ok) break;
+  }
+}
+
+struct Path {
+  float score = 0;
+  Segmentation pieces;
+};
+
+Segmentations segBlock(const std::string& block, const SyllableScore& scoreOfSyllable,
+                       int maxCount) {
+  size_t n = block.size();
+  if (n == 0) return {};
+  size_t k = static_cast<size_t>(std::max(maxCount, 1));
+  std::vector<std::vector<Path>> at(n + 1);
+  at[0].push_back(Path{});
+  auto higher = [](const Path& a, const Path& b) { return a.score > b.score; };
+  for (size_t i = 0; i < n; ++i) {
+    if (!at[i].empty()) {
+      for (size_t j = i + 1; j <= std::min(i + kMaxPiece, n); ++j) {
+        std::string p = block.substr(i, j - i);
+        float v;
+        if (isSyllable(p)) {
+          v = acceptable(p, i, n) ? scoreOfSyllable(p) : kBadPiecePenalty;
+        } else if (j == n) {
+          v = kBadPiecePenalty;
+        } else {
+          continue;
+        }
+        for (const Path& path : at[i]) {
+          Path next{path.score + v, path.pieces};
+          next.pieces.push_back(p);
+          at[j].push_back(std::move(next));
+        }
+      }
+    }
+    std::vector<Path>& following = at[i + 1];
+    if (following.size() > k) {
+      std::partial_sort(following.begin(), following.begin() + static_cast<long>(k),
+                        following.end(), higher);
+      following.resize(k);
+    }
+    at[i].clear();
+    at[i].shrink_to_fit();
+  }
+  std::sort(at[n].begin(), at[n].end(), higher);
+  Segmentations out;
+  for (size_t i = 0; i < at[n].size() && i < k; ++i) out.push_back(std::move(at[n][i].pieces));
+  return out;
+}
+
+}  // namespace
+
+bool loadSyllables(const std::string& path) {
+  std::ifstream in(pathFromUtf8(path), std::ios::binary);
+  if (!in) return false;
+  std::string line;
+  while (std::getline(in, line)) {
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
+    if (!line.empty()) g_syllables.insert(line);
+  }
+  return !g_syllables.empty();
+}
+
 bool isSyllable(const std::string& s) {
   return g_syllables.count(s) != 0;
 }
-bool isZeroInitial(const std::string&) {
-  return false;
+bool isZeroInitial(const std::string& s) {
+  return inTable(kZero, s);
 }
-bool isInterjectionalSyllable(const std::string&) {
-  return false;
+bool isInterjectionalSyllable(const std::string& s) {
+  return inTable(kInterj, s);
 }
+
 std::string lowerAscii(const std::string& s) {
-  return s;
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size(); ++i) {
+    unsigned char b = static_cast<unsigned char>(s[i]);
+    if (b == 0xC3 && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0xBC) {
+      out += 'v';
+      ++i;
+    } else {
+      out += (b >= 'A' && b <= 'Z') ? static_cast<char>(b - 'A' + 'a') : static_cast<char>(b);
+    }
+  }
+  return out;
 }
-std::string normalizeSyllable(const std::string& s, const FuzzyOptions&) {
-  return s;
+
+std::string normalizeSyllable(const std::string& s, const FuzzyOptions& f) {
+  std::string t = lowerAscii(s);
+  if (f.flatRising) {
+    if (t.size() < 2) return t;
+    if (t.compare(0, 2, "zh") == 0 || t.compare(0, 2, "ch") == 0 || t.compare(0, 2, "sh") == 0)
+      t.erase(1, 1);
+  }
+  if (f.nasal && t.size() > 2) {
+    std::string_view end(t.data() + t.size() - 3, 3);
+    if (end == "ang" || end == "eng" || end == "ing") t.pop_back();
+  }
+  return t;
 }
-std::vector<std::string> splitByApostrophe(const std::string&) {
-  return {};
+
+std::vector<std::string> splitByApostrophe(const std::string& s) {
+  std::vector<std::string> out;
+  for (std::string& piece : split(lowerAscii(s), '\''))
+    if (!piece.empty()) out.push_back(std::move(piece));
+  return out;
 }
-Segmentations segmentAll(const std::string&, int) {
-  return {};
+
+Segmentations segmentAll(const std::string& s, int maxCount) {
+  Segmentations out;
+  Segmentation current;
+  enumSeg(lowerAscii(s), 0, current, out, maxCount);
+  return out;
 }
-Segmentations rankSplits(const std::string&, const SplitScore&, int) {
-  return {};
+
+Segmentations rankSplits(const std::string& s, const SplitScore& scoreOfSplit, int maxCount) {
+  Segmentations segs = segmentAll(s, maxCount);
+  if (scoreOfSplit) {
+    std::stable_sort(segs.begin(), segs.end(), [&](const Segmentation& a, const Segmentation& b) {
+      return scoreOfSplit(a) > scoreOfSplit(b);
+    });
+  }
+  return segs;
 }
-Segmentations bestSegmentations(const std::string&, const SyllableScore&, int) {
-  return {};
+
+Segmentations bestSegmentations(const std::string& s, const SyllableScore& scoreOfSyllable,
+                                int maxCount) {
+  std::vector<std::string> blocks = splitByApostrophe(s);
+  if (blocks.empty()) return {};
+  if (blocks.size() == 1) return segBlock(blocks.front(), scoreOfSyllable, maxCount);
+  Segmentation joined;
+  for (const std::string& block : blocks) {
+    Segmentations best = segBlock(block, scoreOfSyllable, 1);
+    if (best.empty()) return {};
+    joined.insert(joined.end(), best.front().begin(), best.front().end());
+  }
+  return {joined};
 }
-Segmentations segmentSyllables(const std::string&) {
-  return {};
+
+Segmentations segmentSyllables(const std::string& s) {
+  std::string t = lowerAscii(s);
+  if (t.empty()) return {};
+  Segmentation seg;
+  size_t n = t.size();
+  size_t pos = 0;
+  while (pos < n) {
+    size_t taken = 0;
+    for (size_t len = std::min(kMaxPiece, n - pos); len >= 1; --len) {
+      if (acceptable(t.substr(pos, len), pos, n)) {
+        taken = len;
+        break;
+      }
+    }
+    if (taken == 0) {
+      seg.push_back(t.substr(pos));
+      break;
+    }
+    seg.push_back(t.substr(pos, taken));
+    pos += taken;
+  }
+  return {seg};
 }
-std::vector<QueryKey> queryKeys2(const std::string&, const FuzzyOptions&) {
-  return {};
+
+QueryKey keyOfSegmentation(const Segmentation& seg, const FuzzyOptions& fuzzy) {
+  QueryKey q;
+  for (const std::string& syl : seg) {
+    q.key += normalizeSyllable(syl, fuzzy);
+    q.ends.push_back(q.key.size());
+  }
+  return q;
 }
-QueryKey keyOfSegmentation(const Segmentation&, const FuzzyOptions&) {
-  return {};
+
+std::vector<QueryKey> queryKeys2(const std::string& s, const FuzzyOptions& fuzzy) {
+  std::vector<QueryKey> out;
+  std::unordered_set<std::string> seen;
+  for (const Segmentation& seg : segmentAll(s, kQueryKeySegs)) {
+    QueryKey q = keyOfSegmentation(seg, fuzzy);
+    if (seen.insert(q.key).second) out.push_back(std::move(q));
+  }
+  if (out.empty()) {
+    // Greedy fallback: a half-typed rest stays as typed so that completion still finds it.
+    for (const Segmentation& seg : segmentSyllables(s)) {
+      QueryKey q;
+      for (const std::string& piece : seg) {
+        q.key += isSyllable(piece) ? normalizeSyllable(piece, fuzzy) : piece;
+        q.ends.push_back(q.key.size());
+      }
+      if (!q.key.empty()) out.push_back(std::move(q));
+    }
+  }
+  return out;
 }
 
 }  // namespace kavri

@@ -61,7 +61,7 @@ Segmentations bestSegmentations(const std::string& s, const SyllableScore& score
 Segmentations segmentSyllables(const std::string& s);
 std::vector<QueryKey> queryKeys2(const std::string& s, const FuzzyOptions& fuzzy);
 
-// QueryKey of one segmentation: normalizeSyllable of syllables, non-syllables kept as typed.
+// QueryKey of one segmentation: the normalizeSyllable forms of its pieces.
 QueryKey keyOfSegmentation(const Segmentation& seg, const FuzzyOptions& fuzzy);
 
 }  // namespace kavri
