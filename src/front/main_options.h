@@ -1,0 +1,77 @@
+// The command line of kavri.exe as a plain record: every option is found by a substring
+// search of the whole line, values are cut out the way the shell expects them, and the
+// remote-control options are served in a fixed order before anything else starts.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace kavri {
+
+struct MainOptions {
+  // Served before start-up; each that applies ends the process.
+  bool demoIpc = false;          // "--demo-ipc"
+  bool demoSymbolIpc = false;    // "--demo-symbol-ipc"
+  bool demoSymbolEnd = false;    // "--demo-symbol-end"
+  bool quit = false;             // "--quit"
+  bool symbolProbe = false;      // "--symbol-probe="
+  std::string symbolProbeInput;  // its letters, lower-cased
+  bool uiaProbe = false;         // "--uia-probe"
+
+  bool waitStart = false;     // "--wait-start"
+  bool userDirGiven = false;  // "--userdir="
+  std::wstring userDirValue;  // everything after "--userdir=" to the end of the line
+  bool minimized = false;     // "--minimized": no first-run welcome
+
+  // Windows opened after start-up, in this order.
+  bool config = false;         // "--config"
+  bool learn = false;          // "--learn"
+  bool userDirWindow = false;  // "--userdir", but not as the start of "--userdir="
+
+  // Demonstration states after start-up.
+  bool demoCand = false;          // "--demo-cand"
+  bool demoDelayGiven = false;    // "--demo-delay="
+  int demoDelayMs = 0;            // its number, read like _wtoi
+  bool demoDel = false;           // "--demo-del", but not as the start of "--demo-delay="
+  bool demoStroke = false;        // "--demo-stroke"
+  bool demoRad = false;           // "--demo-rad"
+  bool demoDate = false;          // "--demo-date"
+  bool demoSymbol = false;        // "--demo-symbol="
+  std::string demoSymbolInput;    // its letters, lower-cased
+  bool demoImportErrors = false;  // "--demo-imperr"
+};
+
+MainOptions parseMainOptions(std::wstring_view cmdLine);
+
+// The letters of a "--demo-symbol=" or "--symbol-probe=" value: up to the end or the first
+// blank, a-z kept, A-Z lower-cased, everything else skipped.
+std::string optionLetters(std::wstring_view value);
+
+// Messages the remote-control options post to the running instance's main window.
+inline constexpr unsigned kMsgDemoCand = 0x8001;    // WM_APP+1
+inline constexpr unsigned kMsgDemoSymbol = 0x8002;  // WM_APP+2
+
+enum class RemoteAction {
+  none,            // no remote-control option applies: go on with the start-up
+  postDemoCand,    // post kMsgDemoCand (wParam 0) to the running instance, exit 0
+  postDemoSymbol,  // post kMsgDemoSymbol with `wParam`, exit 0
+  quitRunning,     // post WM_CLOSE to the running instance and wait for it to go away
+  quitNothing,     // "--quit" with no instance running: exit 0
+  symbolProbe,     // write the symbol probe report and exit
+  uiaProbe,        // write the caret probe report and exit
+};
+
+struct RemoteStep {
+  RemoteAction action = RemoteAction::none;
+  uintptr_t wParam = 0;
+};
+
+// The first remote-control option that applies, in the order "--demo-ipc",
+// "--demo-symbol-ipc", "--quit", "--symbol-probe=", "--uia-probe". The two demo options
+// apply only when a main window of a running instance exists; mainWindowExists is asked
+// once per option that needs it.
+RemoteStep planRemote(const MainOptions& options, const std::function<bool()>& mainWindowExists);
+
+}  // namespace kavri
