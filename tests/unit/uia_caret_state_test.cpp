@@ -1,9 +1,12 @@
 #include "front/uia_caret_state.h"
 
+#include "front/uia_caret_query.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -351,6 +354,189 @@ TEST(FocusEvents, FilterAndDebounce) {
   const std::string pass = FocusEventFilter::passLine(kFocus, kWinA, -4, 0, 1234);
   EXPECT_EQ(pass.rfind("EVT pass event=0x8005 hwnd=", 0), 0u);
   EXPECT_EQ(pass.substr(pass.find(" idObj")), " idObj=0xFFFFFFFC idChild=0 pid=1234");
+}
+
+// Answers of UI Automation for one focused element; unset optionals fail.
+struct FakeProbe : CaretElementProbe {
+  bool pidOk = true;
+  std::optional<long> type = kUiaEditControlType;
+  std::optional<CaretRect> element = CaretRect{100, 100, 500, 130};
+  std::optional<CaretRect> window = CaretRect{0, 0, 1000, 800};
+  bool textPattern = true;
+  std::optional<std::u16string> text = u"hello";
+  bool selection = true;
+  std::optional<CaretRect> selRect, prevRect, atRect;
+  int prevAsked = 0;
+
+  bool samePid() override { return pidOk; }
+  bool controlType(long& t) override { return get(type, t); }
+  bool elementRect(CaretRect& r) override { return get(element, r); }
+  bool windowRect(CaretRect& r) override { return get(window, r); }
+  bool hasTextPattern() override { return textPattern; }
+  bool textStart(bool& hasText, uint16_t& first) override {
+    if (!text) return false;
+    hasText = !text->empty();
+    first = hasText ? (*text)[0] : 0;
+    return true;
+  }
+  bool hasSelection() override { return selection; }
+  bool selectionRect(CaretRect& r) override { return get(selRect, r); }
+  bool prevCharRect(CaretRect& r) override {
+    ++prevAsked;
+    return get(prevRect, r);
+  }
+  bool atCharRect(CaretRect& r) override { return get(atRect, r); }
+
+  template <class T>
+  static bool get(const std::optional<T>& v, T& out) {
+    if (!v) return false;
+    out = *v;
+    return true;
+  }
+};
+
+TEST(CaretQuery, Strategies) {
+  const CaretRect prev{200, 105, 210, 125};  // inside the element (100,100)-(500,130)
+  const CaretRect at{210, 105, 220, 125};
+  struct Case {
+    const char* name;
+    std::function<void(FakeProbe&)> setup;
+    bool wantOk;
+    const char* wantStrategy;
+    CaretPt wantPt;
+    int wantEmptyDoc;
+  };
+  const Case cases[] = {
+      {"caret-prev",
+       [&](FakeProbe& p) { p.prevRect = prev, p.atRect = at; },
+       true,
+       "caret-prev",
+       {210, 125},
+       0},
+      {"caret-next when prev fails",
+       [&](FakeProbe& p) { p.atRect = at; },
+       true,
+       "caret-next",
+       {210, 125},
+       0},
+      {"selection first",
+       [&](FakeProbe& p) {
+         p.selRect = CaretRect{150, 105, 190, 125}, p.prevRect = prev;
+       },
+       true,
+       "selection",
+       {150, 125},
+       0},
+      {"empty field: caret-head",
+       [&](FakeProbe& p) { p.text = u"", p.prevRect = prev, p.atRect = at; },
+       true,
+       "caret-head",
+       {210, 125},
+       1},
+      {"zero-width start: caret-head",
+       [&](FakeProbe& p) { p.text = u"\u200Bx", p.prevRect = prev, p.atRect = at; },
+       true,
+       "caret-head",
+       {210, 125},
+       1},
+      {"caret far below the element",
+       [&](FakeProbe& p) {
+         p.prevRect = CaretRect{200, 205, 210, 230};
+       },
+       true,
+       "element-rect",
+       {100, 130},
+       0},
+      {"within tolerance",
+       [&](FakeProbe& p) {
+         p.prevRect = CaretRect{520, 150, 530, 170};
+       },
+       true,
+       "caret-prev",
+       {530, 170},
+       0},
+      {"no text range: element",
+       [&](FakeProbe& p) { p.selection = false; },
+       true,
+       "element-rect",
+       {100, 130},
+       0},
+      {"no element rect: text point",
+       [&](FakeProbe& p) {
+         p.element.reset(), p.prevRect = CaretRect{900, 900, 910, 920};
+       },
+       true,
+       "caret-prev",
+       {910, 920},
+       0},
+      {"no element rect, no point",
+       [&](FakeProbe& p) { p.element.reset(); },
+       false,
+       "none",
+       {0, 0},
+       0},
+      {"unreadable text counts as not empty",
+       [&](FakeProbe& p) { p.text.reset(), p.prevRect = prev; },
+       true,
+       "caret-prev",
+       {210, 125},
+       0},
+      {"no text pattern",
+       [&](FakeProbe& p) { p.textPattern = false; },
+       true,
+       "element-rect",
+       {100, 130},
+       -1},
+      {"no text pattern, no rect",
+       [&](FakeProbe& p) { p.textPattern = false, p.element.reset(); },
+       false,
+       "none",
+       {0, 0},
+       -1},
+      {"other process", [&](FakeProbe& p) { p.pidOk = false; }, false, "none", {0, 0}, -1},
+      {"small non-edit element",
+       [&](FakeProbe& p) { p.type = 50000; },
+       true,
+       "element-rect",
+       {100, 130},
+       -1},
+      {"non-edit covering the window",
+       [&](FakeProbe& p) {
+         p.type = 50000, p.element = CaretRect{0, 0, 1000, 800};
+       },
+       false,
+       "none",
+       {0, 0},
+       -1},
+      {"non-edit at 60 percent",
+       [&](FakeProbe& p) {
+         p.type = 50000, p.element = CaretRect{0, 0, 600, 800};
+       },
+       true,
+       "element-rect",
+       {0, 800},
+       -1},
+      {"non-edit, window unknown",
+       [&](FakeProbe& p) { p.type = 50000, p.window.reset(); },
+       false,
+       "none",
+       {0, 0},
+       -1},
+  };
+  for (const Case& c : cases) {
+    FakeProbe probe;
+    c.setup(probe);
+    const CaretQueryResult r = runCaretQuery(probe);
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(r.ok, c.wantOk);
+    EXPECT_STREQ(r.strategy, c.wantStrategy);
+    EXPECT_EQ(r.pt.x, c.wantPt.x);
+    EXPECT_EQ(r.pt.y, c.wantPt.y);
+    EXPECT_EQ(r.emptyDoc, c.wantEmptyDoc);
+    if (c.wantEmptyDoc == 1) {
+      EXPECT_EQ(probe.prevAsked, 0);  // never the character before the caret
+    }
+  }
 }
 
 }  // namespace
