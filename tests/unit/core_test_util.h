@@ -1,0 +1,55 @@
+// Helpers shared by the conversion-core tests: the fixture data directory, a temporary
+// directory per test, and writing small files into it.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "core/pinyin.h"
+
+namespace kavri::test {
+
+inline std::string coreFixtureDir() {
+  return std::string(KAVRI_FIXTURE_DIR) + "/core";
+}
+
+// Loads the fixture syllable inventory (the set only grows, so loading twice is harmless).
+inline void loadFixtureSyllables() {
+  ASSERT_TRUE(loadSyllables(coreFixtureDir() + "/syllables.txt"));
+}
+
+class TempDir {
+ public:
+  TempDir() {
+    static std::atomic<int> counter{0};
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string("kavri_") + (info ? info->name() : "t") + "_" +
+                       std::to_string(::getpid()) + "_" + std::to_string(counter++);
+    path_ = std::filesystem::temp_directory_path() / name;
+    std::filesystem::remove_all(path_);
+    std::filesystem::create_directories(path_);
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  std::string str() const { return path_.string(); }
+  std::string file(const std::string& name) const { return (path_ / name).string(); }
+  std::string write(const std::string& name, const std::string& content) const {
+    std::ofstream(path_ / name, std::ios::binary) << content;
+    return file(name);
+  }
+
+ private:
+  std::filesystem::path path_;
+};
+
+}  // namespace kavri::test
