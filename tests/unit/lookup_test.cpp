@@ -1,0 +1,222 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+
+#include "core/dict.h"
+#include "core_test_util.h"
+
+namespace kavri {
+namespace {
+
+class LookupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::loadFixtureSyllables();
+    ASSERT_TRUE(dict.loadSystem(test::coreFixtureDir() + "/dict_sys.txt"));
+  }
+
+  void addUser(const std::string& word, const std::string& pinyin, uint32_t freq, uint8_t type,
+               int64_t lastUsed = 0) {
+    dict.userItems.push_back({Dictionary::keyOf(pinyin), {word, pinyin, freq, type, lastUsed, 0}});
+    std::sort(dict.userItems.begin(), dict.userItems.end(), [](const auto& a, const auto& b) {
+      return a.key != b.key ? a.key < b.key : a.entry.freq > b.entry.freq;
+    });
+    dict.rebuildInitialIndex();
+  }
+
+  std::vector<Candidate> look(const std::string& input, FuzzyOptions fuzzy = kFoldAll,
+                              size_t count = 120) const {
+    std::vector<Candidate> out{Candidate{}};  // lookup must clear what was there
+    dict.lookup(input, fuzzy, out, count);
+    return out;
+  }
+
+  std::vector<std::string> words(const std::string& input, FuzzyOptions fuzzy = kFoldAll,
+                                 size_t count = 120) const {
+    std::vector<std::string> out;
+    for (const Candidate& c : look(input, fuzzy, count)) out.push_back(c.word);
+    return out;
+  }
+
+  static bool has(const std::vector<std::string>& list, const std::string& w) {
+    return std::find(list.begin(), list.end(), w) != list.end();
+  }
+
+  static size_t indexOf(const std::vector<std::string>& list, const std::string& w) {
+    return static_cast<size_t>(std::find(list.begin(), list.end(), w) - list.begin());
+  }
+
+  Dictionary dict;
+  int64_t now = static_cast<int64_t>(std::time(nullptr));
+};
+
+TEST_F(LookupTest, OneLetterGivesSingleCharactersByAdjustedFrequencyOnly) {
+  addUser("阿", "a", 50, kTypeLearned, now - 60);  // a boost that must not count here
+  std::vector<Candidate> out = look("a");
+  std::vector<std::string> got;
+  for (const Candidate& c : out) {
+    got.push_back(c.word);
+    EXPECT_EQ(utf8Chars(c.word), 1u) << c.word;
+  }
+  EXPECT_EQ(got, (std::vector<std::string>{"安", "爱", "啊", "阿", "昂"}));
+  EXPECT_FLOAT_EQ(out[3].score, log10f(410.0f));  // the system copy of 阿 wins
+}
+
+TEST_F(LookupTest, TwoLettersGiveSingleCharactersWithExactKeyBonus) {
+  std::vector<Candidate> out = look("an");
+  ASSERT_FALSE(out.empty());
+  for (const Candidate& c : out) EXPECT_EQ(utf8Chars(c.word), 1u) << c.word;
+  EXPECT_EQ(out[0].word, "安");
+  EXPECT_FALSE(has(words("an"), "安全"));
+}
+
+TEST_F(LookupTest, OneSyllableListsSingleCharactersFirst) {
+  std::vector<std::string> got = words("zhong");
+  ASSERT_GE(got.size(), 2u);
+  EXPECT_EQ(got[0], "中");
+  ASSERT_TRUE(has(got, "中国"));
+  size_t firstMulti = indexOf(got, "中国");
+  for (size_t i = 0; i < firstMulti; ++i) EXPECT_EQ(utf8Chars(got[i]), 1u) << got[i];
+  for (size_t i = firstMulti; i < got.size(); ++i) EXPECT_GT(utf8Chars(got[i]), 1u) << got[i];
+}
+
+TEST_F(LookupTest, WholeInputWordBeatingEverySingleCharacterGoesFirst) {
+  std::vector<std::string> got = words("xian");
+  ASSERT_GE(got.size(), 3u);
+  EXPECT_EQ(got[0], "西安");
+  EXPECT_EQ(got[1], "先");
+  EXPECT_EQ(got[2], "现");
+}
+
+TEST_F(LookupTest, LearnedCompletionInOneSyllableInputIsDamped) {
+  addUser("中山", "zhong shan", 100, kTypeLearned);
+  std::vector<Candidate> out = look("zhong");
+  auto it =
+      std::find_if(out.begin(), out.end(), [](const Candidate& c) { return c.word == "中山"; });
+  ASSERT_NE(it, out.end());
+  float s = 2.5f * 4.0f * log10f(110.0f);
+  EXPECT_FLOAT_EQ(it->score, s * 0.4f * (5.0f * 0.5f / 7.0f + 0.7f));
+}
+
+TEST_F(LookupTest, ApostropheFixesSyllablesUnlessNothingMatches) {
+  std::vector<std::string> got = words("xi'an");
+  EXPECT_EQ(got.front(), "西安");
+  EXPECT_FALSE(has(got, "先"));
+  EXPECT_FALSE(has(got, "现"));
+  // No entry agrees with x + ian: the filter is dropped rather than leaving nothing.
+  got = words("x'ian");
+  EXPECT_TRUE(has(got, "先"));
+  EXPECT_TRUE(has(got, "西安"));
+}
+
+TEST_F(LookupTest, FullInputFindsWordsAndNeverRepeatsOne) {
+  EXPECT_EQ(words("zhongguo").front(), "中国");
+  EXPECT_EQ(words("zhongguoren").front(), "中国人");
+  EXPECT_EQ(words("zhongg").front(), "中国");  // half-typed last syllable completes
+  addUser("中国", "zhong guo", 3, kTypeLearned, now - 60);
+  for (const char* in : {"zhongguo", "zhongguoren", "zhong", "xian", "a", "zg", "zhongg"}) {
+    std::vector<std::string> got = words(in);
+    std::vector<std::string> sorted = got;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << in;
+  }
+  EXPECT_EQ(words("zhongguoren").front(), "中国");  // the learned word now leads
+}
+
+TEST_F(LookupTest, AtMostSevenNamesInARow) {
+  for (int i = 1; i <= 9; ++i)
+    addUser("名" + std::to_string(i), "zhang san", 1000u - static_cast<uint32_t>(i), kTypeName,
+            now - 60);
+  std::vector<std::string> got = words("zhangsan");
+  ASSERT_GE(got.size(), 10u);
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(got[static_cast<size_t>(i)], "名" + std::to_string(i + 1));
+  EXPECT_EQ(got[7], "张三");
+  EXPECT_EQ(got[8], "名8");
+  EXPECT_EQ(got[9], "名9");
+  // The cap counts names and longer words, never single characters.
+  std::vector<std::string> capped = words("zhangsan", kFoldAll, 3);
+  EXPECT_EQ(std::count_if(capped.begin(), capped.end(),
+                          [](const std::string& w) { return utf8Chars(w) > 1; }),
+            3);
+}
+
+TEST_F(LookupTest, SplitScore) {
+  EXPECT_FLOAT_EQ(dict.splitScore({}, kFoldAll), -1e9f);
+  EXPECT_FLOAT_EQ(dict.splitScore({"hm"}, kFoldAll), -1e8f);
+  EXPECT_FLOAT_EQ(dict.splitScore({"zhong", "hm"}, kFoldAll), -1e8f);
+  float want = 0.55f * log10f(5010.0f) + log10f(3010.0f) - 0.9f;
+  EXPECT_FLOAT_EQ(dict.splitScore({"zhong", "guo"}, kFoldAll), want);
+}
+
+TEST_F(LookupTest, InitialLetters) {
+  std::vector<Candidate> out;
+  dict.lookupInitial("zg", out, 5);
+  EXPECT_TRUE(out.empty());  // no learned word or name yet
+  addUser("中国", "zhong guo", 2, kTypeLearned);
+  dict.lookupInitial("zg", out, 5);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].word, "中国");
+  dict.lookupInitial("zhongguo", out, 5);
+  EXPECT_TRUE(out.empty());  // ordinary pinyin is no abbreviation
+  dict.lookupInitial("z", out, 10);
+  ASSERT_GE(out.size(), 2u);
+  EXPECT_EQ(out[0].word, "中");  // the most frequent z character scores 1000
+  EXPECT_FLOAT_EQ(out[0].score, 1000.0f);
+  EXPECT_EQ(out.back().word, "中国");
+  dict.lookupInitial("z", out, 3);
+  EXPECT_EQ(out.size(), 3u);
+}
+
+TEST_F(LookupTest, RebuildInitialIndexAndLearnedWords) {
+  addUser("中国", "zhong guo", 2, kTypeLearned);
+  addUser("张三", "zhang san", 2, kTypeName);
+  addUser("中", "zhong", 2, kTypeLearned);      // one syllable: no initials entry
+  addUser("坏", "Zhong guo", 2, kTypeLearned);  // upper-case initial: no entry
+  addUser("普通", "pu tong", 2, kTypeWord);     // only names and learned words
+  EXPECT_EQ(dict.initialIndex.size(), 2u);
+  EXPECT_EQ(dict.initialIndex.at("zg").front().word, "中国");
+  EXPECT_EQ(dict.initialIndex.at("zs").front().word, "张三");
+  EXPECT_EQ(dict.learnedWords, (std::unordered_set<std::string>{"中国", "中", "坏"}));
+}
+
+// Stored keys fold both switches; a switch turned off must mean exact initials or finals
+// without losing the words that contain them.
+TEST_F(LookupTest, FuzzySwitchesOnAndOff) {
+  const FuzzyOptions on = kFoldAll;
+  const FuzzyOptions off{false, false};
+  const FuzzyOptions flatOnly{true, false};
+  struct Case {
+    const char* input;
+    FuzzyOptions fuzzy;
+    std::vector<std::string> present, absent;
+  };
+  const Case cases[] = {
+      {"zang", on, {"脏", "张", "赞", "站"}, {}},
+      {"zang", off, {"脏"}, {"张", "赞", "站"}},
+      {"zhang", off, {"张"}, {"脏", "赞", "站"}},
+      {"zhan", off, {"站"}, {"赞", "脏"}},
+      {"zhongguo", off, {"中国"}, {}},
+      {"zongguo", off, {}, {"中国"}},
+      {"zongguo", on, {"中国"}, {}},
+      {"zanggu", flatOnly, {}, {"中国"}},
+      {"zang", flatOnly, {"脏", "张"}, {"赞", "站"}},
+      {"zan", flatOnly, {"赞", "站"}, {}},  // zang words stay reachable as completions
+      {"zhongg", off, {"中国"}, {}},
+      {"shangsan", off, {}, {"张三"}},
+      {"zhangsan", off, {"张三"}, {}},
+      {"zhang'san", off, {"张三"}, {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> got = words(c.input, c.fuzzy);
+    for (const std::string& w : c.present) EXPECT_TRUE(has(got, w)) << c.input << " " << w;
+    for (const std::string& w : c.absent) EXPECT_FALSE(has(got, w)) << c.input << " " << w;
+  }
+  EXPECT_EQ(words("zhongguo", off).front(), "中国");
+  EXPECT_GT(dict.splitScore({"zhong", "guo"}, off), 0);
+  EXPECT_FLOAT_EQ(dict.splitScore({"zong", "guo"}, off), -1e8f);
+}
+
+}  // namespace
+}  // namespace kavri
