@@ -4,6 +4,7 @@
 // Probe modes answer questions about other windows without showing anything:
 //   --has-class=NAME        exit 0 when a top-level window of that class exists, else 1
 //   --window-text=TITLE     print the texts of that window's children as UTF-8, exit 0 if found
+//                           (with --class=NAME only a window of that class counts)
 #include <windows.h>
 // shellapi.h needs the declarations of windows.h first.
 #include <shellapi.h>
@@ -133,7 +134,8 @@ int probe(int argc, wchar_t** argv, bool& handled) {
   if (!cls.empty()) return FindWindowW(cls.c_str(), nullptr) ? 0 : 1;
   std::wstring title = optionValue(argc, argv, L"window-text");
   if (!title.empty()) {
-    HWND w = FindWindowW(nullptr, title.c_str());
+    std::wstring titleClass = optionValue(argc, argv, L"class");
+    HWND w = FindWindowW(titleClass.empty() ? nullptr : titleClass.c_str(), title.c_str());
     if (!w) return 1;
     EnumChildWindows(w, printChild, 0);
     std::fflush(stdout);
