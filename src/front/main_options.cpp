@@ -32,9 +32,9 @@ bool isBlank(wchar_t c) {
   return c == L' ' || c == L'\t';
 }
 
-// Reads like _wtoi (leading white space, a sign, digits up to the first non-digit, no
-// digits give 0) but saturates where _wtoi's overflow would be undefined.
-int readInt(std::wstring_view s) {
+}  // namespace
+
+int wtoiSaturating(std::wstring_view s) {
   size_t i = 0;
   while (i < s.size() && (isBlank(s[i]) || (s[i] >= L'\n' && s[i] <= L'\r'))) ++i;
   bool negative = false;
@@ -45,8 +45,6 @@ int readInt(std::wstring_view s) {
   }
   return static_cast<int>(std::clamp<long long>(negative ? -value : value, INT_MIN, INT_MAX));
 }
-
-}  // namespace
 
 std::string optionLetters(std::wstring_view value) {
   std::string letters;
@@ -76,7 +74,7 @@ MainOptions parseMainOptions(std::wstring_view line) {
   o.userDirWindow = containsApartFrom(line, L"--userdir", L"--userdir=");
   o.demoCand = contains(line, L"--demo-cand");
   if ((o.demoDelayGiven = valueAfter(line, L"--demo-delay=", value)))
-    o.demoDelayMs = readInt(value);
+    o.demoDelayMs = wtoiSaturating(value);
   o.demoDel = containsApartFrom(line, L"--demo-del", L"--demo-delay=");
   o.demoStroke = contains(line, L"--demo-stroke");
   o.demoRad = contains(line, L"--demo-rad");

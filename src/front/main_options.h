@@ -49,6 +49,10 @@ MainOptions parseMainOptions(std::wstring_view cmdLine);
 // blank, a-z kept, A-Z lower-cased, everything else skipped.
 std::string optionLetters(std::wstring_view value);
 
+// Reads a number like _wtoi (leading white space, a sign, digits up to the first non-digit,
+// no digits give 0) but saturates where _wtoi's overflow would be undefined.
+int wtoiSaturating(std::wstring_view text);
+
 // Messages the remote-control options post to the running instance's main window.
 inline constexpr unsigned kMsgDemoCand = 0x8001;    // WM_APP+1
 inline constexpr unsigned kMsgDemoSymbol = 0x8002;  // WM_APP+2

@@ -1,0 +1,110 @@
+#include "front/main_texts.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/symbol.h"
+
+namespace kavri {
+namespace {
+
+TEST(MainTextsTest, WelcomeParagraphFollowsTheWindowsBuild) {
+  const std::wstring windows11 = L"（可能折叠在任务栏“^”里，可把它拖出来常驻）。\n\n快速上手：";
+  const std::wstring windows10 =
+      L"想常驻显示：右键任务栏 → 任务栏设置 →\n“选择哪些图标显示在任务栏”";
+  struct Case {
+    std::optional<std::wstring> build;
+    bool isWindows11;
+  };
+  const std::vector<Case> cases = {
+      {std::nullopt, false}, {L"19045", false},     {L"21999", false},
+      {L"22000", true},      {L"22631.4460", true}, {L"abc", false},
+      {L"", false},          {L"-1", true},  // read as a number and compared unsigned
+  };
+  for (const Case& c : cases) {
+    std::wstring text = welcomeText(c.build);
+    EXPECT_TRUE(text.starts_with(L"kavri 已启动！图标在屏幕右下角托盘区"));
+    EXPECT_EQ(text.find(windows11) != std::wstring::npos, c.isWindows11) << c.build.value_or(L"?");
+    EXPECT_EQ(text.find(windows10) != std::wstring::npos, !c.isWindows11) << c.build.value_or(L"?");
+    EXPECT_TRUE(text.ends_with(L"卸载、退出。\n\n现在打开设置窗口（导入人名/公司名单）吗？"));
+  }
+}
+
+TEST(MainTextsTest, AboutTextShowsVersionBuildSymbolsAndUserDir) {
+  EXPECT_EQ(aboutText(L"Nov 25 2026 17:11:41", true, 1234, L"D:\\Sync\\kavri"),
+            L"kavri v1.0.0\n构建时间：Nov 25 2026 17:11:41\n符号表：1234 个符号\n\n"
+            L"用户数据目录：\nD:\\Sync\\kavri");
+  EXPECT_EQ(aboutText(L"x", false, 0, L"C:\\kavri\\user"),
+            L"kavri v1.0.0\n构建时间：x\n符号表：未加载（缺 data\\symbols.txt）\n\n"
+            L"用户数据目录：\nC:\\kavri\\user");
+  EXPECT_EQ(formatBuildStamp("Nov 25 2026", "17:11:41"), L"Nov 25 2026 17:11:41");
+  EXPECT_EQ(formatBuildStamp("Dec  5 2026", "09:03:07"), L"Dec 5 2026 09:03:07");
+}
+
+TEST(MainTextsTest, TrayTipAndMenuFollowModeAndAutostart) {
+  EXPECT_EQ(trayTip(true), L"kavri（中文）");
+  EXPECT_EQ(trayTip(false), L"kavri（英文）");
+  EXPECT_EQ(trayIconId(true), 1);
+  EXPECT_EQ(trayIconId(false), 2);
+
+  auto summary = [](const std::vector<TrayMenuItem>& menu) {
+    std::vector<std::pair<unsigned, bool>> rows;
+    for (const TrayMenuItem& item : menu) rows.emplace_back(item.id, item.checked);
+    return rows;
+  };
+  using Rows = std::vector<std::pair<unsigned, bool>>;
+  EXPECT_EQ(summary(trayMenu(true, false)), (Rows{{100, true},
+                                                  {0, false},
+                                                  {101, false},
+                                                  {103, false},
+                                                  {106, false},
+                                                  {107, false},
+                                                  {105, false},
+                                                  {0, false},
+                                                  {104, false},
+                                                  {102, false}}));
+  Rows englishAutorun = summary(trayMenu(false, true));
+  EXPECT_EQ(englishAutorun[0], (std::pair<unsigned, bool>{100, false}));
+  EXPECT_EQ(englishAutorun[2], (std::pair<unsigned, bool>{101, true}));
+  std::vector<TrayMenuItem> menu = trayMenu(true, true);
+  EXPECT_EQ(menu[0].text, L"中文模式（Shift 切换）");
+  EXPECT_EQ(menu[1].text, L"") << "separators carry no text";
+  EXPECT_EQ(menu[9].text, L"退出");
+}
+
+TEST(MainTextsTest, CommandLinesAndShellMessages) {
+  EXPECT_EQ(autorunCommand(L"C:\\Program Files\\kavri\\kavri.exe"),
+            L"\"C:\\Program Files\\kavri\\kavri.exe\" --minimized");
+  EXPECT_EQ(restartCommand(L"C:\\k\\kavri.exe"), L"\"C:\\k\\kavri.exe\" --wait-start");
+  EXPECT_EQ(restartFailedText(5), L"自动重启失败（错误码 5），请手动退出后重新打开 kavri。");
+  EXPECT_EQ(uninstallMissingText(L"C:\\k"),
+            L"安装目录里没有 uninstaller.exe，无法自动卸载。\n\n"
+            L"可以直接删除程序文件夹（用户数据会保留）：\nC:\\k");
+  std::wstring confirm = uninstallConfirmText(L"D:\\u");
+  EXPECT_TRUE(confirm.starts_with(L"将从本机卸载 kavri："));
+  EXPECT_TRUE(confirm.ends_with(
+      L"你的用户数据会保留：\nD:\\u\n（自学习词库、导入的名单、设置）\n\n继续吗？"));
+}
+
+TEST(SymbolProbeTest, ReportListsHitsWhenLoadedAndOnlyTheHeaderOtherwise) {
+  ASSERT_TRUE(symbolLoad(std::string(KAVRI_FIXTURE_DIR) + "/symbol"));
+  EXPECT_EQ(symbolProbeReport("dg"),
+            "loaded=1 entries=10 glyphs=8\n"
+            "input=dg count=3\n"
+            "0\t✓\t对勾\n"
+            "1\t✔\t大勾\n"
+            "2\t—\t大杠\n");
+  EXPECT_FALSE(symbolMode()) << "the probe leaves symbol mode";
+
+  auto empty = std::filesystem::path(::testing::TempDir()) / "kavri_probe_empty";
+  std::filesystem::create_directories(empty);
+  EXPECT_FALSE(symbolLoad(empty.string()));
+  EXPECT_EQ(symbolProbeReport("dg"), "loaded=0 entries=0 glyphs=0\n");
+  std::filesystem::remove_all(empty);
+}
+
+}  // namespace
+}  // namespace kavri
