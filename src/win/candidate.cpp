@@ -1,0 +1,333 @@
+#include "win/candidate.h"
+
+#include <windowsx.h>
+
+#include <string>
+
+#include "core/engine.h"
+#include "core/symbol.h"
+#include "front/candidate_place.h"
+#include "win/dpi.h"
+#include "win/uia_caret.h"
+
+namespace kavri {
+
+Layout g_layout;
+
+namespace {
+
+constexpr wchar_t kCandClass[] = L"kavri_candidate";
+constexpr wchar_t kFontFace[] = L"Microsoft YaHei";
+constexpr DWORD kUiaWaitMs = 60;
+
+// Owns one GDI font.
+class Font {
+ public:
+  Font() = default;
+  ~Font() { reset(); }
+  Font(const Font&) = delete;
+  Font& operator=(const Font&) = delete;
+  HFONT get() const { return font_; }
+  void create(int pixels) {
+    reset();
+    font_ = CreateFontW(-pixels, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, GB2312_CHARSET,
+                        OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, 0, kFontFace);
+  }
+  void reset() {
+    if (font_) DeleteObject(font_);
+    font_ = nullptr;
+  }
+
+ private:
+  HFONT font_ = nullptr;
+};
+
+HWND s_hwnd = nullptr;
+CandMetrics s_metrics;
+int s_pageBoxW = 0;
+Font s_font;
+Font s_fontPy;
+const bool* s_chineseMode = nullptr;
+bool* s_deleteMode = nullptr;
+
+HFONT fontFor(CandFont f) {
+  return f == CandFont::candidate ? s_font.get() : s_fontPy.get();
+}
+
+// Measures with the window's fonts on a device context the caller owns.
+class GdiMeasurer : public TextMeasurer {
+ public:
+  explicit GdiMeasurer(HDC dc) : dc_(dc), old_(SelectObject(dc, s_fontPy.get())) {}
+  ~GdiMeasurer() override { SelectObject(dc_, old_); }
+  GdiMeasurer(const GdiMeasurer&) = delete;
+  GdiMeasurer& operator=(const GdiMeasurer&) = delete;
+  int textWidth(const WideText& text, CandFont font) const override {
+    SelectObject(dc_, fontFor(font));
+    SIZE size{};
+    if (!GetTextExtentPoint32W(dc_, text.c_str(), static_cast<int>(text.size()), &size)) return 0;
+    return size.cx;
+  }
+
+ private:
+  HDC dc_;
+  HGDIOBJ old_;
+};
+
+CandView currentView() {
+  CandView v;
+  v.chineseMode = s_chineseMode ? *s_chineseMode : true;
+  v.deleteMode = s_deleteMode ? *s_deleteMode : false;
+  v.raw = g_eng.raw;
+  v.candidates = &g_eng.candidates;
+  v.strokeMode = g_eng.strokeMode;
+  v.strokeKeys = g_eng.strokeKeys;
+  v.radicalFilter = g_eng.radicalFilter;
+  v.radicalKey = g_eng.radicalKey;
+  v.editMode = g_eng.editMode;
+  v.editPrefix = g_eng.editPrefix;
+  v.editSuffix = g_eng.editSuffix;
+  v.editSame = g_eng.editSame;
+  v.symbolMode = symbolMode();
+  if (v.symbolMode) {
+    v.symbolInput = symbolInput();
+    v.symbolCount = static_cast<int>(symbolCount());
+    v.symbolItem = [](int i) { return symbolItem(static_cast<size_t>(i)); };
+  }
+  return v;
+}
+
+void applyDpi(unsigned dpi) {
+  s_metrics = CandMetrics::forDpi(static_cast<int>(dpi));
+  s_font.create(s_metrics.fontPx());
+  s_fontPy.create(s_metrics.fontPyPx());
+}
+
+void measureWindow(HWND hwnd) {
+  HDC dc = GetDC(hwnd);
+  if (!dc) return;
+  CandSize size;
+  {
+    const GdiMeasurer tm(dc);
+    size = measure(g_layout, modeHint(currentView()), s_metrics, tm);
+  }
+  ReleaseDC(hwnd, dc);
+  s_pageBoxW = size.pageBoxW;
+  SetWindowPos(hwnd, nullptr, 0, 0, size.width, size.height,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void paint(HWND hwnd) {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(hwnd, &ps);
+  RECT client;
+  GetClientRect(hwnd, &client);
+  FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  SetBkMode(dc, TRANSPARENT);
+  const CandView view = currentView();
+  {
+    const GdiMeasurer tm(dc);
+    for (PaintItem& item : paintPlan(g_layout, view, s_metrics, tm, client.right, s_pageBoxW)) {
+      SelectObject(dc, fontFor(item.font));
+      SetTextColor(dc, item.color);
+      if (item.boxed) {
+        RECT box{item.left, item.top, item.right, item.bottom};
+        DrawTextW(dc, item.text.c_str(), static_cast<int>(item.text.size()), &box,
+                  DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+      } else {
+        TextOutW(dc, item.x, item.y, item.text.c_str(), static_cast<int>(item.text.size()));
+      }
+    }
+  }
+  EndPaint(hwnd, &ps);
+}
+
+void refreshWindow() {
+  rebuildLayout(g_layout, currentView());
+  measureWindow(s_hwnd);
+  placeWindow(s_hwnd);
+  InvalidateRect(s_hwnd, nullptr, TRUE);
+}
+
+void onButtonUp(HWND hwnd, LPARAM lParam) {
+  ReleaseCapture();
+  RECT client;
+  GetClientRect(hwnd, &client);
+  const int delta = clickPageDelta(g_layout, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam),
+                                   client.right, s_pageBoxW, s_metrics.lineH);
+  if (delta != 0) candTurnPage(delta);
+}
+
+LRESULT onDpiChanged(HWND hwnd, WPARAM wParam, LPARAM lParam) {
+  applyDpi(HIWORD(wParam));
+  if (const auto* r = reinterpret_cast<const RECT*>(lParam)) {
+    SetWindowPos(hwnd, nullptr, r->left, r->top, r->right - r->left, r->bottom - r->top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  if (!g_layout.labels.empty()) {
+    measureWindow(hwnd);
+    placeWindow(hwnd);
+  }
+  InvalidateRect(hwnd, nullptr, TRUE);
+  return 0;
+}
+
+LRESULT CALLBACK candProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_PAINT:
+      paint(hwnd);
+      return 0;
+    case WM_ERASEBKGND:
+      return 1;  // painting covers the whole client area
+    case WM_MOUSEACTIVATE:
+      return MA_NOACTIVATE;  // a click must leave the focus in the application typed into
+    case WM_LBUTTONDOWN:
+      SetCapture(hwnd);
+      return 0;
+    case WM_LBUTTONUP:
+      onButtonUp(hwnd, lParam);
+      return 0;
+    case WM_MOUSEWHEEL:
+      if (const int delta = wheelPageDelta(GET_WHEEL_DELTA_WPARAM(wParam)); delta != 0) {
+        candTurnPage(delta);
+      }
+      return 0;
+    case WM_DPICHANGED:
+      return onDpiChanged(hwnd, wParam, lParam);
+    default:
+      return DefWindowProcW(hwnd, msg, wParam, lParam);
+  }
+}
+
+// The window system's answers for the placement, asked only as far as needed.
+class WinPlaceSources : public PlaceSources {
+ public:
+  const void* foreground() override { return GetForegroundWindow(); }
+  bool loadThreadInfo(const void* fg) override {
+    const DWORD thread = GetWindowThreadProcessId(asHwnd(fg), nullptr);
+    if (thread == 0) return false;
+    info_ = GUITHREADINFO{};
+    info_.cbSize = sizeof(info_);
+    return GetGUIThreadInfo(thread, &info_) != FALSE;
+  }
+  bool caretRect(PlaceRect& client) override {
+    if (!info_.hwndCaret) return false;
+    const RECT& r = info_.rcCaret;
+    client = {r.left, r.top, r.right, r.bottom};
+    return true;
+  }
+  PlacePoint caretToScreen(PlacePoint p) override {
+    POINT pt{p.x, p.y};
+    ClientToScreen(info_.hwndCaret, &pt);
+    return {pt.x, pt.y};
+  }
+  bool caretLocator(const void* fg, PlacePoint& out) override {
+    POINT pt{};
+    if (!uiaCaretPoint(asHwnd(fg), &pt, kUiaWaitMs)) return false;
+    out = {pt.x, pt.y};
+    return true;
+  }
+  bool cursorPos(PlacePoint& out) override {
+    POINT pt{};
+    if (!GetCursorPos(&pt)) return false;
+    out = {pt.x, pt.y};
+    return true;
+  }
+  bool windowRect(const void* w, PlaceRect& out) override {
+    RECT r{};
+    if (!w || !GetWindowRect(asHwnd(w), &r)) return false;
+    out = {r.left, r.top, r.right, r.bottom};
+    return true;
+  }
+  const void* focusWindow() override { return info_.hwndFocus; }
+  MonitorId monitorOfWindow(const void* w) override {
+    return reinterpret_cast<MonitorId>(MonitorFromWindow(asHwnd(w), MONITOR_DEFAULTTONEAREST));
+  }
+  MonitorId monitorOfPoint(PlacePoint p) override {
+    return reinterpret_cast<MonitorId>(MonitorFromPoint(POINT{p.x, p.y}, MONITOR_DEFAULTTONEAREST));
+  }
+  bool monitorInfo(MonitorId m, PlaceRect& bounds, PlaceRect& work) override {
+    MONITORINFO mi{};
+    mi.cbSize = sizeof(mi);
+    if (!m || !GetMonitorInfoW(reinterpret_cast<HMONITOR>(m), &mi)) return false;
+    bounds = {mi.rcMonitor.left, mi.rcMonitor.top, mi.rcMonitor.right, mi.rcMonitor.bottom};
+    work = {mi.rcWork.left, mi.rcWork.top, mi.rcWork.right, mi.rcWork.bottom};
+    return true;
+  }
+  void log(const std::string& line) override { dbgLogA("%s", line.c_str()); }
+
+ private:
+  static HWND asHwnd(const void* w) { return static_cast<HWND>(const_cast<void*>(w)); }
+  GUITHREADINFO info_{};
+};
+
+}  // namespace
+
+void placeWindow(HWND hwnd) {
+  RECT r{};
+  GetWindowRect(hwnd, &r);
+  WinPlaceSources sources;
+  const Placement p = placeCandidate(sources, r.right - r.left, r.bottom - r.top, s_metrics.dpi);
+  // A window made topmost later can stay above one that is merely moved: leave the
+  // topmost band and re-enter it so the candidates always end up on top.
+  SetWindowPos(hwnd, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  SetWindowPos(hwnd, HWND_TOPMOST, p.x, p.y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+}
+
+void candInit(HINSTANCE instance) {
+  applyDpi(96);
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof(wc);
+  wc.lpfnWndProc = candProc;
+  wc.hInstance = instance;
+  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  wc.lpszClassName = kCandClass;
+  RegisterClassExW(&wc);
+  s_hwnd = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, kCandClass, L"",
+                           WS_POPUP, 100, 100, 300, 80, nullptr, nullptr, instance, nullptr);
+  if (!s_hwnd) return;
+  SetWindowPos(s_hwnd, nullptr, 0, 0, 0, 0, SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE);
+  applyDpi(dpiForWindow(s_hwnd));
+}
+
+void candUpdate() {
+  if (!currentView().wantsWindow()) {
+    candHide();
+    return;
+  }
+  if (!s_hwnd) return;
+  g_layout.page = 0;
+  refreshWindow();
+}
+
+void candHide() {
+  if (s_hwnd) ShowWindow(s_hwnd, SW_HIDE);
+  if (s_deleteMode) *s_deleteMode = false;
+  if (symbolMode()) symbolEnd();
+  if (g_eng.strokeMode) g_eng.strokeEnd();
+  if (g_eng.radicalFilter) g_eng.endRadicalFilter();
+}
+
+bool candTurnPage(int delta) {
+  const int next = turnedPage(g_layout, delta);
+  if (next < 0) return false;
+  g_layout.page = next;
+  if (s_hwnd) refreshWindow();
+  return true;
+}
+
+int candPage() {
+  return g_layout.page;
+}
+int candPageCount() {
+  return g_layout.pageCount;
+}
+HWND candHwnd() {
+  return s_hwnd;
+}
+
+void candBindAppFlags(const bool* chineseMode, bool* deleteMode) {
+  s_chineseMode = chineseMode;
+  s_deleteMode = deleteMode;
+}
+
+}  // namespace kavri
