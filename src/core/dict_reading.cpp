@@ -1,40 +1,349 @@
-// Character reading tables and the pinyin annotation of names.
-// Implemented with the sentence work.
+// Character reading tables (readings, position and neighbour counts, proper names) and the
+// pinyin annotation of imported names: proper-name table first, else a small Viterbi search
+// over each character's readings.
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+
 #include "core/dict.h"
 
 namespace kavri {
 
-bool Dictionary::loadCharPinyin(const std::string&) {
-  return false;
-}
-bool Dictionary::loadCharPosPinyin(const std::string&) {
-  return false;
-}
-bool Dictionary::loadCharPairPinyin(const std::string&) {
-  return false;
-}
-bool Dictionary::loadProperPinyin(const std::string&) {
-  return false;
+namespace {
+
+constexpr double kNameSmoothingD = 3000.0;
+constexpr float kPairSmoothing = 12000.0f;
+constexpr float kMinProb = 0.0001f;
+constexpr float kSurnameBonus = 6.0f;
+constexpr float kWordBonus = 0.3f;
+constexpr float kUnreached = -1e9f;
+constexpr float kReachable = -1e8f;
+
+// Scratch key for the count tables, so that a lookup allocates only when a key is longer
+// than any seen before on this thread.
+thread_local std::string s_key;
+
+void stripTrailingCr(std::string& s) {
+  if (!s.empty() && s.back() == '\r') s.pop_back();
 }
 
-std::string Dictionary::nameToPinyin(const std::string&, bool, std::string* err) const {
-  if (err) err->clear();
-  return {};
+// Leading decimal digits, saturating at UINT32_MAX; anything else counts 0.
+uint32_t parseCount(const std::string& s) {
+  uint64_t v = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') break;
+    v = v * 10 + static_cast<uint64_t>(c - '0');
+    if (v > UINT32_MAX) return UINT32_MAX;
+  }
+  return static_cast<uint32_t>(v);
 }
 
-uint32_t Dictionary::posFreq(const std::string&, int, const std::string&) const {
-  return 0;
+std::vector<std::string> splitNonEmpty(const std::string& s, char sep) {
+  std::vector<std::string> out;
+  for (std::string& piece : split(s, sep))
+    if (!piece.empty()) out.push_back(std::move(piece));
+  return out;
 }
 
-uint32_t Dictionary::pairFreq(const std::string&, char, const std::string&,
-                              const std::string&) const {
-  return 0;
+void appendUnique(std::vector<std::string>& list, const std::string& s) {
+  if (std::find(list.begin(), list.end(), s) == list.end()) list.push_back(s);
 }
 
-float Dictionary::pairProb(const std::string&, char, const std::string&, const std::string&,
-                           const std::vector<std::string>&, float* sumOut) const {
+// Reads a TAB-separated count file whose key is the first keyFields fields concatenated and
+// whose count is the next field; fields at the indexes in required must not be empty.
+bool loadCounts(const std::string& path, size_t keyFields, std::initializer_list<size_t> required,
+                std::unordered_map<std::string, uint32_t>& table) {
+  table.clear();
+  std::ifstream in(pathFromUtf8(path), std::ios::binary);
+  if (!in) return false;
+  std::string line;
+  while (std::getline(in, line)) {
+    stripTrailingCr(line);
+    if (line.empty() || line[0] == '#') continue;
+    std::vector<std::string> cols = split(line, '\t');
+    if (cols.size() < keyFields + 1) continue;
+    if (std::any_of(required.begin(), required.end(), [&](size_t i) { return cols[i].empty(); }))
+      continue;
+    std::string key;
+    for (size_t i = 0; i < keyFields; ++i) key += cols[i];
+    table[key] = parseCount(cols[keyFields]);
+  }
+  return !table.empty();
+}
+
+// log10 of a probability, floored, and 0 for certainty.
+float lg(float p) {
+  if (p >= 1.0f) return 0.0f;
+  return std::log10(std::max(p, kMinProb));
+}
+
+// Turns counts into probabilities pulled towards uniform while the counts are small.
+std::vector<float> smooth(const std::vector<uint32_t>& counts) {
+  size_t k = counts.size();
+  std::vector<float> p(k);
+  if (k == 0) return p;
+  float u = 1.0f / static_cast<float>(k);
+  double sum = 0;
+  for (uint32_t c : counts) sum += c;
+  if (sum <= 0) {
+    std::fill(p.begin(), p.end(), u);
+    return p;
+  }
+  float s = static_cast<float>(sum);
+  float lambda = static_cast<float>(sum / (kNameSmoothingD + sum));
+  for (size_t j = 0; j < k; ++j)
+    p[j] = (static_cast<float>(counts[j]) / s) * lambda + (1 - lambda) * u;
+  return p;
+}
+
+bool hasKey(const std::vector<Dictionary::Item>& items, const std::string& key) {
+  auto it = std::lower_bound(
+      items.begin(), items.end(), key,
+      [](const Dictionary::Item& item, const std::string& k) { return item.key < k; });
+  return it != items.end() && it->key == key;
+}
+
+void setErr(std::string* err, const std::string& msg) {
+  if (err) *err = msg;
+}
+
+}  // namespace
+
+bool Dictionary::loadCharPinyin(const std::string& path) {
+  charReadings.clear();
+  std::ifstream in(pathFromUtf8(path), std::ios::binary);
+  if (!in) return false;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    size_t tab = line.find('\t');
+    if (tab == std::string::npos || tab == 0) continue;
+    std::string ch = line.substr(0, tab);
+    std::string rest = line.substr(tab + 1);
+    std::string readings = rest;
+    std::string surnames;
+    size_t tab2 = rest.find('\t');
+    if (tab2 != std::string::npos) {
+      readings = rest.substr(0, tab2);
+      surnames = rest.substr(tab2 + 1);
+      size_t tab3 = surnames.find('\t');
+      if (tab3 != std::string::npos) surnames.resize(tab3);
+    }
+    stripTrailingCr(readings);
+    stripTrailingCr(surnames);
+    CharReading& r = charReadings[ch];
+    r.readings = splitNonEmpty(readings, ',');
+    r.surnameReadings = surnames;
+  }
+  return !charReadings.empty();
+}
+
+bool Dictionary::loadCharPosPinyin(const std::string& path) {
+  return loadCounts(path, 3, {0, 2}, posFreqs);
+}
+
+bool Dictionary::loadCharPairPinyin(const std::string& path) {
+  return loadCounts(path, 4, {0, 2, 3}, pairFreqs);
+}
+
+bool Dictionary::loadProperPinyin(const std::string& path) {
+  properPinyin.clear();
+  std::ifstream in(pathFromUtf8(path), std::ios::binary);
+  if (!in) return false;
+  std::string line;
+  while (std::getline(in, line)) {
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+    if (line.empty() || line[0] == '#') continue;
+    size_t tab = line.find('\t');
+    if (tab == std::string::npos) continue;
+    std::string name = line.substr(0, tab);
+    std::string pinyin = line.substr(tab + 1);
+    if (name.empty() || pinyin.empty()) continue;
+    properPinyin[name] = std::move(pinyin);
+  }
+  return !properPinyin.empty();
+}
+
+uint32_t Dictionary::posFreq(const std::string& ch, int pos, const std::string& syl) const {
+  if (posFreqs.empty()) return 0;
+  char digit = pos < 0 ? '1' : pos >= 2 ? '2' : static_cast<char>('0' + pos);
+  s_key.assign(ch);
+  s_key += digit;
+  s_key += syl;
+  auto it = posFreqs.find(s_key);
+  return it == posFreqs.end() ? 0 : it->second;
+}
+
+uint32_t Dictionary::pairFreq(const std::string& ch, char dir, const std::string& nb,
+                              const std::string& syl) const {
+  if (pairFreqs.empty() || nb.empty()) return 0;
+  s_key.assign(ch);
+  s_key += dir;
+  s_key += nb;
+  s_key += syl;
+  auto it = pairFreqs.find(s_key);
+  return it == pairFreqs.end() ? 0 : it->second;
+}
+
+float Dictionary::pairProb(const std::string& ch, char dir, const std::string& nb,
+                           const std::string& syl, const std::vector<std::string>& options,
+                           float* sumOut) const {
   if (sumOut) *sumOut = 0;
-  return -1;
+  if (pairFreqs.empty() || nb.empty() || options.empty()) return -1;
+  float sum = 0;
+  float hit = 0;
+  bool seen = false;
+  for (const std::string& o : options) {
+    float f = static_cast<float>(pairFreq(ch, dir, nb, o));
+    sum += f;
+    if (!seen && o == syl) {
+      hit = f;
+      seen = true;
+    }
+  }
+  if (sumOut) *sumOut = sum;
+  if (sum <= 0) return -1;
+  float b = sum / (kPairSmoothing + sum);
+  return (1.0f / static_cast<float>(options.size())) * (1 - b) + (hit / sum) * b;
+}
+
+std::string Dictionary::nameToPinyin(const std::string& name, bool isPerson,
+                                     std::string* err) const {
+  if (err) err->clear();
+  if (name.empty()) {
+    setErr(err, "空名称");
+    return {};
+  }
+  if (charReadings.empty()) {
+    setErr(err, "字音表未加载");
+    return {};
+  }
+  if (auto it = properPinyin.find(name); it != properPinyin.end()) return it->second;
+
+  // A known proper name at the start, the rest read as an ordinary name.
+  for (size_t k = name.size() - 1; k >= 3 && !properPinyin.empty(); --k) {
+    if ((static_cast<unsigned char>(name[k]) & 0xC0) == 0x80) continue;
+    auto it = properPinyin.find(name.substr(0, k));
+    if (it == properPinyin.end()) continue;
+    std::string rest = nameToPinyin(name.substr(k), false, nullptr);
+    if (!rest.empty()) return it->second + " " + rest;
+  }
+
+  std::vector<std::string> chars;
+  std::vector<std::vector<std::string>> opt;
+  for (size_t p = 0; p < name.size();) {
+    size_t len = static_cast<size_t>(utf8Len(static_cast<unsigned char>(name[p])));
+    if (p + len > name.size()) break;
+    if (len != 3) {
+      p += len;
+      continue;
+    }
+    std::string ch = name.substr(p, len);
+    p += len;
+    auto it = charReadings.find(ch);
+    if (it == charReadings.end()) {
+      setErr(err, "未收录的字：" + ch);
+      return {};
+    }
+    std::vector<std::string> options;
+    if (isPerson && chars.empty() && !it->second.surnameReadings.empty()) {
+      options = splitNonEmpty(it->second.surnameReadings, ',');
+      for (const std::string& r : it->second.readings) appendUnique(options, r);
+    } else {
+      for (const std::string& r : it->second.readings) appendUnique(options, r);
+    }
+    if (options.empty()) {
+      setErr(err, "该字无读音：" + ch);
+      return {};
+    }
+    chars.push_back(std::move(ch));
+    opt.push_back(std::move(options));
+  }
+  if (chars.empty()) {
+    setErr(err, "没有可注音的汉字");
+    return {};
+  }
+
+  size_t n = chars.size();
+  auto posClass = [n](size_t i) { return i == 0 ? 0 : (n >= 2 && i == n - 1) ? 2 : 1; };
+
+  // Readings beyond the first two that never occur in a name are not worth searching.
+  std::vector<std::vector<uint32_t>> total(n);
+  for (size_t i = 0; i < n; ++i) {
+    std::vector<std::string> kept;
+    for (size_t j = 0; j < opt[i].size(); ++j) {
+      const std::string& o = opt[i][j];
+      uint32_t t = posFreq(chars[i], 0, o) + posFreq(chars[i], 1, o) + posFreq(chars[i], 2, o);
+      if (opt[i].size() > 1 && j >= 2 && t == 0) continue;
+      kept.push_back(o);
+      total[i].push_back(t);
+    }
+    opt[i] = std::move(kept);
+  }
+
+  std::vector<std::vector<float>> score(n);
+  for (size_t i = 0; i < n; ++i) {
+    size_t k = opt[i].size();
+    std::vector<uint32_t> a(k);
+    std::vector<uint32_t> b(k);
+    for (size_t j = 0; j < k; ++j) {
+      b[j] = posFreq(chars[i], posClass(i), opt[i][j]);
+      a[j] = b[j] == 0 ? total[i][j] : b[j];
+    }
+    std::vector<float> pA = smooth(a);
+    std::vector<float> pB = smooth(b);
+    score[i].resize(k);
+    for (size_t j = 0; j < k; ++j) {
+      float e = 1.5f * lg(pA[j]) + 0.7f * lg(pB[j]) + 0.1f / static_cast<float>(j + 1);
+      if (isPerson && i == 0 && j == 0 && k > 1) e += kSurnameBonus;
+      if (i >= 1) {
+        float q = pairProb(chars[i], 'L', chars[i - 1], opt[i][j], opt[i], nullptr);
+        if (q != -1) e += 0.8f * lg(q);
+      }
+      if (i + 1 < n) {
+        float q = pairProb(chars[i], 'R', chars[i + 1], opt[i][j], opt[i], nullptr);
+        if (q != -1) e += 1.8f * lg(q);
+      }
+      score[i][j] = e;
+    }
+  }
+
+  std::vector<std::vector<float>> v(n);
+  std::vector<std::vector<int>> back(n);
+  v[0] = score[0];
+  back[0].assign(opt[0].size(), -1);
+  for (size_t i = 1; i < n; ++i) {
+    v[i].assign(opt[i].size(), kUnreached);
+    back[i].assign(opt[i].size(), -1);
+    for (size_t j = 0; j < opt[i].size(); ++j) {
+      std::string cur = normalizeSyllable(opt[i][j], kFoldAll);
+      for (size_t k = 0; k < opt[i - 1].size(); ++k) {
+        if (v[i - 1][k] < kReachable) continue;
+        std::string key = normalizeSyllable(opt[i - 1][k], kFoldAll) + cur;
+        float g = hasKey(userItems, key) || hasKey(systemItems, key) ? kWordBonus : 0.0f;
+        float cand = score[i][j] + v[i - 1][k] + g;
+        if (cand > v[i][j]) {
+          v[i][j] = cand;
+          back[i][j] = static_cast<int>(k);
+        }
+      }
+    }
+  }
+
+  size_t best = 0;
+  for (size_t j = 1; j < v[n - 1].size(); ++j)
+    if (v[n - 1][j] > v[n - 1][best]) best = j;
+  std::vector<std::string> picked(n);
+  for (size_t i = n; i-- > 0;) {
+    picked[i] = opt[i][best];
+    if (i > 0) best = back[i][best] < 0 ? 0 : static_cast<size_t>(back[i][best]);
+  }
+  std::string out;
+  for (const std::string& s : picked) {
+    if (!out.empty()) out += ' ';
+    out += s;
+  }
+  return out;
 }
 
 }  // namespace kavri

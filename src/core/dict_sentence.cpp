@@ -1,24 +1,302 @@
-// Sentence decoding over a word lattice and constrained decoding for edit mode.
-// Implemented with the sentence work.
+// The sentence decoder: a word lattice over the syllables of the composition, searched with
+// a beam, scoring words by frequency and each seam between two words by how well the next
+// word's first reading fits its left neighbour.
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+
 #include "core/dict.h"
 
 namespace kavri {
 
-void Dictionary::decodeSentence(const std::string&, const FuzzyOptions&,
-                                std::vector<Candidate>& out, size_t) const {
-  out.clear();
+namespace {
+
+constexpr size_t kMaxSpan = 16;       // no word covers more syllables
+constexpr size_t kMaxSystemSpan = 6;  // longer spans only from the user's own words
+constexpr size_t kMaxEdges = 60;      // per start position
+constexpr size_t kBeam = 64;          // nodes kept per position
+constexpr size_t kSecondLimit = 6;    // results taken from the second segmentation
+constexpr float kSecondPenalty = 0.4f;
+
+struct Edge {
+  size_t from;
+  size_t to;
+  const Entry* entry;  // items are not modified while a decode runs
+  float logp;
+  std::string_view firstChar;
+  std::string_view lastChar;
+  std::string_view firstSyl;
+};
+
+struct Node {
+  float score;
+  size_t prevPos;
+  size_t prevIndex;
+  const Edge* edge;
+};
+
+struct SeamKey {
+  const Edge* prev;
+  const Edge* next;
+  bool operator==(const SeamKey&) const = default;
+};
+
+struct SeamHash {
+  size_t operator()(const SeamKey& k) const {
+    uint64_t a = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(k.prev)) * 0x9E3779B9ull;
+    return static_cast<size_t>(a ^ static_cast<uint64_t>(reinterpret_cast<uintptr_t>(k.next)));
+  }
+};
+
+// Buffers of one decode, kept per thread so that a key press reuses their capacity instead
+// of allocating the lattice afresh. Nothing in them survives from one call to the next.
+struct Scratch {
+  std::vector<std::vector<Edge>> edges;
+  std::vector<std::vector<Node>> nodes;
+  std::unordered_map<SeamKey, float, SeamHash> memo;
+  std::vector<std::string> folded;
+  std::vector<std::string> spelled;
+  std::string key;
+  std::string spelledKey;
+  std::vector<const Edge*> path;
+  std::unordered_set<std::string> produced;
+};
+
+thread_local Scratch s_scratch;
+
+size_t syllableCount(std::string_view pinyin) {
+  return static_cast<size_t>(std::count(pinyin.begin(), pinyin.end(), ' ')) + 1;
 }
 
-float Dictionary::transitionBonus(const std::string&, const std::string&,
-                                  const std::string&) const {
-  return 0;
+std::string_view firstCharOf(const std::string& s) {
+  if (s.empty()) return {};
+  size_t len = static_cast<size_t>(utf8Len(static_cast<unsigned char>(s[0])));
+  return std::string_view(s).substr(0, std::min(len, s.size()));
 }
 
-void Dictionary::decodeWithConstraint(const std::string&, const FuzzyOptions&, const std::string&,
-                                      const std::string&, size_t, size_t,
-                                      std::vector<Candidate>& out, size_t, const std::string&,
-                                      size_t) const {
+std::string_view lastCharOf(const std::string& s) {
+  size_t pos = s.size();
+  if (pos == 0) return {};
+  --pos;
+  while (pos > 0 && (static_cast<unsigned char>(s[pos]) & 0xC0) == 0x80) --pos;
+  return std::string_view(s).substr(pos);
+}
+
+std::string_view firstSylOf(const std::string& pinyin) {
+  return std::string_view(pinyin).substr(0, pinyin.find(' '));
+}
+
+// Score of a word placed on len input syllables of an n-syllable input.
+float edgeScore(const Entry& e, size_t len, bool wholeInput) {
+  float l = std::log10(static_cast<float>(e.freq) + 1.0f);
+  float fl = static_cast<float>(len);
+  float base;
+  if (len <= 1) {
+    base = 0.32f * l - 3.6f;
+  } else {
+    float g = std::clamp((l - 1.7f) / 3.3f, 0.0f, 1.1f);
+    base = l + 1.5f * (fl - 1.0f) * g;
+  }
+  if (e.type == kTypeName) {
+    base += 2.2f * fl + 1.2f;
+    if (e.lastUsed <= 0 && !wholeInput) base -= 0.8f;
+  } else if (e.type == kTypeLearned) {
+    base += 2.2f * fl + 1.2f;
+  }
+  return base;
+}
+
+using ItemIt = std::vector<Dictionary::Item>::const_iterator;
+
+ItemIt firstWithKey(const std::vector<Dictionary::Item>& items, const std::string& key) {
+  return std::lower_bound(
+      items.begin(), items.end(), key,
+      [](const Dictionary::Item& item, const std::string& k) { return item.key < k; });
+}
+
+// Stored keys are folded with every fuzzy switch on; with a switch off, an entry matches only
+// when its own pinyin spells the typed syllables under the user's settings.
+bool spellsUnfolded(const Entry& e, const FuzzyOptions& fuzzy, const std::string& spelled) {
+  size_t pos = 0;
+  size_t start = 0;
+  const std::string& p = e.pinyin;
+  while (start <= p.size()) {
+    size_t end = p.find(' ', start);
+    if (end == std::string::npos) end = p.size();
+    if (end > start) {
+      std::string piece = normalizeSyllable(p.substr(start, end - start), fuzzy);
+      if (spelled.compare(pos, piece.size(), piece) != 0) return false;
+      pos += piece.size();
+    }
+    start = end + 1;
+  }
+  return pos == spelled.size();
+}
+
+void addEdges(const std::vector<Dictionary::Item>& items, Scratch& s, size_t from, size_t len,
+              size_t n, const FuzzyOptions& fuzzy, bool unfolded) {
+  std::vector<Edge>& list = s.edges[from];
+  for (ItemIt it = firstWithKey(items, s.key); it != items.end() && it->key == s.key; ++it) {
+    const Entry& e = it->entry;
+    if (syllableCount(e.pinyin) < len) continue;
+    if (unfolded && !spellsUnfolded(e, fuzzy, s.spelledKey)) continue;
+    bool whole = from == 0 && from + len == n;
+    list.push_back(Edge{from, from + len, &e, edgeScore(e, len, whole), firstCharOf(e.word),
+                        lastCharOf(e.word), firstSylOf(e.pinyin)});
+  }
+}
+
+void buildLattice(const Dictionary& dict, const Segmentation& syls, const FuzzyOptions& fuzzy,
+                  Scratch& s) {
+  size_t n = syls.size();
+  bool unfolded = !foldsAll(fuzzy);
+  s.folded.resize(n);
+  s.spelled.resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    s.folded[i] = normalizeSyllable(syls[i], kFoldAll);
+    if (unfolded) s.spelled[i] = normalizeSyllable(syls[i], fuzzy);
+  }
+  if (s.edges.size() < n) s.edges.resize(n);
+  for (size_t i = 0; i < n; ++i) s.edges[i].clear();
+  for (size_t from = 0; from < n; ++from) {
+    s.key.clear();
+    s.spelledKey.clear();
+    for (size_t len = 1; len <= kMaxSpan && from + len <= n; ++len) {
+      s.key += s.folded[from + len - 1];
+      if (unfolded) s.spelledKey += s.spelled[from + len - 1];
+      if (s.key.empty()) continue;
+      addEdges(dict.userItems, s, from, len, n, fuzzy, unfolded);
+      if (len <= kMaxSystemSpan) addEdges(dict.systemItems, s, from, len, n, fuzzy, unfolded);
+    }
+    std::vector<Edge>& list = s.edges[from];
+    if (list.size() > kMaxEdges) {
+      std::partial_sort(list.begin(), list.begin() + kMaxEdges, list.end(),
+                        [](const Edge& a, const Edge& b) { return a.logp > b.logp; });
+      list.resize(kMaxEdges);
+    }
+  }
+}
+
+bool byScore(const Node& a, const Node& b) {
+  return a.score > b.score;
+}
+
+void search(const Dictionary& dict, size_t n, Scratch& s) {
+  if (s.nodes.size() < n + 1) s.nodes.resize(n + 1);
+  for (size_t i = 0; i <= n; ++i) s.nodes[i].clear();
+  s.memo.clear();
+  s.nodes[0].push_back(Node{0.0f, 0, 0, nullptr});
+  for (size_t p = 0; p < n; ++p) {
+    if (s.nodes[p].empty()) continue;
+    for (const Edge& e : s.edges[p]) {
+      std::vector<Node>& target = s.nodes[e.to];
+      const std::vector<Node>& here = s.nodes[p];
+      for (size_t i = 0; i < here.size(); ++i) {
+        const Node& node = here[i];
+        float score = node.score + e.logp;
+        if (node.edge) {
+          auto [it, fresh] = s.memo.try_emplace(SeamKey{node.edge, &e}, 0.0f);
+          if (fresh)
+            it->second = dict.transitionBonus(std::string(node.edge->lastChar),
+                                              std::string(e.firstChar), std::string(e.firstSyl));
+          score += it->second;
+        }
+        target.push_back(Node{score, p, i, &e});
+      }
+    }
+    std::vector<Node>& next = s.nodes[p + 1];
+    if (next.size() > kBeam) {
+      std::partial_sort(next.begin(), next.begin() + kBeam, next.end(), byScore);
+      next.resize(kBeam);
+    }
+  }
+}
+
+void extract(size_t n, size_t limit, Scratch& s, std::vector<Candidate>& out) {
+  std::vector<Node>& last = s.nodes[n];
+  if (last.empty()) return;
+  std::stable_sort(last.begin(), last.end(), byScore);
+  size_t k = std::min(last.size(), limit);
+  std::unordered_set<std::string>& produced = s.produced;
+  produced.clear();
+  for (size_t r = 0; r < k; ++r) {
+    s.path.clear();
+    const Node* node = &last[r];
+    while (node->edge) {
+      s.path.push_back(node->edge);
+      if (node->prevPos == 0) break;
+      node = &s.nodes[node->prevPos][node->prevIndex];
+    }
+    std::reverse(s.path.begin(), s.path.end());
+    Candidate c;
+    bool hasName = false;
+    bool hasLearned = false;
+    uint16_t syllables = 0;
+    for (const Edge* e : s.path) {
+      c.word += e->entry->word;
+      if (!c.pinyin.empty()) c.pinyin += ' ';
+      c.pinyin += e->entry->pinyin;
+      hasName |= e->entry->type == kTypeName;
+      hasLearned |= e->entry->type == kTypeLearned;
+      syllables = static_cast<uint16_t>(syllables + syllableCount(e->entry->pinyin));
+      c.sylEnds.push_back(syllables);
+    }
+    if (c.word.empty() || !produced.insert(c.word).second) continue;
+    c.freq = 0;
+    c.lastUsed = 0;
+    c.cat = 0;
+    c.type = hasName ? kTypeName : hasLearned ? kTypeLearned : kTypeWord;
+    c.score = last[r].score;
+    out.push_back(std::move(c));
+  }
+}
+
+void decodeFromSyls(const Dictionary& dict, const Segmentation& syls, const FuzzyOptions& fuzzy,
+                    std::vector<Candidate>& out, size_t limit) {
+  size_t n = syls.size();
+  if (n == 0) return;
+  Scratch& s = s_scratch;
+  buildLattice(dict, syls, fuzzy, s);
+  if (std::all_of(s.edges.begin(), s.edges.begin() + static_cast<std::ptrdiff_t>(n),
+                  [](const std::vector<Edge>& l) { return l.empty(); }))
+    return;
+  search(dict, n, s);
+  extract(n, limit, s, out);
+}
+
+}  // namespace
+
+void Dictionary::decodeSentence(const std::string& input, const FuzzyOptions& fuzzy,
+                                std::vector<Candidate>& out, size_t limit) const {
   out.clear();
+  Segmentations segs = segmentForInput(input, 3);
+  if (segs.empty()) return;
+  std::vector<Candidate> work;
+  decodeFromSyls(*this, segs[0], fuzzy, work, limit);
+  if (segs.size() > 1) {
+    size_t first = work.size();
+    decodeFromSyls(*this, segs[1], fuzzy, work, kSecondLimit);
+    for (size_t i = first; i < work.size(); ++i) work[i].score -= kSecondPenalty;
+  }
+  if (work.empty()) return;
+  std::stable_sort(work.begin(), work.end(),
+                   [](const Candidate& a, const Candidate& b) { return a.score > b.score; });
+  std::unordered_set<std::string> seen;
+  for (Candidate& c : work) {
+    if (out.size() >= limit) break;
+    if (seen.insert(c.word).second) out.push_back(std::move(c));
+  }
+}
+
+float Dictionary::transitionBonus(const std::string& prevLastChar, const std::string& curFirstChar,
+                                  const std::string& curFirstSyl) const {
+  if (pairFreqs.empty() || prevLastChar.empty() || curFirstChar.empty() || curFirstSyl.empty())
+    return 0.0f;
+  uint32_t f = pairFreq(curFirstChar, 'L', prevLastChar, curFirstSyl);
+  if (f == 0) return 0.0f;
+  return std::min(1.0f, 0.22f * std::log10(static_cast<float>(f) + 1.0f));
 }
 
 }  // namespace kavri
