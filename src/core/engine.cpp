@@ -47,16 +47,21 @@ bool Engine::init(const std::string& dataDirUtf8, const std::string& userDirUtf8
   userDir = userDirUtf8;
   if (!loadSyllables(dataDir + "/syllables.txt")) return false;
   if (!dict.loadSystem(dataDir + "/dict_sys.txt")) return false;
-  dict.loadUser(userDir + "/user_dict.txt");
-  settings.load(userDir + "/settings.ini");
-  loaded = true;
-  mergeSyncConflicts();
-  if (dict.normalizeLearnedOrig() > 0) persistUserData();
+  // Without a user directory there is no user data: nothing is read, and since loaded
+  // stays false nothing is ever written (the paths would otherwise point at the root).
+  bool hasUser = !userDir.empty();
+  if (hasUser) {
+    dict.loadUser(userDir + "/user_dict.txt");
+    settings.load(userDir + "/settings.ini");
+    loaded = true;
+    mergeSyncConflicts();
+    if (dict.normalizeLearnedOrig() > 0) persistUserData();
+  }
   dict.loadCharPinyin(dataDir + "/char_pinyin.txt");
   dict.loadCharPosPinyin(dataDir + "/char_pinyin_pos.txt");
   dict.loadCharPairPinyin(dataDir + "/char_pinyin_pair.txt");
   dict.loadProperPinyin(dataDir + "/proper_pinyin.txt");
-  if (userDictPinyinRev() <= 1) {
+  if (hasUser && userDictPinyinRev() <= 1) {
     reannotateNames(true, true);
     persistUserData();
   }
