@@ -1,0 +1,407 @@
+#!/usr/bin/env python3
+"""Builds the nine language data files of data/ from the unpacked inputs.
+
+Run through generate.sh, which fetches the pinned inputs first. Output is
+deterministic: every collection is sorted with explicit tie-breaks before writing.
+
+Frequency mapping (dict_sys.txt, column 3)
+------------------------------------------
+The engine scores a word by log10(freq + 10) in lookups and by L = log10(freq + 1)
+in the sentence decoder, where a word of two or more syllables gains
+1.5 * (L - 1.7) / 3.3 per extra syllable (capped at 1.1 * 1.5), so the bonus starts
+at freq 50 and is full near freq 100,000. We therefore keep freq on the scale of
+plain corpus counts:
+
+  words:       freq = essay + kJiebaWeight * jieba
+               essay = count in rime-essay (a ~200M-token conversational corpus,
+               converted to Simplified; counts of Traditional variants that
+               convert to the same word are summed), jieba = count in jieba's
+               dictionary (a ~60M-token corpus of mostly written text). Words
+               known only to libime (no count anywhere) get kUnseenWordFreq.
+  characters:  freq of each reading = its per-reading count in rime pinyin_simp
+               (the same essay corpus split by reading, e.g. 的 de 4.8M / di 1589);
+               a reading without a count gets a floor (kCharFloor for characters
+               of the general standard set, kRareCharFreq for all others, whose
+               counts are also capped at kRareCharFreq so they never crowd out
+               standard characters).
+Secondary readings of a word (libime's alternatives, e.g. 暖和 nuan he beside
+nuan huo) get freq // kAltReadingDivisor.
+"""
+
+import argparse
+import os
+import subprocess
+import sys
+
+import radicals
+import sources
+import symbols
+
+kJiebaWeight = 1.7
+kUnseenWordFreq = 1
+kCharFloor = 10
+kRareCharFreq = 1
+kAltReadingDivisor = 10
+kMaxWordChars = 8
+kMaxDictLines = 320000
+kMinPairCount = 20
+kNameMinCount = 3
+
+# Fixed readings of proper names that general converters get wrong.
+kProperOverrides = [
+    ("六安", "lu an"),
+    ("番禺", "pan yu"),
+    ("洪洞", "hong tong"),
+    ("丽水", "li shui"),
+    ("蚌埠", "beng bu"),
+    ("亳州", "bo zhou"),
+    ("东阿", "dong e"),
+    ("铅山", "yan shan"),
+    ("台州", "tai zhou"),
+    ("天台", "tian tai"),
+    ("厦门", "xia men"),
+    ("大埔", "da bu"),
+    ("黄埔", "huang pu"),
+    ("乐亭", "lao ting"),
+    ("乐清", "yue qing"),
+    ("涡阳", "guo yang"),
+    ("单县", "shan xian"),
+    ("莘县", "shen xian"),
+    ("歙县", "she xian"),
+    ("蔚县", "yu xian"),
+    ("郫县", "pi xian"),
+    ("郫都", "pi du"),
+    ("犍为", "qian wei"),
+    ("句容", "ju rong"),
+    ("尉犁", "yu li"),
+    ("筠连", "jun lian"),
+    ("长治", "chang zhi"),
+    ("重庆", "chong qing"),
+    ("长沙", "chang sha"),
+    ("银行", "yin hang"),
+    ("万俟", "mo qi"),
+    ("尉迟", "yu chi"),
+    ("单于", "chan yu"),
+    ("澹台", "tan tai"),
+    ("长孙", "zhang sun"),
+    ("解放军", "jie fang jun"),
+]
+
+
+def log(msg):
+    print(msg, file=sys.stderr, flush=True)
+
+
+def foldSyllable(s):
+    """The stored-key form of one syllable: zh/ch/sh -> z/c/s, then ang/eng/ing -> an/en/in."""
+    if len(s) < 2:
+        return s
+    for full, flat in (("zh", "z"), ("ch", "c"), ("sh", "s")):
+        if s.startswith(full):
+            s = flat + s[2:]
+            break
+    if len(s) > 2:
+        for full, flat in (("ang", "an"), ("eng", "en"), ("ing", "in")):
+            if s.endswith(full):
+                s = s[:-3] + flat
+                break
+    return s
+
+
+def keyOf(pinyin):
+    return "".join(foldSyllable(p) for p in pinyin.split(" ") if p)
+
+
+def utf8(s):
+    return s.encode("utf-8")
+
+
+def runHelper(helper, mode, items):
+    """Asks helper.js about items; returns {item: answer} (answers may be empty)."""
+    if not items:
+        return {}
+    text = "".join(item + "\n" for item in items)
+    res = subprocess.run(["node", helper, mode], input=text.encode("utf-8"), capture_output=True, check=True)
+    out = {}
+    for line in res.stdout.decode("utf-8").split("\n"):
+        if "\t" in line:
+            item, answer = line.split("\t", 1)
+            out[item] = answer
+    return out
+
+
+class Inputs:
+    """Everything read from the unpacked packages."""
+
+    def __init__(self, tree, work, helperDir):
+        share = os.path.join(tree, "usr", "share")
+        log("reading sources")
+        self.essay = sources.readTsvCounts(os.path.join(work, "essay_s.txt"))
+        self.jieba = sources.readJieba(os.path.join(tree, "usr/lib/python3/dist-packages/jieba/dict.txt"))
+        self.ppro = sources.readPinyinPro(os.path.join(helperDir, "node_modules/@pinyin-pro/data/json/complete.json"))
+        self.libime = sources.readLibime(os.path.join(work, "libime_sc.txt"))
+        self.rime = sources.readRimePinyin(os.path.join(share, "rime-data/pinyin_simp.dict.yaml"))
+        self.rimeStroke = sources.readRimeStroke(os.path.join(share, "rime-data/stroke.dict.yaml"))
+        self.tghz, self.mandarin, self.radical = sources.readUnihan(os.path.join(share, "unicode"))
+        self.cjkRadicals = sources.readCjkRadicals(os.path.join(share, "unicode/CJKRadicals.txt"))
+        friso = os.path.join(share, "friso/dict/UTF-8")
+        self.surnames = sources.readFrisoList(os.path.join(friso, "lex-lname.lex"))
+        self.places = []
+        for name in ("lex-cn-place.lex", "lex-admin.lex", "lex-org.lex", "lex-company.lex"):
+            self.places += sources.readFrisoList(os.path.join(friso, name))
+        self.cldr = sources.readCldrNames(os.path.join(share, "unicode/cldr/common/annotations/zh.xml"))
+
+
+class Characters:
+    """Readings and per-reading frequencies of single characters."""
+
+    def __init__(self, inp):
+        self.common = set(inp.tghz)
+        self.readings = {}  # char -> [reading], most frequent first
+        self.freqs = {}  # (char, reading) -> freq
+        candidates = set(inp.tghz)
+        for text in inp.rime:
+            if len(text) == 1 and sources.isHan(text):
+                candidates.add(text)
+        for text in inp.libime:
+            if len(text) == 1 and sources.isHan(text):
+                candidates.add(text)
+        for ch in sorted(candidates):
+            self._add(ch, inp)
+
+    def _add(self, ch, inp):
+        counts = {}
+        for syls, weight in inp.rime.get(ch, {}).items():
+            if len(syls) == 1 and syls[0] in sources.kSyllableSet:
+                counts[syls[0]] = counts.get(syls[0], 0) + weight
+        common = ch in self.common
+        if common:
+            # The general standard's readings are authoritative; a corpus reading it
+            # lacks is kept only when it is really used.
+            total = sum(counts.values())
+            order = [r for r in inp.tghz[ch] if r in sources.kSyllableSet]
+            order += sorted(r for r, c in counts.items() if r not in order and c >= max(100, total // 100))
+        else:
+            order = sorted(counts)
+            for syls, _ in inp.libime.get(ch, []):
+                if len(syls) == 1 and syls[0] in sources.kSyllableSet and syls[0] not in order:
+                    order.append(syls[0])
+            for r in inp.mandarin.get(ch, []):
+                if r in sources.kSyllableSet and r not in order:
+                    order.append(r)
+        if not order:
+            return
+        rank = {r: i for i, r in enumerate(order)}
+        order.sort(key=lambda r: (-counts.get(r, 0), rank[r]))
+        self.readings[ch] = order
+        for i, r in enumerate(order):
+            c = counts.get(r, 0)
+            if common:
+                f = max(c, kCharFloor if i == 0 else kCharFloor // 5)
+            else:
+                f = min(c, kRareCharFreq)
+            self.freqs[(ch, r)] = f
+
+    def isPolyphonic(self, ch):
+        return len(self.readings.get(ch, ())) > 1
+
+
+class Words:
+    """Multi-character words with their readings and frequencies."""
+
+    def __init__(self, inp, chars, helper):
+        self.entries = {}  # (word, pinyin) -> freq
+        self.primary = {}  # word -> pinyin
+        allowed = chars.common
+        words = set()
+        for src in (inp.essay, inp.jieba, inp.libime):
+            for w in src:
+                if 2 <= len(w) <= kMaxWordChars and all(c in allowed for c in w):
+                    words.add(w)
+        need = []
+        readings = {}
+        for w in sorted(words):
+            r = self._reading(w, inp)
+            if r is None:
+                need.append(w)
+            else:
+                readings[w] = r
+        log(f"converting {len(need)} words with pinyin-pro")
+        for w, py in runHelper(helper, "pinyin", need).items():
+            syls = tuple(py.split())
+            if len(syls) == len(w) and sources.validReading(syls):
+                readings[w] = syls
+        for w in sorted(readings):
+            essay = inp.essay.get(w, 0)
+            jieba = inp.jieba.get(w, (0, ""))[0]
+            if essay == 0 and w not in inp.libime and jieba < kNameMinCount + 2:
+                continue  # only in jieba, and rarely: mostly segmentation junk
+            freq = int(essay + kJiebaWeight * jieba)
+            if freq == 0:
+                freq = kUnseenWordFreq
+            py = " ".join(readings[w])
+            self.primary[w] = py
+            self.entries[(w, py)] = freq
+            for syls, _ in inp.libime.get(w, []):
+                alt = " ".join(syls)
+                if alt != py and len(syls) == len(w) and sources.validReading(syls):
+                    self.entries.setdefault((w, alt), max(1, freq // kAltReadingDivisor))
+
+    @staticmethod
+    def _reading(w, inp):
+        hit = inp.ppro.get(w)
+        if hit and len(hit[0]) == len(w) and sources.validReading(hit[0]):
+            return hit[0]
+        for syls, _ in inp.libime.get(w, []):
+            if len(syls) == len(w) and sources.validReading(syls):
+                return syls
+        return None
+
+
+def writeLines(path, lines):
+    with open(path, "wb") as f:
+        for line in lines:
+            f.write(utf8(line) + b"\n")
+
+
+def buildDict(chars, words):
+    items = []
+    for (ch, r), f in chars.freqs.items():
+        items.append((ch, r, f))
+    wordItems = sorted(((w, py, f) for (w, py), f in words.entries.items()), key=lambda t: (-t[2], utf8(t[0]), t[1]))
+    room = kMaxDictLines - len(items)
+    items += wordItems[:room]
+    kept = {(w, py) for w, py, _ in items}
+    items.sort(key=lambda t: (keyOf(t[1]), -t[2], utf8(t[0]), t[1]))
+    return items, kept
+
+
+def buildPos(inp, chars):
+    """Reading counts by position (0 first, 1 middle, 2 last) in person and
+    organisation names, weighted by how often each name occurs. Person names are
+    jieba's three-character nr words that start with a surname (its two-character
+    nr words are too often ordinary words); readings are pinyin-pro's, which reads
+    a surname as a surname."""
+    surnames = set(inp.surnames)
+    counts = {}
+    for w, (count, tag) in sorted(inp.jieba.items()):
+        if tag == "nr":
+            if len(w) != 3 or w[0] not in surnames:
+                continue
+        elif tag != "nt" or not 2 <= len(w) <= 12:
+            continue
+        hit = inp.ppro.get(w)
+        if not hit or len(hit[0]) != len(w) or not sources.validReading(hit[0]):
+            continue
+        for i, (ch, syl) in enumerate(zip(w, hit[0])):
+            if not chars.isPolyphonic(ch) or syl not in chars.readings[ch]:
+                continue
+            pos = "0" if i == 0 else ("2" if i == len(w) - 1 else "1")
+            counts[(ch, pos, syl)] = counts.get((ch, pos, syl), 0) + count
+    rows = [(k, v) for k, v in counts.items() if v >= kNameMinCount]
+    return sorted(rows, key=lambda kv: (utf8(kv[0][0]), kv[0][1], kv[0][2]))
+
+
+def buildPairs(chars, words, kept):
+    """How often a polyphonic character takes a reading next to a given neighbour,
+    summed over the frequencies of the dictionary words that hold the pair."""
+    counts = {}
+    for (w, py), f in words.entries.items():
+        if (w, py) not in kept or py != words.primary.get(w):
+            continue
+        syls = py.split()
+        for i in range(len(w) - 1):
+            a, b = w[i], w[i + 1]
+            if chars.isPolyphonic(b):
+                k = (b, "L", a, syls[i + 1])
+                counts[k] = counts.get(k, 0) + f
+            if chars.isPolyphonic(a):
+                k = (a, "R", b, syls[i])
+                counts[k] = counts.get(k, 0) + f
+    rows = [(k, min(v, 4000000000)) for k, v in counts.items() if v >= kMinPairCount]
+    rows.sort(key=lambda kv: (utf8(kv[0][0]), kv[0][1], utf8(kv[0][2]), kv[0][3]))
+    return rows
+
+
+def buildProper(inp, chars, words, helper):
+    """Places and organisations whose reading is not obvious (a polyphonic character),
+    with the hand-checked overrides last so they win."""
+    names = set()
+    for w, (_, tag) in inp.jieba.items():
+        if tag in ("ns", "nt") and 2 <= len(w) <= 12:
+            names.add(w)
+    names.update(p for p in inp.places if 2 <= len(p) <= 12)
+    names = sorted(n for n in names if all(c in chars.readings for c in n) and any(chars.isPolyphonic(c) for c in n))
+    need = [n for n in names if n not in words.primary]
+    converted = runHelper(helper, "pinyin", need)
+    rows = {}
+    for n in names:
+        py = words.primary.get(n) or converted.get(n, "")
+        syls = py.split()
+        if len(syls) == len(n) and sources.validReading(syls):
+            rows[n] = py
+    for n, py in kProperOverrides:
+        rows[n] = py
+    return sorted(rows.items(), key=lambda kv: utf8(kv[0]))
+
+
+def buildCharPinyin(chars, helper):
+    surname = runHelper(helper, "surname", sorted(chars.readings))
+    rows = []
+    for ch in sorted(chars.readings):
+        readings = list(chars.readings[ch])
+        sur = surname.get(ch, "")
+        if sur not in sources.kSyllableSet:
+            sur = ""
+        if sur and sur not in readings:
+            readings.append(sur)
+        rows.append(f"{ch}\t{','.join(readings)}" + (f"\t{sur}" if sur else ""))
+    return rows
+
+
+def buildStrokes(inp, chars, helper):
+    cnchar = runHelper(helper, "strokes", sorted(chars.readings))
+    rows = []
+    for ch in sorted(chars.readings):
+        s = cnchar.get(ch) or inp.rimeStroke.get(ch, "")
+        if s:
+            rows.append(f"{ch}\t{s}")
+    return rows
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    ap.add_argument("--tree", required=True, help="unpacked Debian packages")
+    ap.add_argument("--work", required=True, help="scratch directory with the prepared text dumps")
+    ap.add_argument("--helper", required=True, help="path of helper.js")
+    ap.add_argument("--out", required=True, help="the data directory to write")
+    args = ap.parse_args()
+    helperDir = os.path.dirname(os.path.abspath(args.helper))
+    os.makedirs(args.out, exist_ok=True)
+
+    inp = Inputs(args.tree, args.work, helperDir)
+    chars = Characters(inp)
+    log(f"{len(chars.readings)} characters")
+    words = Words(inp, chars, args.helper)
+    log(f"{len(words.entries)} word readings")
+
+    items, kept = buildDict(chars, words)
+    writeLines(os.path.join(args.out, "dict_sys.txt"), (f"{w}\t{py}\t{f}" for w, py, f in items))
+    log(f"dict_sys.txt: {len(items)} lines")
+
+    writeLines(os.path.join(args.out, "syllables.txt"), sources.kSyllables)
+    writeLines(os.path.join(args.out, "char_pinyin.txt"), buildCharPinyin(chars, args.helper))
+    pos = buildPos(inp, chars)
+    writeLines(os.path.join(args.out, "char_pinyin_pos.txt"), (f"{c}\t{p}\t{s}\t{v}" for (c, p, s), v in pos))
+    pairs = buildPairs(chars, words, kept)
+    writeLines(os.path.join(args.out, "char_pinyin_pair.txt"), (f"{c}\t{d}\t{n}\t{s}\t{v}" for (c, d, n, s), v in pairs))
+    log(f"pos {len(pos)}, pairs {len(pairs)}")
+    proper = buildProper(inp, chars, words, args.helper)
+    writeLines(os.path.join(args.out, "proper_pinyin.txt"), (f"{n}\t{py}" for n, py in proper))
+    writeLines(os.path.join(args.out, "strokes.txt"), buildStrokes(inp, chars, args.helper))
+    writeLines(os.path.join(args.out, "radicals.txt"), radicals.build(inp, chars.readings))
+    writeLines(os.path.join(args.out, "symbols.txt"), symbols.build(inp.cldr, lambda names: runHelper(args.helper, "pinyin", names)))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# Rebuilds every file of data/ from pinned, openly licensed inputs.
+#
+#   tools/datagen/generate.sh            fetch what is missing, then build data/
+#
+# Inputs are Debian packages fetched with apt-get download and unpacked into
+# tools/datagen/work/ (nothing is installed system-wide), and npm packages pinned by
+# package-lock.json and installed with npm ci. The same inputs give byte-identical
+# output. Needs: apt-get, dpkg-deb, python3, node and npm.
+set -euo pipefail
+
+here="$(cd "$(dirname "$0")" && pwd)"
+root="$(cd "$here/../.." && pwd)"
+work="$here/work"
+debs="$work/debs"
+tree="$work/root"
+
+# Pinned Debian 12 packages (name=version). The tools among them (opencc,
+# libime_pinyindict) run from the unpacked tree with their libraries beside them.
+kDebs=(
+  rime-essay=0.0~git20230204.e0519d0-1
+  rime-data-pinyin-simp=0.0~git20230104.52b9c75-1
+  rime-data-stroke=0.0~git20230204.c8bc405-1
+  libime-data=1.0.16-1
+  libime-bin=1.0.16-1
+  libimecore0=1.0.16-1
+  libimepinyin0=1.0.16-1
+  libimetable0=1.0.16-1
+  libfcitx5utils2=5.0.21-3
+  libboost-iostreams1.74.0=1.74.0+ds1-21
+  python3-jieba=0.42.1-3
+  unicode-data=15.0.0-1
+  unicode-cldr-core=41-0.1
+  friso-dict=1.6.4+ds-2
+  opencc=1.1.6+ds1-1
+  libopencc1.1=1.1.6+ds1-1
+  libopencc-data=1.1.6+ds1-1
+  libmarisa0=0.2.6-13+b1
+)
+
+fetchDebs() {
+  mkdir -p "$debs" "$tree"
+  local missing=()
+  for spec in "${kDebs[@]}"; do
+    local name="${spec%%=*}" version="${spec#*=}"
+    local file
+    file="$(printf '%s_%s_' "$name" "${version//:/%3a}")"
+    if ! ls "$debs/$file"*.deb >/dev/null 2>&1; then missing+=("$spec"); fi
+  done
+  if ((${#missing[@]})); then
+    (cd "$debs" && apt-get download "${missing[@]}") || {
+      echo "apt-get download failed; run 'apt-get update' and retry" >&2
+      exit 1
+    }
+  fi
+  if [[ ! -f "$tree/.unpacked" ]]; then
+    for deb in "$debs"/*.deb; do dpkg-deb -x "$deb" "$tree"; done
+    touch "$tree/.unpacked"
+  fi
+}
+
+fetchNpm() {
+  if [[ ! -d "$here/node_modules/@pinyin-pro/data" ]]; then
+    (cd "$here" && npm ci --no-audit --no-fund --loglevel=error)
+  fi
+}
+
+# Runs the unpacked tools: opencc converts the Traditional essay to Simplified,
+# libime_pinyindict dumps libime's binary dictionary to text.
+prepareText() {
+  local libs="$tree/usr/lib/x86_64-linux-gnu"
+  if [[ ! -s "$work/essay_s.txt" ]]; then
+    LD_LIBRARY_PATH="$libs" "$tree/usr/bin/opencc" -c "$tree/usr/share/opencc/t2s.json" \
+      -i "$tree/usr/share/rime-data/essay.txt" -o "$work/essay_s.txt.tmp"
+    mv "$work/essay_s.txt.tmp" "$work/essay_s.txt"
+  fi
+  if [[ ! -s "$work/libime_sc.txt" ]]; then
+    LD_LIBRARY_PATH="$libs" "$tree/usr/bin/libime_pinyindict" -d \
+      "$tree/usr/share/libime/sc.dict" "$work/libime_sc.txt.tmp"
+    mv "$work/libime_sc.txt.tmp" "$work/libime_sc.txt"
+  fi
+}
+
+start=$(date +%s)
+fetchDebs
+fetchNpm
+prepareText
+LC_ALL=C.UTF-8 PYTHONHASHSEED=0 PYTHONDONTWRITEBYTECODE=1 python3 "$here/build.py" --tree "$tree" --work "$work" \
+  --helper "$here/helper.js" --out "$root/data"
+echo "data/ rebuilt in $(($(date +%s) - start)) s"
