@@ -12,14 +12,27 @@
 
 namespace {
 
+// A private directory for the run, removed when the fuzzer exits.
+class FuzzDir {
+ public:
+  FuzzDir()
+      : path_(std::filesystem::temp_directory_path() /
+              ("kavri_symbol_fuzz_" + std::to_string(static_cast<long>(getpid())))) {
+    std::filesystem::create_directories(path_);
+  }
+  ~FuzzDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
 const std::filesystem::path& fuzzDir() {
-  static const std::filesystem::path kDir = [] {
-    auto dir = std::filesystem::temp_directory_path() /
-               ("kavri_symbol_fuzz_" + std::to_string(static_cast<long>(getpid())));
-    std::filesystem::create_directories(dir);
-    return dir;
-  }();
-  return kDir;
+  static const FuzzDir s_dir;
+  return s_dir.path();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/symbol.h"
+#include "core_test_util.h"
 
 namespace kavri {
 namespace {
@@ -99,11 +100,9 @@ TEST(SymbolProbeTest, ReportListsHitsWhenLoadedAndOnlyTheHeaderOtherwise) {
             "2\t—\t大杠\n");
   EXPECT_FALSE(symbolMode()) << "the probe leaves symbol mode";
 
-  auto empty = std::filesystem::path(::testing::TempDir()) / "kavri_probe_empty";
-  std::filesystem::create_directories(empty);
-  EXPECT_FALSE(symbolLoad(empty.string()));
+  test::TempDir empty;
+  EXPECT_FALSE(symbolLoad(empty.str()));
   EXPECT_EQ(symbolProbeReport("dg"), "loaded=0 entries=0 glyphs=0\n");
-  std::filesystem::remove_all(empty);
 }
 
 }  // namespace

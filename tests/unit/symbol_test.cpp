@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "core_test_util.h"
+
 namespace kavri {
 namespace {
 
@@ -141,10 +143,8 @@ TEST(SymbolLoadTest, MissingOrEmptyFileLeavesModuleUnloaded) {
   symbolBegin();
   ASSERT_TRUE(symbolAdd('d'));
 
-  auto dir = std::filesystem::path(::testing::TempDir()) / "kavri_symbol_missing";
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  EXPECT_FALSE(symbolLoad(dir.string()));
+  test::TempDir dir;
+  EXPECT_FALSE(symbolLoad(dir.str()));
   EXPECT_FALSE(symbolLoaded());
   EXPECT_EQ(symbolEntryCount(), 0u);
   EXPECT_EQ(symbolCount(), 0u);
@@ -153,15 +153,14 @@ TEST(SymbolLoadTest, MissingOrEmptyFileLeavesModuleUnloaded) {
   EXPECT_FALSE(symbolMode()) << "nothing loaded: symbol mode stays off";
   EXPECT_FALSE(symbolAdd('d'));
 
-  std::ofstream(dir / "symbols.txt") << "# only a comment\n\nbad line\n";
-  EXPECT_FALSE(symbolLoad(dir.string()));
+  dir.write("symbols.txt", "# only a comment\n\nbad line\n");
+  EXPECT_FALSE(symbolLoad(dir.str()));
   EXPECT_FALSE(symbolLoaded());
-  std::filesystem::remove_all(dir);
 }
 
 TEST(SymbolLoadTest, CrLfLinesAndNonAsciiDirectory) {
-  auto dir = std::filesystem::path(::testing::TempDir()) / std::filesystem::path(u8"kavri_符号");
-  std::filesystem::remove_all(dir);
+  test::TempDir temp;
+  auto dir = std::filesystem::path(temp.str()) / std::filesystem::path(u8"符号");
   std::filesystem::create_directories(dir);
   std::ofstream(dir / "symbols.txt", std::ios::binary)
       << "#x\r\n\r\nyuan\ty\t\xe2\x97\x8b\tyuan\r\n"
@@ -172,7 +171,6 @@ TEST(SymbolLoadTest, CrLfLinesAndNonAsciiDirectory) {
   EXPECT_EQ(symbolItem(0), "OK dui") << "the trailing CR is not part of the line";
   EXPECT_EQ(symbolHit(0).score, 1103);
   symbolEnd();
-  std::filesystem::remove_all(dir);
 }
 
 TEST(SymbolDataTest, RealTableFindsCheckMarkByInitials) {
