@@ -285,7 +285,10 @@ void candInit(HINSTANCE instance) {
   s_hwnd = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, kCandClass, L"",
                            WS_POPUP, 100, 100, 300, 80, nullptr, nullptr, instance, nullptr);
   if (!s_hwnd) return;
-  SetWindowPos(s_hwnd, nullptr, 0, 0, 0, 0, SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE);
+  // Without NOACTIVATE this call makes the hidden popup the foreground window (seen
+  // under Wine), and placement would then anchor on our own window.
+  SetWindowPos(s_hwnd, nullptr, 0, 0, 0, 0,
+               SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   applyDpi(dpiForWindow(s_hwnd));
 }
 
