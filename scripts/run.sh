@@ -21,7 +21,7 @@ if [[ -z "${DISPLAY:-}" ]]; then
 fi
 
 cmake --preset mingw >/dev/null
-cmake --build build/mingw -j "$jobs"
+cmake --build build/mingw -j "$jobs" --target kavri kavri_testapp
 
 export E2E_USE_DISPLAY=1 E2E_BUILD_DIR=$root/build/mingw E2E_RUN_DIR=$root/build/run
 # shellcheck source=../tests/e2e/lib.sh
