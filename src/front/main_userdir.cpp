@@ -89,6 +89,11 @@ std::wstring decodePointerFile(std::string_view bytes, const AnsiDecoder& ansiDe
   return expandEnv(text);
 }
 
+std::wstring dirOfModulePath(const std::wstring& modulePath) {
+  size_t cut = modulePath.rfind(L'\\');
+  return cut == std::wstring::npos ? L"." : modulePath.substr(0, cut);
+}
+
 std::wstring trimDirCandidate(std::wstring path) {
   while (!path.empty() && (path.back() == L'\\' || path.back() == L'"')) path.pop_back();
   return path;

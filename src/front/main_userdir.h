@@ -31,6 +31,10 @@ bool utf8ToUtf16Strict(std::string_view bytes, std::wstring& out);
 std::wstring decodePointerFile(std::string_view bytes, const AnsiDecoder& ansiDecode,
                                const EnvExpander& expandEnv);
 
+// The directory of the executable from its module path: everything before the last
+// backslash, "." when there is none.
+std::wstring dirOfModulePath(const std::wstring& modulePath);
+
 // path without trailing backslashes and double quotes.
 std::wstring trimDirCandidate(std::wstring path);
 

@@ -119,10 +119,12 @@ TEST(EnsureDirectoryTest, CreatesLevelByLevelButNeverADriveRoot) {
   }
 }
 
-TEST(EnsureDirectoryTest, TrimsTrailingBackslashesAndQuotes) {
+TEST(DirTextTest, TrimmedCandidateAndExecutableDirectory) {
   EXPECT_EQ(trimDirCandidate(L"D:\\Sync\\\\\"\\"), L"D:\\Sync");
   EXPECT_EQ(trimDirCandidate(L"\"\\"), L"");
   EXPECT_EQ(trimDirCandidate(L"\"D:\\x"), L"\"D:\\x") << "only the end is trimmed";
+  EXPECT_EQ(dirOfModulePath(L"C:\\Program Files\\kavri\\kavri.exe"), L"C:\\Program Files\\kavri");
+  EXPECT_EQ(dirOfModulePath(L"kavri.exe"), L".");
 }
 
 struct Sources {
