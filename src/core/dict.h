@@ -45,6 +45,12 @@ class Dictionary {
   std::unordered_map<std::string, char> radicalInitials;
   std::unordered_map<std::string, uint32_t> sylFreqs;
   double sylFreqTotal = 0;
+  // What this run knows of user_dict.txt on disk. userFileUnread: it exists but could not be
+  // read completely, so nothing may be written over it before it has been merged.
+  // userFileKnown: its entries were read or it was written by this run, so an empty list
+  // saved over it is a deliberate removal rather than the result of a failed load.
+  bool userFileUnread = false;
+  bool userFileKnown = false;
 
   // System dictionary and derived statistics.
   bool loadSystem(const std::string& path);
@@ -71,7 +77,8 @@ class Dictionary {
   void learn(const Entry& entry, int64_t now);
   void upsert(const std::string& word, const std::string& pinyin, uint32_t freqDelta, uint8_t type,
               uint8_t cat);
-  int mergeUserFile(const std::string& path);
+  // readComplete (optional) tells whether the whole file was read; a partial read adds nothing.
+  int mergeUserFile(const std::string& path, bool* readComplete = nullptr);
   int normalizeLearnedOrig();
   bool removeLearned(const std::string& word);
   size_t removeLearnedBatch(const std::vector<std::string>& words);

@@ -1,28 +1,159 @@
-// Settings, persistence of the user data and the merge of sync conflict copies.
-// Implemented with the learning work.
+// Settings, persistence of the user data and the merge of the conflict copies of
+// user_dict.txt that file-synchronisation clients leave in the user data directory.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string_view>
+#include <system_error>
+
 #include "core/engine.h"
+#include "core/fs_replace.h"
 
 namespace kavri {
 
-bool Settings::load(const std::string&) {
-  return false;
+namespace {
+
+// An empty list never replaces a user dictionary file larger than this whose entries this
+// run has not seen: that emptiness comes from a failed load, not from the user.
+constexpr uint64_t kEmptySaveGuardBytes = 1024;
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
+
+bool settingTrue(const std::string& value) {
+  return value == "1" || value == "true";
 }
 
-bool Settings::save(const std::string&) const {
-  return false;
+// Names that file-synchronisation clients give their conflicting copies of user_dict.txt.
+bool isConflictCopyName(const std::string& name) {
+  const std::string_view prefix = "user_dict", suffix = ".txt";
+  return name.size() >= prefix.size() + suffix.size() && name.starts_with(prefix) &&
+         name.ends_with(suffix) && name != "user_dict.txt";
 }
 
-void Engine::persistUserData() {}
+std::string utf8Name(const std::filesystem::path& p) {
+  std::u8string s = p.u8string();
+  return std::string(s.begin(), s.end());
+}
+
+}  // namespace
+
+bool Settings::load(const std::string& path) {
+  std::string text;
+  if (!fileReader()(path, text)) return false;
+  std::string_view rest = text;
+  if (rest.starts_with(kBom)) rest.remove_prefix(kBom.size());
+  while (!rest.empty()) {
+    size_t nl = rest.find('\n');
+    std::string_view line = rest.substr(0, nl);
+    rest.remove_prefix(nl == std::string_view::npos ? rest.size() : nl + 1);
+    size_t eq = line.find('=');
+    if (eq == std::string_view::npos) continue;
+    std::string_view key = line.substr(0, eq);
+    while (!key.empty() && (key.back() == ' ' || key.back() == '\t' || key.back() == '\r'))
+      key.remove_suffix(1);
+    std::string value(line.substr(eq + 1));
+    if (!value.empty() && value.back() == '\r') value.pop_back();
+    if (key == "flat_rising") {
+      flatRising = settingTrue(value);
+    } else if (key == "nasal") {
+      nasal = settingTrue(value);
+    }
+  }
+  return true;
+}
+
+bool Settings::save(const std::string& path) const {
+  std::string out = "flat_rising=";
+  out += flatRising ? '1' : '0';
+  out += "\nnasal=";
+  out += nasal ? '1' : '0';
+  out += '\n';
+  return writeFileSafely(path, out);
+}
+
+void Engine::persistUserData() {
+  if (!loaded) return;
+  std::string userPath = userDir + "/user_dict.txt";
+  // A file that could not be read at start-up still holds words this run never saw: take
+  // them in first, and leave the file alone for as long as it stays unreadable.
+  if (dict.userFileUnread) {
+    bool complete = false;
+    dict.mergeUserFile(userPath, &complete);
+    if (complete) dict.userFileUnread = false;
+  }
+  if (dict.userItems.empty() && !dict.userFileKnown && userDictFileSize() > kEmptySaveGuardBytes)
+    return;
+  if (!dict.userFileUnread && dict.saveUser(userPath)) dict.userFileKnown = true;
+  settings.save(userDir + "/settings.ini");
+}
 
 uint64_t Engine::userDictFileSize() const {
+  std::error_code ec;
+  uintmax_t size = std::filesystem::file_size(pathFromUtf8(userDir + "/user_dict.txt"), ec);
+  return ec ? 0 : static_cast<uint64_t>(size);
+}
+
+int Engine::userDictPinyinRev() const {
+  std::ifstream in(pathFromUtf8(userDir + "/user_dict.txt"), std::ios::binary);
+  if (!in) return 0;
+  std::string line;
+  bool first = true;
+  while (std::getline(in, line)) {
+    if (first && line.starts_with(kBom)) line.erase(0, kBom.size());
+    first = false;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty()) continue;
+    if (line.compare(0, 12, "# pinyin-rev") == 0) {
+      size_t colon = line.find(':');
+      return colon == std::string::npos ? 0 : std::atoi(line.c_str() + colon + 1);
+    }
+    if (line[0] != '#') return 0;
+  }
   return 0;
 }
 
-// A revision above the re-annotation threshold until the real header reader lands.
-int Engine::userDictPinyinRev() const {
-  return 2;
-}
+void Engine::mergeSyncConflicts() {
+  std::error_code ec;
+  std::filesystem::path dir = pathFromUtf8(userDir);
+  if (!std::filesystem::is_directory(dir, ec)) return;
+  std::vector<std::string> names;
+  std::filesystem::directory_iterator it(dir, ec);
+  for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    std::error_code typeEc;
+    if (!it->is_regular_file(typeEc)) continue;
+    std::string name = utf8Name(it->path().filename());
+    if (isConflictCopyName(name)) names.push_back(std::move(name));
+  }
+  if (names.empty()) return;
 
-void Engine::mergeSyncConflicts() {}
+  int added = 0;
+  std::vector<std::string> merged;  // copies read completely; the others stay for next time
+  for (const std::string& name : names) {
+    bool complete = false;
+    added += dict.mergeUserFile(userDir + "/" + name, &complete);
+    if (complete) merged.push_back(name);
+  }
+  auto removeMerged = [&] {
+    for (const std::string& name : merged)
+      std::filesystem::remove(pathFromUtf8(userDir + "/" + name), ec);
+  };
+  if (added == 0) {
+    removeMerged();
+    return;
+  }
+  std::string userPath = userDir + "/user_dict.txt";
+  if (dict.userFileUnread) {
+    bool complete = false;
+    dict.mergeUserFile(userPath, &complete);
+    if (!complete) return;  // the copies are merged again at the next start
+    dict.userFileUnread = false;
+  }
+  if (!dict.saveUser(userPath)) return;
+  dict.userFileKnown = true;
+  removeMerged();
+  std::ofstream log(pathFromUtf8(userDir + "/sync_merge.log"), std::ios::binary | std::ios::app);
+  if (!log) return;
+  log << "merged " << merged.size() << " conflict file(s), +" << added << " entries\n";
+  for (const std::string& name : merged) log << "  " << name << '\n';
+}
 
 }  // namespace kavri

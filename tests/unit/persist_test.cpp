@@ -1,0 +1,420 @@
+// Safe writing of user files, the settings file, persisting the user data with its guards,
+// the revision marker and the merge of synchronisation conflict copies.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <streambuf>
+
+#include "core/engine.h"
+#include "core/fs_replace.h"
+#include "core_test_util.h"
+
+namespace kavri {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Accepts `room` bytes, then fails like a full disk.
+class FullDiskBuf : public std::streambuf {
+ public:
+  explicit FullDiskBuf(size_t room) : room_(room) {}
+
+ protected:
+  std::streamsize xsputn(const char*, std::streamsize n) override {
+    std::streamsize taken = std::min<std::streamsize>(n, static_cast<std::streamsize>(room_));
+    room_ -= static_cast<size_t>(taken);
+    return taken;
+  }
+  int_type overflow(int_type c) override {
+    if (room_ == 0) return traits_type::eof();
+    --room_;
+    return traits_type::not_eof(c);
+  }
+
+ private:
+  size_t room_;
+};
+
+struct StreamOwningBuf : std::ostream {
+  explicit StreamOwningBuf(size_t room) : std::ostream(nullptr), buf(room) { rdbuf(&buf); }
+  FullDiskBuf buf;
+};
+
+// Swaps the write steps for one test and restores the real ones afterwards.
+class WriteOpsScope {
+ public:
+  WriteOpsScope() : saved_(fileWriteOps()) {}
+  ~WriteOpsScope() { fileWriteOps() = saved_; }
+
+ private:
+  FileWriteOps saved_;
+};
+
+class ReaderScope {
+ public:
+  explicit ReaderScope(std::vector<std::string> failing) : saved_(fileReader()) {
+    fileReader() = [failing = std::move(failing)](const std::string& path, std::string& out) {
+      for (const auto& p : failing)
+        if (p == path) return false;
+      return readWholeFile(path, out);
+    };
+  }
+  ~ReaderScope() { fileReader() = saved_; }
+
+ private:
+  FileReader saved_;
+};
+
+// A save broken at each step leaves the previous file as it was.
+TEST(SafeWriteTest, EveryInterruptedStepKeepsThePreviousFile) {
+  enum class Break { None, Open, Write, FullDisk, Close, Replace };
+  struct Case {
+    const char* name;
+    Break at;
+  };
+  const Case cases[] = {{"failed open", Break::Open},       {"failed write", Break::Write},
+                        {"full disk", Break::FullDisk},     {"failed close", Break::Close},
+                        {"failed replace", Break::Replace}, {"success", Break::None}};
+  std::string content(100000, 'x');
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    std::string path = dir.write("user_dict.txt", "old contents\n");
+    WriteOpsScope scope;
+    FileWriteOps real = defaultFileWriteOps();
+    FileWriteOps& ops = fileWriteOps();
+    if (c.at == Break::Open) ops.open = [](const std::string&) { return nullptr; };
+    if (c.at == Break::Write)
+      ops.open = [](const std::string&) -> std::unique_ptr<std::ostream> {
+        auto s = std::make_unique<std::ostringstream>();
+        s->setstate(std::ios::badbit);
+        return s;
+      };
+    if (c.at == Break::FullDisk)
+      ops.open = [](const std::string&) -> std::unique_ptr<std::ostream> {
+        return std::make_unique<StreamOwningBuf>(4096);
+      };
+    if (c.at == Break::Close)
+      ops.close = [real](std::ostream& out) {
+        real.close(out);
+        return false;
+      };
+    if (c.at == Break::Replace)
+      ops.replace = [](const std::string&, const std::string&) { return false; };
+
+    bool ok = writeFileSafely(path, content);
+    EXPECT_EQ(ok, c.at == Break::None);
+    EXPECT_EQ(readFile(path), ok ? content : "old contents\n");
+    if (c.at == Break::Close) {
+      EXPECT_FALSE(fs::exists(path + ".tmp")) << "no torn copy left";
+    }
+  }
+}
+
+TEST(SafeWriteTest, RealFullDiskIsDetected) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  TempDir dir;
+  std::string path = dir.write("settings.ini", "flat_rising=0\nnasal=0\n");
+  fs::create_symlink("/dev/full", path + ".tmp");
+  Settings s;
+  EXPECT_FALSE(s.save(path));
+  EXPECT_EQ(readFile(path), "flat_rising=0\nnasal=0\n");
+}
+
+TEST(SafeWriteTest, ReplaceFileOverwritesAnExistingTarget) {
+  TempDir dir;
+  std::string target = dir.write("a.txt", "old");
+  std::string tmp = dir.write("a.txt.tmp", "new");
+  EXPECT_TRUE(replaceFile(tmp, target));
+  EXPECT_EQ(readFile(target), "new");
+  EXPECT_FALSE(fs::exists(tmp));
+  EXPECT_FALSE(replaceFile(dir.file("none.tmp"), target));
+  EXPECT_EQ(readFile(target), "new");
+}
+
+TEST(SafeWriteTest, ReadWholeFileTellsMissingAndUnreadable) {
+  TempDir dir;
+  std::string out = "stale";
+  EXPECT_FALSE(readWholeFile(dir.file("none.txt"), out));
+  EXPECT_TRUE(out.empty());
+  fs::create_directory(dir.file("adir"));
+  EXPECT_FALSE(readWholeFile(dir.file("adir"), out));
+  EXPECT_TRUE(readWholeFile(dir.write("empty.txt", ""), out));
+  EXPECT_TRUE(out.empty());
+  EXPECT_TRUE(readWholeFile(dir.write("b.txt", std::string("a\0b", 3)), out));
+  EXPECT_EQ(out, std::string("a\0b", 3));
+}
+
+TEST(SettingsTest, ReadingRules) {
+  struct Case {
+    const char* text;
+    bool flatRising;
+    bool nasal;
+  };
+  const Case cases[] = {
+      {"flat_rising=0\nnasal=true\n", false, true},
+      {"flat_rising=1\nnasal = 1\n", true, false},   // value begins with a blank
+      {"flat_rising =0\nnasal\t=1\n", false, true},  // blanks after the key do no harm
+      {"flat_rising=0\r\nnasal=0\r\n", false, false},
+      {"\xEF\xBB\xBF"
+       "flat_rising=0\n",
+       false, true},
+      {"flat_rising=TRUE\nnasal=yes\n", false, false},
+      {"flat_rising=0\nflat_rising=1\n", true, true},  // the later line wins
+      {"nasal\nfoo=0\n=0\nnasal=2", true, false},
+      {"", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    TempDir dir;
+    Settings s;
+    EXPECT_TRUE(s.load(dir.write("settings.ini", c.text)));
+    EXPECT_EQ(s.flatRising, c.flatRising);
+    EXPECT_EQ(s.nasal, c.nasal);
+  }
+  TempDir dir;
+  Settings s;
+  s.flatRising = false;
+  EXPECT_FALSE(s.load(dir.file("settings.ini")));
+  EXPECT_FALSE(s.flatRising) << "unchanged when the file is missing";
+}
+
+TEST(SettingsTest, SaveWritesExactlyTwoLines) {
+  TempDir dir;
+  Settings s;
+  s.nasal = false;
+  std::string path = dir.write("settings.ini", "flat_rising=0\r\nnasal=1\r\nother=5\r\n");
+  ASSERT_TRUE(s.save(path));
+  EXPECT_EQ(readFile(path), "flat_rising=1\nnasal=0\n");
+  EXPECT_FALSE(fs::exists(path + ".tmp"));
+}
+
+// An engine over the core fixture with its user data in a temporary directory.
+class PersistTest : public ::testing::Test {
+ protected:
+  void SetUp() override { test::loadFixtureSyllables(); }
+
+  bool start() { return eng.init(test::coreFixtureDir(), dir.str()); }
+  std::string userPath() const { return dir.file("user_dict.txt"); }
+  bool has(const std::string& word) const {
+    for (const auto& item : eng.dict.userItems)
+      if (item.entry.word == word) return true;
+    return false;
+  }
+  static std::string bigFile(int lines) {
+    std::string text = "# pinyin-rev: 2\n";
+    for (int i = 0; i < lines; ++i) text += "词" + std::to_string(i) + "\tci\t1\t0\t3\t0\n";
+    return text;
+  }
+
+  TempDir dir;
+  Engine eng;
+};
+
+TEST_F(PersistTest, NothingIsWrittenBeforeTheUserDataWasRead) {
+  eng.userDir = dir.str();
+  eng.dict.learn(Entry{"中国", "zhong guo", 1, 3, 0, 0}, 1);
+  eng.persistUserData();
+  EXPECT_FALSE(fs::exists(userPath()));
+  EXPECT_FALSE(fs::exists(dir.file("settings.ini")));
+}
+
+TEST_F(PersistTest, SavesBothFilesAndLoadsThemBack) {
+  dir.write("settings.ini", "flat_rising=0\n");
+  ASSERT_TRUE(start());
+  eng.dict.learn(Entry{"中国", "zhong guo", 1, 3, 0, 0}, 1234);
+  eng.persistUserData();
+  EXPECT_EQ(readFile(dir.file("settings.ini")), "flat_rising=0\nnasal=1\n");
+  Engine again;
+  ASSERT_TRUE(again.init(test::coreFixtureDir(), dir.str()));
+  EXPECT_FALSE(again.settings.flatRising);
+  ASSERT_EQ(again.dict.userItems.size(), 1u);
+  EXPECT_EQ(again.dict.userItems[0].entry.lastUsed, 1234);
+  EXPECT_EQ(again.userDictPinyinRev(), 2);
+}
+
+// The guard keeps a failed load from wiping a full file, but not a deliberate clear.
+TEST_F(PersistTest, EmptyListGuard) {
+  struct Case {
+    const char* name;
+    int lines;        // entries in the file at start
+    bool unparsable;  // the file holds no valid line at all
+    bool clearAll;    // the user removes every learned word
+    bool written;
+  };
+  const Case cases[] = {
+      {"small file, nothing loaded", 0, false, false, true},
+      {"large file whose lines did not load", 200, true, false, false},
+      {"large file cleared by the user", 200, false, true, true},
+      {"small file cleared by the user", 3, false, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir d;
+    std::string text = c.unparsable ? std::string(2048, '?') : bigFile(c.lines);
+    if (!c.unparsable && c.lines == 0) text = std::string(1000, '#');
+    std::string path = d.write("user_dict.txt", text);
+    Engine e;
+    ASSERT_TRUE(e.init(test::coreFixtureDir(), d.str()));
+    if (c.clearAll) {
+      EXPECT_EQ(e.dict.clearLearned(), static_cast<size_t>(c.lines));
+    }
+    e.persistUserData();
+    EXPECT_EQ(readFile(path) != text, c.written);
+    EXPECT_EQ(fs::exists(d.file("settings.ini")), c.written);
+    if (c.written) {
+      Engine back;
+      ASSERT_TRUE(back.init(test::coreFixtureDir(), d.str()));
+      EXPECT_TRUE(back.dict.userItems.empty()) << "a clear stays cleared after a restart";
+    }
+  }
+}
+
+// A dictionary locked at start-up is never overwritten; once readable it is merged first.
+TEST_F(PersistTest, UnreadableDictionaryIsMergedBeforeAnySave) {
+  std::string old = "中国\tzhong guo\t9\t100\t3\t0\n张三\tzhang san\t5\t0\t2\t0\n";
+  dir.write("user_dict.txt", old);
+  {
+    ReaderScope locked({userPath()});
+    ASSERT_TRUE(start());
+    EXPECT_TRUE(eng.dict.userItems.empty());
+    eng.dict.learn(Entry{"西安", "xi an", 1, 1, 0, 0}, 50);
+    eng.persistUserData();
+    EXPECT_EQ(readFile(userPath()), old) << "still locked: not replaced";
+    EXPECT_FALSE(fs::exists(userPath() + ".tmp"));
+  }
+  eng.persistUserData();
+  EXPECT_TRUE(has("中国") && has("张三") && has("西安"));
+  Engine back;
+  ASSERT_TRUE(back.init(test::coreFixtureDir(), dir.str()));
+  EXPECT_EQ(back.dict.userItems.size(), 3u);
+}
+
+TEST_F(PersistTest, FailedUserSaveKeepsThePreviousFile) {
+  std::string old = "# pinyin-rev: 2\n中国\tzhong guo\t9\t100\t3\t0\n";
+  dir.write("user_dict.txt", old);
+  ASSERT_TRUE(start());
+  eng.dict.learn(Entry{"西安", "xi an", 1, 1, 0, 0}, 50);
+  {
+    WriteOpsScope scope;
+    fileWriteOps().open = [](const std::string&) -> std::unique_ptr<std::ostream> {
+      return std::make_unique<StreamOwningBuf>(20);
+    };
+    eng.persistUserData();
+  }
+  EXPECT_EQ(readFile(userPath()), old);
+  EXPECT_FALSE(fs::exists(userPath() + ".tmp"));
+  EXPECT_FALSE(fs::exists(dir.file("settings.ini")));
+}
+
+TEST_F(PersistTest, RevisionMarker) {
+  struct Case {
+    const char* text;
+    int rev;
+  };
+  const Case cases[] = {
+      {"# kavri user dict v1: x\n# pinyin-rev: 2\n中国\tzhong guo\t1\n", 2},
+      {"\n\n# pinyin-rev: 7\n", 7},
+      {"# pinyin-rev\n", 0},
+      {"# pinyin-rev:1\r\n", 1},
+      {"中国\tzhong guo\t1\n# pinyin-rev: 2\n", 0},
+      {"# header only\n", 0},
+      {"\xEF\xBB\xBF# pinyin-rev: 3\n", 3},
+  };
+  eng.userDir = dir.str();
+  EXPECT_EQ(eng.userDictPinyinRev(), 0) << "no file";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    dir.write("user_dict.txt", c.text);
+    EXPECT_EQ(eng.userDictPinyinRev(), c.rev);
+  }
+  EXPECT_EQ(eng.userDictFileSize(), std::string("\xEF\xBB\xBF# pinyin-rev: 3\n").size());
+}
+
+TEST_F(PersistTest, ConflictCopiesAreMergedLoggedAndRemoved) {
+  dir.write("user_dict.txt", "中国\tzhong guo\t9\t100\t3\t0\n");
+  dir.write("user_dict (1).txt", "西安\txi an\t2\t0\t3\t0\n中国\tzhong guo\t1\t0\t3\t0\n");
+  dir.write("user_dict-laptop.txt", "人\tren\t1\t0\t3\t0\n");
+  dir.write("user_dict.txt.bak", "山\tshan\t1\n");
+  dir.write("User_dict (1).txt", "上\tshang\t1\n");
+  fs::create_directory(dir.file("user_dict2.txt"));
+  ASSERT_TRUE(start());
+  EXPECT_TRUE(has("西安") && has("人"));
+  EXPECT_FALSE(has("山") || has("上"));
+  EXPECT_FALSE(fs::exists(dir.file("user_dict (1).txt")));
+  EXPECT_FALSE(fs::exists(dir.file("user_dict-laptop.txt")));
+  EXPECT_TRUE(fs::exists(dir.file("user_dict.txt.bak")));
+  EXPECT_TRUE(fs::exists(dir.file("User_dict (1).txt")));
+  EXPECT_TRUE(fs::is_directory(dir.file("user_dict2.txt")));
+  std::string log = readFile(dir.file("sync_merge.log"));
+  EXPECT_EQ(log.rfind("merged 2 conflict file(s), +2 entries\n", 0), 0u) << log;
+  EXPECT_NE(log.find("  user_dict (1).txt\n"), std::string::npos);
+  EXPECT_NE(log.find("  user_dict-laptop.txt\n"), std::string::npos);
+  std::string saved = readFile(userPath());
+  EXPECT_NE(saved.find("西安\txi an\t2"), std::string::npos);
+}
+
+TEST_F(PersistTest, CopiesAddingNothingAreRemovedWithoutALog) {
+  dir.write("user_dict.txt", "中国\tzhong guo\t9\t100\t3\t0\n");
+  dir.write("user_dict (2).txt", "中国\tzhong guo\t1\t0\t3\t0\n");
+  ASSERT_TRUE(start());
+  EXPECT_FALSE(fs::exists(dir.file("user_dict (2).txt")));
+  EXPECT_FALSE(fs::exists(dir.file("sync_merge.log")));
+}
+
+// A copy that could not be read holds words nobody has seen yet: it stays for next time.
+TEST_F(PersistTest, UnreadableCopyIsKept) {
+  dir.write("user_dict.txt", "中国\tzhong guo\t9\t100\t3\t0\n");
+  std::string locked = dir.write("user_dict (1).txt", "人\tren\t1\t0\t3\t0\n");
+  std::string fine = dir.write("user_dict (2).txt", "西安\txi an\t2\t0\t3\t0\n");
+  {
+    ReaderScope scope({locked});
+    ASSERT_TRUE(start());
+    EXPECT_TRUE(has("西安"));
+    EXPECT_FALSE(has("人"));
+    EXPECT_TRUE(fs::exists(locked));
+    EXPECT_FALSE(fs::exists(fine));
+    EXPECT_EQ(readFile(dir.file("sync_merge.log")),
+              "merged 1 conflict file(s), +1 entries\n  user_dict (2).txt\n");
+  }
+  Engine next;
+  ASSERT_TRUE(next.init(test::coreFixtureDir(), dir.str()));
+  EXPECT_FALSE(fs::exists(locked)) << "merged at the next start";
+  bool found = false;
+  for (const auto& item : next.dict.userItems) found = found || item.entry.word == "人";
+  EXPECT_TRUE(found);
+}
+
+TEST_F(PersistTest, CopiesStayWhenTheMergedDictionaryCannotBeSaved) {
+  dir.write("user_dict.txt", "中国\tzhong guo\t9\t100\t3\t0\n");
+  std::string copy = dir.write("user_dict (1).txt", "人\tren\t1\t0\t3\t0\n");
+  WriteOpsScope scope;
+  fileWriteOps().replace = [](const std::string&, const std::string&) { return false; };
+  ASSERT_TRUE(start());
+  EXPECT_TRUE(fs::exists(copy));
+  EXPECT_FALSE(fs::exists(dir.file("sync_merge.log")));
+  EXPECT_EQ(readFile(userPath()), "中国\tzhong guo\t9\t100\t3\t0\n");
+}
+
+TEST_F(PersistTest, CopiesStayWhileTheMainDictionaryIsUnreadable) {
+  std::string old = "中国\tzhong guo\t9\t100\t3\t0\n";
+  dir.write("user_dict.txt", old);
+  std::string copy = dir.write("user_dict (1).txt", "人\tren\t1\t0\t3\t0\n");
+  ReaderScope scope({userPath()});
+  ASSERT_TRUE(start());
+  EXPECT_EQ(readFile(userPath()), old);
+  EXPECT_TRUE(fs::exists(copy));
+}
+
+}  // namespace
+}  // namespace kavri

@@ -1,0 +1,320 @@
+// User dictionary store: the file format and its reader's tolerance, the changes to the
+// user list (learn, upsert, merge, repair, removal) and what they leave in memory.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "core/dict.h"
+#include "core/fs_replace.h"
+#include "core_test_util.h"
+
+namespace kavri {
+namespace {
+
+using test::TempDir;
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+const Entry* findEntry(const Dictionary& d, const std::string& word, const std::string& pinyin) {
+  for (const auto& item : d.userItems)
+    if (item.entry.word == word && item.entry.pinyin == pinyin) return &item.entry;
+  return nullptr;
+}
+
+bool sortedByKeyThenFreq(const std::vector<Dictionary::Item>& items) {
+  for (size_t i = 1; i < items.size(); ++i) {
+    const auto& a = items[i - 1];
+    const auto& b = items[i];
+    if (a.key > b.key || (a.key == b.key && a.entry.freq < b.entry.freq)) return false;
+  }
+  return true;
+}
+
+Entry makeEntry(const std::string& word, const std::string& pinyin, uint8_t type = kTypeWord,
+                uint8_t cat = 0) {
+  Entry e;
+  e.word = word;
+  e.pinyin = pinyin;
+  e.type = type;
+  e.cat = cat;
+  return e;
+}
+
+// Replaces the file reader for one test, failing for the given paths (a lock held by a
+// synchronisation client, as far as the reader can tell).
+class FailingReader {
+ public:
+  explicit FailingReader(std::vector<std::string> paths) : saved_(fileReader()) {
+    fileReader() = [paths = std::move(paths)](const std::string& path, std::string& out) {
+      for (const auto& p : paths)
+        if (p == path) return false;
+      return readWholeFile(path, out);
+    };
+  }
+  ~FailingReader() { fileReader() = saved_; }
+
+ private:
+  FileReader saved_;
+};
+
+TEST(UserDictFileTest, RoundTripKeepsEveryFieldAndWritesTheHeader) {
+  TempDir dir;
+  Dictionary d;
+  d.userItems.push_back(
+      {Dictionary::keyOf("zhong guo"), {"中国", "zhong guo", 7, 3, 1700000000, 0}});
+  d.userItems.push_back(
+      {Dictionary::keyOf("zhang san"), {"张三", "zhang san", 4294967295u, 2, -5, 1}});
+  d.userItems.push_back({Dictionary::keyOf("xi an"), {"西安", "xi an", 0, 9, 0, 200}});
+  d.sortUser();
+  std::string path = dir.file("user_dict.txt");
+  ASSERT_TRUE(d.saveUser(path));
+
+  std::string text = readFile(path);
+  EXPECT_EQ(text.rfind("# kavri user dict v1: word\\tpinyin\\tfreq\\tlastUsed\\ttype\n"
+                       "# pinyin-rev: 2\n",
+                       0),
+            0u);
+  EXPECT_NE(text.find("张三\tzhang san\t4294967295\t-5\t2\t1\n"), std::string::npos);
+  EXPECT_EQ(text.find('\r'), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+
+  Dictionary back;
+  EXPECT_TRUE(back.loadUser(path));
+  ASSERT_EQ(back.userItems.size(), d.userItems.size());
+  for (size_t i = 0; i < d.userItems.size(); ++i) {
+    const Entry& a = d.userItems[i].entry;
+    const Entry& b = back.userItems[i].entry;
+    EXPECT_EQ(back.userItems[i].key, d.userItems[i].key);
+    EXPECT_EQ(std::tie(a.word, a.pinyin, a.freq, a.type, a.lastUsed, a.cat),
+              std::tie(b.word, b.pinyin, b.freq, b.type, b.lastUsed, b.cat));
+  }
+  EXPECT_TRUE(back.userFileKnown);
+  EXPECT_FALSE(back.userFileUnread);
+}
+
+TEST(UserDictFileTest, ReaderRulesForUserLines) {
+  TempDir dir;
+  std::string path = dir.write("user_dict.txt",
+                               "# kavri user dict v1\n"
+                               "中国\tzhong guo\t5\n"               // 3 columns: learned
+                               "张三\tzhang san\t2\t100\t2\n"       // 5 columns name: cat 2
+                               "中国\tzhong guo\t3\t900\t2\t1\n"    // merged into the first
+                               "西安\txi an\t1\t50\t3\t0\textra\n"  // further columns ignored
+                               "空\t \t5\n");                       // empty key: dropped
+  Dictionary d;
+  ASSERT_TRUE(d.loadUser(path));
+  ASSERT_EQ(d.userItems.size(), 3u);
+  const Entry* zg = findEntry(d, "中国", "zhong guo");
+  ASSERT_NE(zg, nullptr);
+  EXPECT_EQ(zg->freq, 8u);
+  EXPECT_EQ(zg->lastUsed, 900);
+  EXPECT_EQ(zg->type, kTypeLearned) << "type of the first line is kept";
+  const Entry* zs = findEntry(d, "张三", "zhang san");
+  ASSERT_NE(zs, nullptr);
+  EXPECT_EQ(zs->type, kTypeName);
+  EXPECT_EQ(zs->cat, 2);
+  EXPECT_EQ(d.userItems[0].key, "xian");
+  EXPECT_TRUE(sortedByKeyThenFreq(d.userItems));
+  EXPECT_EQ(d.learnedWords.count("中国"), 1u);
+  EXPECT_EQ(d.learnedWords.count("张三"), 0u);
+}
+
+// Damaged or foreign files: every valid line survives, nothing crashes.
+TEST(UserDictFileTest, DamagedFilesKeepTheirValidLines) {
+  static const char kNulLines[] = "西安\txi an\t1\n\0\0\0\t\0\t\0\n";
+  struct Case {
+    const char* name;
+    std::string text;
+    size_t expected;
+  };
+  std::string garbage;
+  for (int i = 0; i < 4096; ++i) garbage += static_cast<char>((i * 7919 + 13) % 256);
+  const Case cases[] = {
+      {"crlf", "# h\r\n中国\tzhong guo\t5\t0\t3\t0\r\n西安\txi an\t1\r\n", 2},
+      {"bom", "\xEF\xBB\xBF中国\tzhong guo\t5\n西安\txi an\t1\n", 2},
+      {"missing columns", "中国\n中国\tzhong guo\n西安\txi an\t1\n\t\t\n", 1},
+      {"huge numbers",
+       "中国\tzhong guo\t99999999999999999999999\t99999999999999999999999\t"
+       "99999999999999999999\t99999999999999999999\n",
+       1},
+      {"garbage around a line", garbage + "\n西安\txi an\t1\n" + garbage, 1},
+      {"no final newline", "西安\txi an\t1", 1},
+      {"nul bytes", std::string(kNulLines, sizeof kNulLines - 1), 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    Dictionary d;
+    EXPECT_TRUE(d.loadUser(dir.write("user_dict.txt", c.text)));
+    size_t valid = 0;
+    for (const auto& item : d.userItems)
+      if (item.entry.word == "中国" || item.entry.word == "西安") ++valid;
+    EXPECT_EQ(valid, c.expected);
+  }
+  TempDir dir;
+  Dictionary d;
+  d.loadUser(dir.write("user_dict.txt",
+                       "中国\tzhong guo\t99999999999999999999999\t99999999999999999999999\t"
+                       "99999999999999999999\n"));
+  ASSERT_EQ(d.userItems.size(), 1u);
+  EXPECT_EQ(d.userItems[0].entry.freq, UINT32_MAX) << "saturates, does not wrap";
+  EXPECT_EQ(d.userItems[0].entry.lastUsed, INT64_MAX);
+}
+
+TEST(UserDictFileTest, HundredThousandLinesLoadAndSaveBack) {
+  TempDir dir;
+  std::string text;
+  for (int i = 0; i < 100000; ++i)
+    text += "词" + std::to_string(i) + "\tci\t" + std::to_string(i % 50) + "\t" +
+            std::to_string(i) + "\t3\t0\n";
+  Dictionary d;
+  d.loadUser(dir.write("user_dict.txt", text));
+  EXPECT_EQ(d.userItems.size(), 100000u);
+  ASSERT_TRUE(d.saveUser(dir.file("copy.txt")));
+  Dictionary back;
+  back.loadUser(dir.file("copy.txt"));
+  EXPECT_EQ(back.userItems.size(), 100000u);
+}
+
+TEST(UserDictFileTest, MissingAndUnreadableFilesAreTold) {
+  TempDir dir;
+  Dictionary d;
+  EXPECT_TRUE(d.loadUser(dir.file("user_dict.txt")));
+  EXPECT_TRUE(d.userItems.empty());
+  EXPECT_FALSE(d.userFileUnread) << "a missing file is an empty dictionary";
+  EXPECT_FALSE(d.userFileKnown);
+
+  std::string path = dir.write("user_dict.txt", "中国\tzhong guo\t5\n");
+  FailingReader locked({path});
+  EXPECT_FALSE(d.loadUser(path));
+  EXPECT_TRUE(d.userItems.empty());
+  EXPECT_TRUE(d.userFileUnread) << "an existing file that cannot be read is not an empty one";
+}
+
+class UserDictTest : public ::testing::Test {
+ protected:
+  void SetUp() override { test::loadFixtureSyllables(); }
+  Dictionary d;
+};
+
+TEST_F(UserDictTest, LearnCountsChoicesAndKeepsNames) {
+  d.learn(makeEntry("中国", "zhong guo"), 1000);
+  const Entry* e = findEntry(d, "中国", "zhong guo");
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(std::tie(e->freq, e->type, e->lastUsed), std::make_tuple(1u, kTypeLearned, 1000));
+  EXPECT_EQ(d.userItems[0].key, "zongguo");
+  d.learn(makeEntry("中国", "zhong guo"), 2000);
+  e = findEntry(d, "中国", "zhong guo");
+  EXPECT_EQ(std::tie(e->freq, e->lastUsed), std::make_tuple(2u, 2000));
+  EXPECT_EQ(d.learnedWords.count("中国"), 1u);
+  EXPECT_EQ(d.initialIndex.count("zg"), 1u) << "reachable by its initials";
+
+  d.learn(makeEntry("中国", "zhong guo", kTypeName, 1), 3000);
+  e = findEntry(d, "中国", "zhong guo");
+  EXPECT_EQ(e->type, kTypeName) << "a learned word chosen as a name becomes a name";
+  EXPECT_EQ(e->cat, 0) << "the category stays";
+
+  d.learn(makeEntry("张三", "zhang san", kTypeName, 1), 10);
+  e = findEntry(d, "张三", "zhang san");
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(std::tie(e->type, e->cat), std::make_tuple(kTypeName, uint8_t{1}));
+  d.learn(makeEntry("张三", "zhang san", kTypeLearned), 20);
+  EXPECT_EQ(findEntry(d, "张三", "zhang san")->type, kTypeName) << "never downgraded";
+  EXPECT_TRUE(sortedByKeyThenFreq(d.userItems));
+}
+
+TEST_F(UserDictTest, UpsertAddsOrStrengthens) {
+  d.upsert("张三", "zhang san", 5, kTypeName, 0);
+  d.upsert("张三", "zhang san", 3, kTypeName, 1);
+  d.upsert("中国", "zhong guo", 2, kTypeLearned, 0);
+  d.upsert("中国", "zhong guo", 2, kTypeLearned, 1);
+  const Entry* zs = findEntry(d, "张三", "zhang san");
+  ASSERT_NE(zs, nullptr);
+  EXPECT_EQ(std::tie(zs->freq, zs->type, zs->cat, zs->lastUsed),
+            std::make_tuple(8u, kTypeName, uint8_t{1}, int64_t{0}));
+  const Entry* zg = findEntry(d, "中国", "zhong guo");
+  EXPECT_EQ(std::tie(zg->freq, zg->cat), std::make_tuple(4u, uint8_t{0}));
+  EXPECT_EQ(d.userItems.size(), 2u);
+}
+
+TEST_F(UserDictTest, MergeTakesMaximaAndUpdatesNamesByWord) {
+  TempDir dir;
+  d.userItems.push_back({"zongguo", {"中国", "zhong guo", 10, 3, 500, 0}});
+  d.userItems.push_back({"zansan", {"张三", "zhang san", 5, 2, 0, 0}});
+  d.sortUser();
+  std::string copy = dir.write("user_dict (1).txt",
+                               "中国\tzhong guo\t4\t900\t3\t0\n"  // lower freq, later time
+                               "张三\tzhang shan\t1\t0\t2\t1\n"   // same name, other reading
+                               "西安\txi an\t2\t0\t3\t0\n");      // new
+  bool complete = false;
+  EXPECT_EQ(d.mergeUserFile(copy, &complete), 1);
+  EXPECT_TRUE(complete);
+  const Entry* zg = findEntry(d, "中国", "zhong guo");
+  EXPECT_EQ(std::tie(zg->freq, zg->lastUsed), std::make_tuple(10u, int64_t{900}));
+  const Entry* zs = findEntry(d, "张三", "zhang san");
+  EXPECT_EQ(zs->cat, 1) << "category taken from the copy, no second name added";
+  EXPECT_EQ(findEntry(d, "张三", "zhang shan"), nullptr);
+  EXPECT_NE(findEntry(d, "西安", "xi an"), nullptr);
+  EXPECT_EQ(d.learnedWords.count("西安"), 1u);
+
+  auto before = d.userItems.size();
+  EXPECT_EQ(d.mergeUserFile(copy), 0) << "merging the same copy twice changes nothing";
+  EXPECT_EQ(d.userItems.size(), before);
+  EXPECT_EQ(findEntry(d, "中国", "zhong guo")->freq, 10u);
+
+  EXPECT_EQ(d.mergeUserFile(dir.file("missing.txt"), &complete), 0);
+  EXPECT_FALSE(complete);
+  FailingReader locked({copy});
+  EXPECT_EQ(d.mergeUserFile(copy, &complete), 0);
+  EXPECT_FALSE(complete);
+}
+
+TEST_F(UserDictTest, NormalizeRepairsLearnedPinyinWithoutSpaces) {
+  ASSERT_TRUE(d.loadSystem(test::coreFixtureDir() + "/dict_sys.txt"));  // syllable costs
+  d.userItems.push_back({"zongguo", {"中国", "zhongguo", 3, 3, 0, 0}});
+  d.userItems.push_back({"xian", {"西安", "xian", 3, 3, 0, 0}});        // 1 syllable, 2 chars
+  d.userItems.push_back({"zansan", {"张三", "zhangsan", 3, 2, 0, 0}});  // names untouched
+  EXPECT_EQ(d.normalizeLearnedOrig(), 1);
+  EXPECT_NE(findEntry(d, "中国", "zhong guo"), nullptr);
+  EXPECT_NE(findEntry(d, "西安", "xian"), nullptr);
+  EXPECT_NE(findEntry(d, "张三", "zhangsan"), nullptr);
+  EXPECT_EQ(d.normalizeLearnedOrig(), 0);
+}
+
+TEST_F(UserDictTest, RemovalTouchesOnlyLearnedWords) {
+  d.userItems.push_back({"zongguo", {"中国", "zhong guo", 3, 3, 0, 0}});
+  d.userItems.push_back({"zongguo", {"中国", "zhong guo", 1, 2, 0, 0}});
+  d.userItems.push_back({"zonguo", {"中国", "zhon guo", 1, 3, 0, 0}});
+  d.userItems.push_back({"xian", {"西安", "xi an", 3, 3, 0, 0}});
+  d.userItems.push_back({"ren", {"人", "ren", 3, 3, 0, 0}});
+  d.userItems.push_back({"zansan", {"张三", "zhang san", 3, 2, 0, 0}});
+  d.sortUser();
+  d.rebuildInitialIndex();
+
+  EXPECT_FALSE(d.removeLearned(""));
+  EXPECT_TRUE(d.removeLearned("中国"));
+  EXPECT_FALSE(d.removeLearned("中国"));
+  EXPECT_NE(findEntry(d, "中国", "zhong guo"), nullptr) << "the name stays";
+  EXPECT_EQ(d.learnedWords.count("中国"), 0u);
+
+  std::vector<Entry> learned;
+  d.listLearned(learned);
+  ASSERT_EQ(learned.size(), 2u);
+  EXPECT_EQ(d.removeLearnedBatch({}), 0u);
+  EXPECT_EQ(d.removeLearnedBatch({"西安", "张三", "无"}), 1u);
+  EXPECT_EQ(d.clearLearned(), 1u);
+  d.listLearned(learned);
+  EXPECT_TRUE(learned.empty());
+  EXPECT_EQ(d.userItems.size(), 2u);
+  EXPECT_EQ(d.clearLearned(), 0u) << "only names left";
+}
+
+}  // namespace
+}  // namespace kavri
