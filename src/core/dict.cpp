@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
+#include <string_view>
 
 #include "core/dict.h"
 
@@ -21,7 +23,7 @@ constexpr uint32_t kMinSylFreq = 200;
 
 // Leading decimal digits after optional blanks and '+'; 0 if none; saturates instead of
 // wrapping so a corrupt number cannot turn into a small or huge unrelated value.
-uint64_t parseUnsigned(const std::string& s) {
+uint64_t parseUnsigned(std::string_view s) {
   size_t i = 0;
   while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
   if (i < s.size() && s[i] == '+') ++i;
@@ -34,7 +36,21 @@ uint64_t parseUnsigned(const std::string& s) {
   return v;
 }
 
-uint32_t parseFreq(const std::string& s) {
+// A signed decimal as strtoll reads it (blanks, sign, digits), saturating at the limits.
+int64_t parseSigned(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+  bool negative = i < s.size() && s[i] == '-';
+  uint64_t magnitude = parseUnsigned(s.substr(i + (negative ? 1 : 0)));
+  if (i < s.size() && s[i] == '+' && negative) return 0;
+  if (negative) {
+    return magnitude >= static_cast<uint64_t>(INT64_MAX) + 1 ? INT64_MIN
+                                                             : -static_cast<int64_t>(magnitude);
+  }
+  return magnitude > static_cast<uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(magnitude);
+}
+
+uint32_t parseFreq(std::string_view s) {
   return static_cast<uint32_t>(std::min<uint64_t>(parseUnsigned(s), UINT32_MAX));
 }
 
@@ -43,32 +59,81 @@ uint32_t saturatingAdd(uint32_t a, uint32_t b) {
 }
 
 bool itemLess(const Dictionary::Item& a, const Dictionary::Item& b) {
-  if (a.key != b.key) return a.key < b.key;
+  int c = a.key.compare(b.key);
+  if (c != 0) return c < 0;
   return a.entry.freq > b.entry.freq;
 }
 
+bool readWholeFile(const std::string& path, std::string& data) {
+  std::ifstream in(pathFromUtf8(path), std::ios::binary);
+  if (!in) return false;
+  data.clear();
+  char buf[1 << 16];
+  while (in.read(buf, sizeof buf) || in.gcount() > 0)
+    data.append(buf, static_cast<size_t>(in.gcount()));
+  return true;
+}
+
 // Parses one dictionary line into e; false for lines the reader skips.
-bool parseLine(std::string line, bool isUser, Entry& e) {
-  while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
+bool parseLine(std::string_view line, bool isUser, Entry& e) {
+  while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
   if (line.empty() || line[0] == '#') return false;
-  std::vector<std::string> cols = split(line, '\t');
-  if (cols.size() < 3) return false;
-  e.word = cols[0];
-  e.pinyin = cols[1];
+  std::string_view cols[6];
+  size_t count = 0;
+  for (size_t start = 0;;) {
+    size_t tab = line.find('\t', start);
+    std::string_view col =
+        line.substr(start, tab == std::string_view::npos ? line.npos : tab - start);
+    if (count < 6) cols[count] = col;
+    ++count;
+    if (tab == std::string_view::npos) break;
+    start = tab + 1;
+  }
+  if (count < 3 || cols[0].empty()) return false;
+  e.word.assign(cols[0]);
+  e.pinyin.assign(cols[1]);
   e.freq = parseFreq(cols[2]);
   e.lastUsed = 0;
   e.type = isUser ? kTypeLearned : kTypeWord;
   e.cat = 0;
-  if (cols.size() >= 5) {
-    e.lastUsed = std::strtoll(cols[3].c_str(), nullptr, 10);
+  if (count >= 5) {
+    e.lastUsed = parseSigned(cols[3]);
     e.type = static_cast<uint8_t>(parseUnsigned(cols[4]) % 256);
   }
-  if (cols.size() >= 6) {
+  if (count >= 6) {
     e.cat = static_cast<uint8_t>(parseUnsigned(cols[5]) % 256);
-  } else if (isUser && cols.size() == 5 && e.type == kTypeName) {
+  } else if (isUser && count == 5 && e.type == kTypeName) {
     e.cat = 2;  // a name written before categories existed: unclassified
   }
-  return !e.word.empty();
+  return true;
+}
+
+void appendKey(std::string& key, std::string_view pinyin, const FuzzyOptions& fuzzy) {
+  for (size_t start = 0; start <= pinyin.size();) {
+    size_t space = pinyin.find(' ', start);
+    if (space == std::string_view::npos) space = pinyin.size();
+    if (space > start) appendNormalized(key, pinyin.substr(start, space - start), fuzzy);
+    start = space + 1;
+  }
+}
+
+template <typename Range, typename EntryOf>
+void sumDomainFreqs(const Range& range, EntryOf entryOf,
+                    std::unordered_map<std::string, uint32_t>& domainCharFreq) {
+  domainCharFreq.clear();
+  std::unordered_map<std::string, double> sums;
+  for (const auto& element : range) {
+    const Entry& e = entryOf(element);
+    if (e.type != kTypeDomain) continue;
+    for (size_t p = 0; p < e.word.size();) {
+      size_t l = static_cast<size_t>(utf8Len(static_cast<unsigned char>(e.word[p])));
+      if (p + l > e.word.size()) break;
+      sums[e.word.substr(p, l)] += e.freq;
+      p += l;
+    }
+  }
+  for (const auto& [ch, sum] : sums)
+    domainCharFreq[ch] = static_cast<uint32_t>(std::min(sum, kDomainFreqCap));
 }
 
 // Appends the matches of key in one sorted list.
@@ -144,21 +209,26 @@ uint32_t fusedCharFreq(const std::unordered_map<std::string, uint32_t>& domainCh
 
 std::string Dictionary::keyOf(const std::string& pinyin, const FuzzyOptions& fuzzy) {
   std::string key;
-  for (const std::string& piece : split(pinyin, ' '))
-    if (!piece.empty()) key += normalizeSyllable(piece, fuzzy);
+  appendKey(key, pinyin, fuzzy);
   return key;
 }
 
 void Dictionary::loadTsv(const std::string& path, std::vector<Item>& items,
                          const FuzzyOptions& fuzzy, bool isUser) {
-  std::ifstream in(pathFromUtf8(path), std::ios::binary);
-  if (!in) return;
+  std::string data;
+  if (!readWholeFile(path, data)) return;
+  items.reserve(items.size() + static_cast<size_t>(std::count(data.begin(), data.end(), '\n')) + 1);
   std::unordered_map<std::string, size_t> firstOf;  // word TAB pinyin -> index in items
-  std::string line;
+  std::string_view rest(data);
   Entry e;
-  while (std::getline(in, line)) {
+  std::string key;
+  while (!rest.empty()) {
+    size_t nl = rest.find('\n');
+    std::string_view line = rest.substr(0, nl);
+    rest.remove_prefix(nl == std::string_view::npos ? rest.size() : nl + 1);
     if (!parseLine(line, isUser, e)) continue;
-    std::string key = keyOf(e.pinyin, fuzzy);
+    key.clear();
+    appendKey(key, e.pinyin, fuzzy);
     if (key.empty()) continue;
     if (isUser) {
       auto [it, fresh] = firstOf.try_emplace(e.word + '\t' + e.pinyin, items.size());
@@ -169,28 +239,28 @@ void Dictionary::loadTsv(const std::string& path, std::vector<Item>& items,
         continue;
       }
     }
-    items.push_back(Item{std::move(key), e});
+    items.push_back(Item{key, e});
   }
-  std::sort(items.begin(), items.end(), itemLess);
+  // The shipped file is usually in order already; checking is much cheaper than sorting.
+  if (!std::is_sorted(items.begin(), items.end(), itemLess))
+    std::sort(items.begin(), items.end(), itemLess);
 }
 
 bool Dictionary::loadSystem(const std::string& path) {
   systemItems.clear();
   loadTsv(path, systemItems, kFoldAll, false);
   if (systemItems.empty()) return false;
-  std::vector<Entry> entries;
-  entries.reserve(systemItems.size());
-  for (const Item& item : systemItems) entries.push_back(item.entry);
 
   g_bigram.clear();
-  g_bigram.reserve(entries.size());
-  for (const Entry& e : entries) {
+  g_bigram.reserve(systemItems.size());
+  for (const Item& item : systemItems) {
+    const Entry& e = item.entry;
     const std::string& w = e.word;
     if (w.size() <= 5) continue;
     for (size_t p = 0; p < w.size();) {
-      size_t l = utf8Len(static_cast<unsigned char>(w[p]));
+      size_t l = static_cast<size_t>(utf8Len(static_cast<unsigned char>(w[p])));
       if (p + l >= w.size()) break;
-      size_t o = utf8Len(static_cast<unsigned char>(w[p + l]));
+      size_t o = static_cast<size_t>(utf8Len(static_cast<unsigned char>(w[p + l])));
       if (p + l + o > w.size()) break;
       uint32_t& v = g_bigram[w.substr(p, l + o)];
       v = std::max(v, e.freq);
@@ -198,7 +268,10 @@ bool Dictionary::loadSystem(const std::string& path) {
     }
   }
 
-  buildDomainCharFreq(entries);
+  // The entries are read in place rather than copied: the same sums without a second
+  // copy of the whole dictionary in memory.
+  sumDomainFreqs(
+      systemItems, [](const Item& item) -> const Entry& { return item.entry; }, domainCharFreq);
   buildSylFreq();
   buildInitialChars();
   size_t slash = path.find_last_of("/\\");
@@ -208,31 +281,28 @@ bool Dictionary::loadSystem(const std::string& path) {
 
 void Dictionary::buildSylFreq() {
   sylFreqs.clear();
+  std::string syl;
   for (const Item& item : systemItems) {
-    for (const std::string& piece : split(item.entry.pinyin, ' ')) {
-      if (piece.empty()) continue;
-      uint32_t& v = sylFreqs[lowerAscii(piece)];
-      v = saturatingAdd(v, item.entry.freq);
+    std::string_view pinyin(item.entry.pinyin);
+    for (size_t start = 0; start <= pinyin.size();) {
+      size_t space = pinyin.find(' ', start);
+      if (space == std::string_view::npos) space = pinyin.size();
+      if (space > start) {
+        syl.clear();
+        appendNormalized(syl, pinyin.substr(start, space - start), {false, false});
+        uint32_t& v = sylFreqs[syl];
+        v = saturatingAdd(v, item.entry.freq);
+      }
+      start = space + 1;
     }
   }
   sylFreqTotal = 0;
-  for (const auto& [syl, f] : sylFreqs) sylFreqTotal += f;
+  for (const auto& [s, f] : sylFreqs) sylFreqTotal += f;
 }
 
 void Dictionary::buildDomainCharFreq(const std::vector<Entry>& entries) {
-  domainCharFreq.clear();
-  std::unordered_map<std::string, double> sums;
-  for (const Entry& e : entries) {
-    if (e.type != kTypeDomain) continue;
-    for (size_t p = 0; p < e.word.size();) {
-      size_t l = utf8Len(static_cast<unsigned char>(e.word[p]));
-      if (p + l > e.word.size()) break;
-      sums[e.word.substr(p, l)] += e.freq;
-      p += l;
-    }
-  }
-  for (const auto& [ch, sum] : sums)
-    domainCharFreq[ch] = static_cast<uint32_t>(std::min(sum, kDomainFreqCap));
+  sumDomainFreqs(
+      entries, [](const Entry& e) -> const Entry& { return e; }, domainCharFreq);
 }
 
 float Dictionary::sylCost(const std::string& syllable) const {

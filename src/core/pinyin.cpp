@@ -149,17 +149,35 @@ std::string lowerAscii(const std::string& s) {
   return out;
 }
 
-std::string normalizeSyllable(const std::string& s, const FuzzyOptions& f) {
-  std::string t = lowerAscii(s);
+void appendNormalized(std::string& out, std::string_view s, const FuzzyOptions& f) {
+  size_t start = out.size();
+  for (size_t i = 0; i < s.size(); ++i) {
+    unsigned char b = static_cast<unsigned char>(s[i]);
+    if (b == 0xC3 && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0xBC) {
+      out += 'v';
+      ++i;
+    } else {
+      out += (b >= 'A' && b <= 'Z') ? static_cast<char>(b - 'A' + 'a') : static_cast<char>(b);
+    }
+  }
+  size_t len = out.size() - start;
   if (f.flatRising) {
-    if (t.size() < 2) return t;
-    if (t.compare(0, 2, "zh") == 0 || t.compare(0, 2, "ch") == 0 || t.compare(0, 2, "sh") == 0)
-      t.erase(1, 1);
+    if (len < 2) return;
+    char a = out[start];
+    if ((a == 'z' || a == 'c' || a == 's') && out[start + 1] == 'h') {
+      out.erase(start + 1, 1);
+      --len;
+    }
   }
-  if (f.nasal && t.size() > 2) {
-    std::string_view end(t.data() + t.size() - 3, 3);
-    if (end == "ang" || end == "eng" || end == "ing") t.pop_back();
+  if (f.nasal && len > 2) {
+    std::string_view end(out.data() + out.size() - 3, 3);
+    if (end == "ang" || end == "eng" || end == "ing") out.pop_back();
   }
+}
+
+std::string normalizeSyllable(const std::string& s, const FuzzyOptions& f) {
+  std::string t;
+  appendNormalized(t, s, f);
   return t;
 }
 
