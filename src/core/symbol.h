@@ -35,7 +35,7 @@ bool symbolMode();       // symbol mode on and a table loaded
 const std::string& symbolInput();
 
 size_t symbolCount();                  // hits of the current query
-const SymbolHit& symbolHit(size_t i);  // an empty hit when out of range
+const SymbolHit& symbolHit(size_t i);  // an empty hit when out of range; valid until the next query
 std::string symbolItem(size_t i);      // "text name", empty when out of range
 std::string symbolCommit(size_t i);    // the text to type, empty when out of range
 
