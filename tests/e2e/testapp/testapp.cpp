@@ -5,6 +5,9 @@
 //   --has-class=NAME        exit 0 when a top-level window of that class exists, else 1
 //   --window-text=TITLE     print the texts of that window's children as UTF-8, exit 0 if found
 //                           (with --class=NAME only a window of that class counts)
+//   --resources=EXE         load EXE's icons 1 and 2 and its version as Windows does; print
+//                           "icon ID SIZE R G B" (colour of the background beside the glyph)
+//                           and "version A.B.C.D"
 #include <windows.h>
 // shellapi.h needs the declarations of windows.h first.
 #include <shellapi.h>
@@ -128,6 +131,67 @@ BOOL CALLBACK printChild(HWND child, LPARAM) {
   return TRUE;
 }
 
+// Colour of pixel (2, size/2) of the icon drawn over white: the background of the badge.
+bool iconSample(HMODULE module, int id, int size, int rgb[3]) {
+  HICON icon = static_cast<HICON>(
+      LoadImageW(module, MAKEINTRESOURCEW(id), IMAGE_ICON, size, size, LR_DEFAULTCOLOR));
+  if (!icon) return false;
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
+  bi.bmiHeader.biWidth = size;
+  bi.bmiHeader.biHeight = -size;  // top-down rows
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP bmp = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  bool ok = bmp != nullptr;
+  if (ok) {
+    HGDIOBJ old = SelectObject(dc, bmp);
+    RECT all{0, 0, size, size};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    DrawIconEx(dc, 0, 0, icon, size, size, 0, nullptr, DI_NORMAL);
+    GdiFlush();
+    const unsigned char* px = static_cast<const unsigned char*>(bits) + ((size / 2) * size + 2) * 4;
+    rgb[0] = px[2];
+    rgb[1] = px[1];
+    rgb[2] = px[0];
+    SelectObject(dc, old);
+    DeleteObject(bmp);
+  }
+  DeleteDC(dc);
+  DestroyIcon(icon);
+  return ok;
+}
+
+int printResources(const std::wstring& exe) {
+  HMODULE module = LoadLibraryExW(exe.c_str(), nullptr,
+                                  LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  if (!module) return 1;
+  for (int id : {1, 2}) {
+    for (int size : {16, 32}) {
+      int rgb[3];
+      if (iconSample(module, id, size, rgb)) {
+        std::printf("icon %d %d %d %d %d\n", id, size, rgb[0], rgb[1], rgb[2]);
+      }
+    }
+  }
+  FreeLibrary(module);
+  DWORD ignored = 0;
+  DWORD n = GetFileVersionInfoSizeW(exe.c_str(), &ignored);
+  std::string block(n, '\0');
+  VS_FIXEDFILEINFO* info = nullptr;
+  UINT len = 0;
+  if (n && GetFileVersionInfoW(exe.c_str(), 0, n, block.data()) &&
+      VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&info), &len) && info) {
+    std::printf("version %d.%d.%d.%d\n", HIWORD(info->dwFileVersionMS),
+                LOWORD(info->dwFileVersionMS), HIWORD(info->dwFileVersionLS),
+                LOWORD(info->dwFileVersionLS));
+  }
+  std::fflush(stdout);
+  return 0;
+}
+
 int probe(int argc, wchar_t** argv, bool& handled) {
   handled = true;
   std::wstring cls = optionValue(argc, argv, L"has-class");
@@ -141,6 +205,8 @@ int probe(int argc, wchar_t** argv, bool& handled) {
     std::fflush(stdout);
     return 0;
   }
+  std::wstring exe = optionValue(argc, argv, L"resources");
+  if (!exe.empty()) return printResources(exe);
   handled = false;
   return 0;
 }
