@@ -1,0 +1,187 @@
+// Key dispatch driven by typed keystrokes: what reaches the application, what stays
+// composed and which input state follows.
+#include <algorithm>
+
+#include "hook_fake.h"
+
+namespace kavri::test {
+namespace {
+
+struct Scenario {
+  const char* keys;
+  const char* text;  // what the application shows afterwards
+  const char* raw;   // the composition left pending
+  const char* mode;  // see modeName()
+};
+
+// Candidates of the fixture: nihao → 你好 你 泥; ni → 你 泥; wo → 我; a → 啊;
+// shi → 13 single characters, two pages (page two starts with 石);
+// zhongguoren → the sentence 中国人 first, so it can enter edit mode.
+const Scenario kScenarios[] = {
+    // Choosing and leaving a composition.
+    {"nihao ", "你好", "", "idle"},
+    {"ni2", "泥", "", "idle"},
+    {"ni5", "", "ni", "composing"},
+    {"nihp{Back}ao ", "你好", "", "idle"},
+    {"abc\n", "abc", "", "idle"},
+    {"ni'hao\n", "ni'hao", "", "idle"},
+    {"nihao{Esc}", "", "", "idle"},
+    {"nihao{Esc}wo ", "我", "", "idle"},
+    // Keys the composition does not use pass and leave it pending.
+    {"nihao0", "0", "nihao", "composing"},
+    {"nihao{Kp1}", "1", "nihao", "composing"},
+    {"nihao{PgDn}{Home}", "[PgDn][Home]", "nihao", "composing"},
+    {"nihao{Ctrl+a}", "[Ctrl+A]", "nihao", "composing"},
+    {"{Ctrl+a}", "[Ctrl+A]", "", "idle"},
+    {"nihao{F5}", "[F5]", "nihao", "composing"},
+    // Shift taps switch between Chinese and English; anything else is no tap.
+    {"nihao{Shift}abc{Shift}wo ", "abc我", "", "idle"},
+    {"{RShift}abc.", "abc.", "", "english"},
+    {"{down:LShift}{+400}{up:LShift}wo ", "我", "", "idle"},
+    {"{down:LShift}{+339}{up:LShift}abc", "abc", "", "english"},
+    {"{down:LShift}{up:RShift}{up:LShift}abc", "abc", "", "english"},
+    {"{down:LShift}{down:Tab}{up:Tab}{up:LShift}wo ", "[Tab]我", "", "idle"},
+    {"{down:Ctrl}{Shift}{up:Ctrl}wo ", "我", "", "idle"},
+    // Capitals commit first and reach the application.
+    {"nihao{Shift+a}", "你好A", "", "idle"},
+    {"{Caps}abc{Caps}wo ", "ABC我", "", "idle"},
+    // Punctuation commits what is pending; a period after a digit stays ASCII.
+    {"a.", "啊。", "", "idle"},
+    {"3.", "3.", "", "idle"},
+    {"{Kp3}.", "3.", "", "idle"},
+    {"3>", "3》", "", "idle"},
+    {"3{Shift}{Shift}.", "3。", "", "idle"},
+    {"nihao!", "你好！", "", "idle"},
+    {"wo'", "", "wo'", "composing"},
+    {"wo\"", "我”", "", "idle"},
+    // Page keys turn pages only when there are several; else they are punctuation.
+    {"wo=", "我＝", "", "idle"},
+    {"wo-", "我－", "", "idle"},
+    {"wo,", "我，", "", "idle"},
+    {"shi=1", "石", "", "idle"},
+    {"shi{KpAdd}{KpSub}1", "是", "", "idle"},
+    {"shi.1", "石", "", "idle"},
+    {"shi,1", "石", "", "idle"},
+    {"shi= ", "石", "", "idle"},
+    {"shi{Shift+Tab}1", "石", "", "idle"},
+    {"shi>", "是》", "", "idle"},
+    {"wo{Shift+Tab}", "[Tab]", "wo", "composing"},
+    // Edit mode: Up, brackets or a quick double arrow press.
+    {"zhongguoren{Up}", "", "zhongguoren", "edit"},
+    {"zhongguoren[", "", "zhongguoren", "edit"},
+    {"zhongguoren{Left}", "", "zhongguoren", "composing"},
+    {"zhongguoren{Left}{Right}", "", "zhongguoren", "composing"},
+    {"zhongguoren{Left}{+400}{Left}", "", "zhongguoren", "composing"},
+    {"zhongguoren{Left}{+350}{Left}", "", "zhongguoren", "edit"},
+    {"zhongguoren{Up}{Enter}", "中国人", "", "idle"},
+    {"zhongguoren{Up}{Esc}", "", "zhongguoren", "composing"},
+    {"zhongguoren{Up}{Esc} ", "中国人", "", "idle"},
+    {"zhongguoren{Up}x", "", "zhongguorenx", "composing"},
+    {"zhongguoren{Up}{Back}", "", "zhongguore", "composing"},
+    {"zhongguoren{Up}{F5}{Home}", "", "zhongguoren", "edit"},
+    {"nihao{Up}", "[Up]", "nihao", "composing"},
+    // Alt sequences let access keys through.
+    {"nihao{Alt}f", "你好f", "", "idle"},
+    {"{Alt}f{+1000}o{+1000}x", "fox", "", "idle"},
+    {"{Alt}{+1300}wo ", "我", "", "idle"},
+    {"{Alt+f}x{+2400}y", "[Alt+F]xy", "", "idle"},
+    {"{Alt+f}{+2600}wo ", "[Alt+F]我", "", "idle"},
+    {"{Alt}{Left}wo ", "[Left]我", "", "idle"},
+    {"nihao{Alt+f}", "[Alt+F]", "nihao", "composing"},
+    // Delete mode: the next digit deletes; any other key leaves it.
+    {"nihao{Del}", "", "nihao", "delete"},
+    {"nihao{Del}{Esc} ", "你好", "", "idle"},
+    {"nihao{Del}x", "", "nihaox", "composing"},
+    {"nihao{Del}{Enter}", "nihao", "", "idle"},
+    {"nihao{Del}!", "你好！", "", "idle"},
+    // Symbol mode.
+    {"ixx ", "★", "", "idle"},
+    {"ixx2", "☆", "", "idle"},
+    {"ixx9", "", "", "symbol"},
+    {"ixx!", "！", "", "idle"},
+    {"ixx{Esc}", "", "", "idle"},
+    {"ix{Back}", "", "", "idle"},
+    {"ixx{Ctrl+a}", "[Ctrl+A]", "", "idle"},
+    {"ixx{Shift+a}", "A", "", "idle"},
+    {"ixx0", "0", "", "idle"},
+    // A letter that is no stroke leaves stroke mode and starts pinyin.
+    {"ua", "", "a", "composing"},
+    // English mode passes every key.
+    {"{Shift}ni3. ", "ni3. ", "", "english"},
+};
+
+void PrintTo(const Scenario& s, std::ostream* os) {
+  *os << '"' << s.keys << '"';
+}
+
+class DispatchScenario : public TypingTest, public ::testing::WithParamInterface<Scenario> {};
+
+TEST_P(DispatchScenario, TypesAndLeaves) {
+  const Scenario& s = GetParam();
+  kb.type(s.keys);
+  EXPECT_EQ(kb.fe.appText, s.text);
+  EXPECT_EQ(g_eng.raw, s.raw);
+  EXPECT_EQ(modeName(), s.mode);
+  EXPECT_EQ(kb.swallowedUps, 0) << "key-ups always pass";
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, DispatchScenario, ::testing::ValuesIn(kScenarios));
+
+using DispatchTest = TypingTest;
+
+TEST_F(DispatchTest, InjectedKeysPassUntouched) {
+  for (uint32_t key : {uint32_t{'N'}, vk::kSpace, uint32_t{'1'}, vk::kOemPeriod})
+    EXPECT_EQ(kb.injected(key), KeyAction::pass);
+  EXPECT_EQ(g_eng.raw, "");
+  kb.type("ni");
+  EXPECT_EQ(kb.injected(vk::kSpace), KeyAction::pass);
+  EXPECT_EQ(g_eng.raw, "ni");
+  EXPECT_EQ(kb.fe.typed, WideText());
+}
+
+TEST_F(DispatchTest, ShiftTapToEnglishDiscardsAndHides) {
+  kb.type("nihao");
+  EXPECT_TRUE(kb.fe.visible);
+  kb.type("{Shift}");
+  EXPECT_FALSE(g_app.chineseMode);
+  EXPECT_FALSE(kb.fe.visible);
+  EXPECT_EQ(kb.fe.typeCalls, 0);
+  EXPECT_EQ(kb.fe.trayTips, 1);
+  kb.type("{Shift}");
+  EXPECT_TRUE(g_app.chineseMode);
+  EXPECT_EQ(kb.fe.trayTips, 2);
+}
+
+TEST_F(DispatchTest, ShiftTapInEditModeLeavesEditModeToo) {
+  kb.type("zhongguoren{Up}");
+  ASSERT_TRUE(g_eng.editMode);
+  kb.type("{Shift}{Shift}wo ");
+  EXPECT_EQ(kb.fe.appText, "我");
+}
+
+TEST_F(DispatchTest, TraySwitchLeavesCompositionAndKeysPass) {
+  kb.type("nihao");
+  g_app.chineseMode = false;
+  kb.type("x");
+  EXPECT_EQ(kb.fe.appText, "x");
+  EXPECT_EQ(g_eng.raw, "nihao");
+}
+
+TEST_F(DispatchTest, AltSequenceIsLogged) {
+  kb.type("{Alt}f{Left}{Alt+e}");
+  const std::vector<std::string> want = {"ALTSEQ begin by alt-tap", "ALTSEQ pass vk=0x46",
+                                         "ALTSEQ end by vk=0x25", "ALTSEQ begin vk=0x45"};
+  EXPECT_EQ(kb.fe.logLines, want);
+}
+
+TEST_F(DispatchTest, SymbolPageKeysTurnPages) {
+  kb.type("i");
+  ASSERT_EQ(modeName(), "symbol");
+  const int pages = kb.fe.candPageCount();
+  kb.type("=");
+  EXPECT_EQ(kb.fe.candPage(), pages > 1 ? 1 : 0);
+  EXPECT_EQ(modeName(), "symbol");
+}
+
+}  // namespace
+}  // namespace kavri::test

@@ -1,0 +1,386 @@
+// Typing scenarios for the key dispatch: a recording front end that plays the candidate
+// window and the focused application, and a keyboard that turns scripts such as
+// "nihao{Space}" or "{Alt+f}x" into key events on a US layout.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/engine.h"
+#include "core/symbol.h"
+#include "core_test_util.h"
+#include "front/hook_dispatch.h"
+
+namespace kavri::test {
+
+inline std::string keysFixtureDir() {
+  return std::string(KAVRI_FIXTURE_DIR) + "/keys";
+}
+
+// UTF-16 units back to UTF-8, so that expectations read as text.
+inline std::string utf8FromUnits(const WideText& units) {
+  std::string out;
+  auto put = [&](char32_t cp) {
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      out += static_cast<char>(0xC0 | (cp >> 6));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+      out += static_cast<char>(0xE0 | (cp >> 12));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (cp >> 18));
+      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+  };
+  for (size_t i = 0; i < units.size(); ++i) {
+    const char32_t u = static_cast<char32_t>(units[i]);
+    if (u >= 0xD800 && u < 0xDC00 && i + 1 < units.size()) {
+      put(0x10000 + ((u - 0xD800) << 10) + (static_cast<char32_t>(units[i + 1]) - 0xDC00));
+      ++i;
+    } else {
+      put(u);
+    }
+  }
+  return out;
+}
+
+inline constexpr uint32_t kVkCtrl = 0xA2;  // left Ctrl
+inline constexpr uint32_t kVkCapital = 0x14;
+inline constexpr uint32_t kVkLWin = 0x5B;
+
+// Plays the candidate window over the portable layout and the application that receives
+// typed text and passed keys.
+class FakeFrontEnd : public FrontEnd {
+ public:
+  std::set<uint32_t> held;  // keys down as the system's key state sees them
+  bool caps = false;
+  bool numLock = true;
+  uint64_t clock = 100000;
+  Layout layout;
+  bool visible = false;
+  WideText typed;  // every unit sent through typeUnits, in order
+  int typeCalls = 0;
+  std::string appText;  // what the application shows: typed text and passed keys
+  int trayTips = 0;
+  std::vector<std::string> logLines;
+  std::vector<std::string> trace;  // window calls and typed texts in order
+
+  void typeUnits(const WideText& units) override {
+    trace.push_back("type " + utf8FromUnits(units));
+    ++typeCalls;
+    typed += units;
+    appText += utf8FromUnits(units);
+  }
+  void candUpdate() override {
+    trace.push_back("update");
+    if (!view().wantsWindow()) {
+      candHide();
+      return;
+    }
+    layout.page = 0;
+    rebuildLayout(layout, view());
+    visible = true;
+  }
+  void candHide() override {
+    trace.push_back("hide");
+    visible = false;
+    g_app.deleteMode = false;
+    if (symbolMode()) symbolEnd();
+    if (g_eng.strokeMode) g_eng.strokeEnd();
+    if (g_eng.radicalFilter) g_eng.endRadicalFilter();
+  }
+  bool candTurnPage(int delta) override {
+    const int next = turnedPage(layout, delta);
+    if (next < 0) return false;
+    layout.page = next;
+    rebuildLayout(layout, view());
+    return true;
+  }
+  int candPage() const override { return layout.page; }
+  int candPageCount() const override { return layout.pageCount; }
+  void updateTrayTip() override { ++trayTips; }
+  bool shiftHeld() const override { return held.count(vk::kLShift) || held.count(vk::kRShift); }
+  bool capsLockOn() const override { return caps; }
+  bool numLockOn() const override { return numLock; }
+  bool modifierHeld() const override {
+    return held.count(kVkCtrl) || held.count(vk::kLMenu) || held.count(vk::kRMenu) ||
+           held.count(kVkLWin);
+  }
+  uint64_t nowMs() const override { return clock; }
+  void debugLog(const std::string& line) override { logLines.push_back(line); }
+
+ private:
+  static CandView view() {
+    CandView v;
+    v.chineseMode = g_app.chineseMode;
+    v.deleteMode = g_app.deleteMode;
+    v.raw = g_eng.raw;
+    v.candidates = &g_eng.candidates;
+    v.strokeMode = g_eng.strokeMode;
+    v.strokeKeys = g_eng.strokeKeys;
+    v.radicalFilter = g_eng.radicalFilter;
+    v.editMode = g_eng.editMode;
+    v.symbolMode = symbolMode();
+    if (v.symbolMode) v.symbolCount = static_cast<int>(symbolCount());
+    return v;
+  }
+};
+
+// A US keyboard: script characters become presses (with Shift where the character needs
+// it); {Name} is a special key, {Shift+x}/{Ctrl+x}/{Alt+x} a chord, {Shift} {RShift}
+// {Alt} a lone tap, {Caps} toggles Caps Lock, {down:K}/{up:K} one event, {+N} waits N ms.
+class Keyboard {
+ public:
+  FakeFrontEnd fe;
+  KeyDispatch dispatch{fe};
+  int swallowedDowns = 0;
+  int swallowedUps = 0;
+
+  // Milliseconds between two key events.
+  static constexpr uint64_t kStepMs = 10;
+
+  void type(std::string_view script) {
+    for (size_t i = 0; i < script.size(); ++i) {
+      if (script[i] != '{') {
+        typeChar(script[i]);
+        continue;
+      }
+      const size_t end = script.find('}', i);
+      ASSERT_NE(end, std::string_view::npos) << script;
+      token(std::string(script.substr(i + 1, end - i - 1)));
+      i = end;
+    }
+  }
+
+  KeyAction down(uint32_t key) { return event(key, true); }
+  KeyAction up(uint32_t key) { return event(key, false); }
+  void tap(uint32_t key) {
+    down(key);
+    up(key);
+  }
+
+  // An event the system marks as synthesized.
+  KeyAction injected(uint32_t key) {
+    KeyEvent ev;
+    ev.vk = key;
+    ev.injected = true;
+    return dispatch.handle(ev);
+  }
+
+ private:
+  KeyAction event(uint32_t key, bool isDown) {
+    KeyEvent ev;
+    ev.vk = key;
+    ev.down = isDown;
+    const bool alt = fe.held.count(vk::kLMenu) || fe.held.count(vk::kRMenu);
+    ev.altDown = isDown ? alt || key == vk::kLMenu || key == vk::kRMenu
+                        : alt && key != vk::kLMenu && key != vk::kRMenu;
+    const KeyAction action = dispatch.handle(ev);
+    // The key state changes after the hook has seen the event, as with a low-level hook.
+    if (isDown) {
+      if (action == KeyAction::pass) application(key);
+      if (action == KeyAction::swallow) ++swallowedDowns;
+      fe.held.insert(key);
+      if (key == kVkCapital) fe.caps = !fe.caps;
+    } else {
+      if (action == KeyAction::swallow) ++swallowedUps;
+      fe.held.erase(key);
+    }
+    fe.clock += kStepMs;
+    return action;
+  }
+
+  // The focused application's reaction to a key it receives.
+  void application(uint32_t key) {
+    if (key == vk::kLShift || key == vk::kRShift || key == kVkCtrl || key == vk::kLMenu ||
+        key == vk::kRMenu || key == kVkCapital || key == kVkLWin)
+      return;
+    const bool shift = fe.shiftHeld();
+    if (fe.modifierHeld()) {
+      std::string chord = fe.held.count(kVkCtrl) ? "Ctrl+" : "Alt+";
+      fe.appText += "[" + chord + keyName(key, true) + "]";
+      return;
+    }
+    if (key >= 'A' && key <= 'Z') {
+      const bool upper = shift != fe.caps;
+      fe.appText += static_cast<char>(upper ? key : key + 0x20);
+      return;
+    }
+    if (key == vk::kBack) {
+      while (!fe.appText.empty() && (fe.appText.back() & 0xC0) == 0x80) fe.appText.pop_back();
+      if (!fe.appText.empty()) fe.appText.pop_back();
+      return;
+    }
+    if (key >= vk::kNumpad0 && key <= vk::kNumpad9 && fe.numLock) {
+      fe.appText += static_cast<char>('0' + key - vk::kNumpad0);
+      return;
+    }
+    for (const auto& [c, k, s] : usKeys())
+      if (k == key && s == shift) {
+        fe.appText += c;
+        return;
+      }
+    fe.appText += "[" + keyName(key, shift) + "]";
+  }
+
+  struct UsKey {
+    char c;
+    uint32_t key;
+    bool shift;
+  };
+  static const std::vector<UsKey>& usKeys() {
+    static const std::vector<UsKey> keys = [] {
+      std::vector<UsKey> k;
+      const char* digitsShifted = ")!@#$%^&*(";
+      for (int d = 0; d <= 9; ++d) {
+        k.push_back({static_cast<char>('0' + d), static_cast<uint32_t>('0' + d), false});
+        k.push_back({digitsShifted[d], static_cast<uint32_t>('0' + d), true});
+      }
+      const std::vector<std::pair<uint32_t, const char*>> oem = {
+          {0xBA, ";:"}, {0xBB, "=+"}, {0xBC, ",<"},  {0xBD, "-_"}, {0xBE, ".>"}, {0xBF, "/?"},
+          {0xC0, "`~"}, {0xDB, "[{"}, {0xDC, "\\|"}, {0xDD, "]}"}, {0xDE, "'\""}};
+      for (const auto& [key, chars] : oem) {
+        k.push_back({chars[0], key, false});
+        k.push_back({chars[1], key, true});
+      }
+      k.push_back({' ', vk::kSpace, false});
+      k.push_back({'\n', vk::kReturn, false});
+      k.push_back({'\t', vk::kTab, false});
+      return k;
+    }();
+    return keys;
+  }
+
+  static const std::vector<std::pair<std::string, uint32_t>>& names() {
+    static const std::vector<std::pair<std::string, uint32_t>> n = {{"Esc", vk::kEscape},
+                                                                    {"Enter", vk::kReturn},
+                                                                    {"Space", vk::kSpace},
+                                                                    {"Tab", vk::kTab},
+                                                                    {"Back", vk::kBack},
+                                                                    {"Del", vk::kDelete},
+                                                                    {"Up", vk::kUp},
+                                                                    {"Down", vk::kDown},
+                                                                    {"Left", vk::kLeft},
+                                                                    {"Right", vk::kRight},
+                                                                    {"PgUp", 0x21},
+                                                                    {"PgDn", 0x22},
+                                                                    {"End", 0x23},
+                                                                    {"Home", 0x24},
+                                                                    {"KpAdd", vk::kAdd},
+                                                                    {"KpSub", vk::kSubtract},
+                                                                    {"LShift", vk::kLShift},
+                                                                    {"RShift", vk::kRShift},
+                                                                    {"Alt", vk::kLMenu},
+                                                                    {"Ctrl", kVkCtrl},
+                                                                    {"Win", kVkLWin},
+                                                                    {"Caps", kVkCapital},
+                                                                    {"F5", 0x74}};
+    return n;
+  }
+
+  static std::string keyName(uint32_t key, bool shift) {
+    if (key >= 'A' && key <= 'Z') return std::string(1, static_cast<char>(key));
+    if (key >= vk::kNumpad0 && key <= vk::kNumpad9)
+      return "Kp" + std::to_string(key - vk::kNumpad0);
+    for (const auto& [name, k] : names())
+      if (k == key) return name;
+    for (const auto& [c, k, s] : usKeys())
+      if (k == key && s == shift) return std::string(1, c);
+    return "vk" + std::to_string(key);
+  }
+
+  // A key code and whether it needs Shift, from a script character or key name.
+  static std::pair<uint32_t, bool> keyOf(const std::string& name) {
+    if (name.size() == 1) {
+      const char c = name[0];
+      if (c >= 'a' && c <= 'z') return {static_cast<uint32_t>(c - 0x20), false};
+      if (c >= 'A' && c <= 'Z') return {static_cast<uint32_t>(c), true};
+      for (const auto& [ch, k, s] : usKeys())
+        if (ch == c) return {k, s};
+    }
+    if (name.size() == 3 && name.rfind("Kp", 0) == 0 && name[2] >= '0' && name[2] <= '9')
+      return {vk::kNumpad0 + static_cast<uint32_t>(name[2] - '0'), false};
+    for (const auto& [n, k] : names())
+      if (n == name) return {k, false};
+    ADD_FAILURE() << "unknown key " << name;
+    return {0, false};
+  }
+
+  void typeChar(char c) { press(keyOf(std::string(1, c))); }
+
+  void press(std::pair<uint32_t, bool> key) {
+    if (key.second) down(vk::kLShift);
+    tap(key.first);
+    if (key.second) up(vk::kLShift);
+  }
+
+  void chord(uint32_t modifier, const std::string& rest) {
+    down(modifier);
+    const auto key = keyOf(rest);
+    tap(key.first);
+    up(modifier);
+  }
+
+  void token(const std::string& t) {
+    if (t[0] == '+') {
+      fe.clock += std::stoull(t.substr(1));
+    } else if (t.rfind("down:", 0) == 0) {
+      down(keyOf(t.substr(5)).first);
+    } else if (t.rfind("up:", 0) == 0) {
+      up(keyOf(t.substr(3)).first);
+    } else if (t == "Shift") {
+      tap(vk::kLShift);
+    } else if (t.rfind("Shift+", 0) == 0) {
+      chord(vk::kLShift, t.substr(6));
+    } else if (t.rfind("Ctrl+", 0) == 0) {
+      chord(kVkCtrl, t.substr(5));
+    } else if (t.rfind("Alt+", 0) == 0) {
+      chord(vk::kLMenu, t.substr(4));
+    } else {
+      press(keyOf(t));
+    }
+  }
+};
+
+// The input state in one word, for expectations.
+inline std::string modeName() {
+  if (!g_app.chineseMode) return "english";
+  if (symbolMode()) return "symbol";
+  if (g_eng.strokeMode) return "stroke";
+  if (g_eng.raw.empty()) return "idle";
+  if (g_eng.radicalFilter) return "radical";
+  if (g_eng.editMode) return "edit";
+  if (g_app.deleteMode) return "delete";
+  return "composing";
+}
+
+// A fresh engine on the key fixtures with a user directory of its own, and symbol mode.
+class TypingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_eng = Engine();
+    g_app = App();
+    ASSERT_TRUE(g_eng.init(keysFixtureDir(), userDir.str()));
+    ASSERT_TRUE(symbolLoad(keysFixtureDir()));
+  }
+  void TearDown() override {
+    g_eng = Engine();
+    g_app = App();
+  }
+
+  TempDir userDir;
+  Keyboard kb;
+};
+
+}  // namespace kavri::test
