@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "core/dict.h"
+#include "core/dict_reading.h"
 
 namespace kavri {
 
@@ -77,8 +78,9 @@ float lg(float p) {
   return std::log10(std::max(p, kMinProb));
 }
 
-// Turns counts into probabilities pulled towards uniform while the counts are small.
-std::vector<float> smooth(const std::vector<uint32_t>& counts) {
+}  // namespace
+
+std::vector<float> smoothNameCounts(const std::vector<uint32_t>& counts) {
   size_t k = counts.size();
   std::vector<float> p(k);
   if (k == 0) return p;
@@ -95,6 +97,8 @@ std::vector<float> smooth(const std::vector<uint32_t>& counts) {
     p[j] = (static_cast<float>(counts[j]) / s) * lambda + (1 - lambda) * u;
   return p;
 }
+
+namespace {
 
 bool hasKey(const std::vector<Dictionary::Item>& items, const std::string& key) {
   auto it = std::lower_bound(
@@ -290,8 +294,8 @@ std::string Dictionary::nameToPinyin(const std::string& name, bool isPerson,
       b[j] = posFreq(chars[i], posClass(i), opt[i][j]);
       a[j] = b[j] == 0 ? total[i][j] : b[j];
     }
-    std::vector<float> pA = smooth(a);
-    std::vector<float> pB = smooth(b);
+    std::vector<float> pA = smoothNameCounts(a);
+    std::vector<float> pB = smoothNameCounts(b);
     score[i].resize(k);
     for (size_t j = 0; j < k; ++j) {
       float e = 1.5f * lg(pA[j]) + 0.7f * lg(pB[j]) + 0.1f / static_cast<float>(j + 1);

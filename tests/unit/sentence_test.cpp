@@ -1,0 +1,211 @@
+// The sentence decoder on small hand-made dictionaries: edge scores, seam bonus, lattice
+// limits, the two segmentations, de-duplication and the fields of sentence candidates.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "core/dict.h"
+#include "core_test_util.h"
+
+namespace kavri {
+namespace {
+
+class SentenceTest : public ::testing::Test {
+ protected:
+  void SetUp() override { test::loadFixtureSyllables(); }
+
+  void add(const std::string& word, const std::string& pinyin, uint32_t freq,
+           uint8_t type = kTypeWord, int64_t lastUsed = 0) {
+    auto& items = type == kTypeWord ? d.systemItems : d.userItems;
+    items.push_back({Dictionary::keyOf(pinyin), {word, pinyin, freq, type, lastUsed, 0}});
+    std::sort(items.begin(), items.end(), [](const auto& a, const auto& b) {
+      return a.key != b.key ? a.key < b.key : a.entry.freq > b.entry.freq;
+    });
+    d.buildSylFreq();
+  }
+
+  std::vector<Candidate> decode(const std::string& input, size_t limit = 8,
+                                FuzzyOptions fuzzy = kFoldAll) const {
+    std::vector<Candidate> out{Candidate{}};  // must be cleared
+    d.decodeSentence(input, fuzzy, out, limit);
+    return out;
+  }
+
+  std::vector<std::string> words(const std::string& input, size_t limit = 8) const {
+    std::vector<std::string> w;
+    for (const Candidate& c : decode(input, limit)) w.push_back(c.word);
+    return w;
+  }
+
+  Dictionary d;
+};
+
+TEST_F(SentenceTest, WorkedEdgeScores) {
+  struct Case {
+    const char* word;
+    const char* pinyin;
+    uint32_t freq;
+    uint8_t type;
+    int64_t lastUsed;
+    const char* input;
+    float score;
+  } cases[] = {
+      {"我", "wo", 999, kTypeWord, 0, "wo", -2.64f},
+      {"你好", "ni hao", 999, kTypeWord, 0, "nihao", 3.5909f},
+      {"中国人", "zhong guo ren", 99999, kTypeWord, 0, "zhongguoren", 8.0f},
+      {"你好", "ni hao", 0, kTypeLearned, 0, "nihao", 5.6f},
+      {"张三", "zhang san", 10, kTypeName, 0, "zhangsan", 6.6414f},
+      {"张三", "zhang san", 10, kTypeName, 0, "zhangsanwo", 5.8414f - 2.64f},
+      {"张三", "zhang san", 10, kTypeName, 1000, "zhangsanwo", 6.6414f - 2.64f},
+  };
+  for (const Case& c : cases) {
+    d = Dictionary();
+    add("我", "wo", 999);
+    add(c.word, c.pinyin, c.freq, c.type, c.lastUsed);
+    std::vector<Candidate> out = decode(c.input);
+    ASSERT_FALSE(out.empty()) << c.input;
+    EXPECT_NEAR(out[0].score, c.score, 1e-4) << c.word << " " << c.input;
+  }
+}
+
+TEST_F(SentenceTest, SeamBonus) {
+  EXPECT_EQ(d.transitionBonus("中", "国", "guo"), 0.0f);  // no pair table
+  d.pairFreqs = {{"国L中guo", 100}, {"国L美guo", 4000000000u}, {"国L大guo", 0}};
+  EXPECT_NEAR(d.transitionBonus("中", "国", "guo"), 0.441f, 1e-3);
+  EXPECT_EQ(d.transitionBonus("美", "国", "guo"), 1.0f);
+  EXPECT_EQ(d.transitionBonus("大", "国", "guo"), 0.0f);
+  EXPECT_EQ(d.transitionBonus("", "国", "guo"), 0.0f);
+  EXPECT_EQ(d.transitionBonus("中", "国", ""), 0.0f);
+
+  // The seam decides between two readings-alike words of equal weight.
+  add("中", "zhong", 999);
+  add("国", "guo", 999);
+  add("果", "guo", 999);
+  std::vector<Candidate> out = decode("zhongguo");
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(out[0].word, "中国");
+  EXPECT_NEAR(out[0].score, 2 * -2.64f + 0.441f, 1e-3);
+}
+
+TEST_F(SentenceTest, CandidateFields) {
+  add("你好", "ni hao", 2000);
+  add("我", "wo", 500);
+  add("中国人", "zhong guo ren", 800);
+  std::vector<Candidate> out = decode("nihaowozhongguoren");
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].word, "你好我中国人");
+  EXPECT_EQ(out[0].pinyin, "ni hao wo zhong guo ren");
+  EXPECT_EQ(out[0].sylEnds, (std::vector<uint16_t>{2, 3, 6}));
+  EXPECT_EQ(out[0].type, kTypeWord);
+  EXPECT_EQ(out[0].freq, 0u);
+  EXPECT_FALSE(out[0].learned);
+
+  add("你好", "ni hao", 5, kTypeLearned);
+  out = decode("nihaowozhongguoren");
+  ASSERT_FALSE(out.empty());
+  EXPECT_EQ(out[0].type, kTypeLearned);
+  add("中国人", "zhong guo ren", 5, kTypeName);
+  out = decode("nihaowozhongguoren");
+  ASSERT_FALSE(out.empty());
+  EXPECT_EQ(out[0].type, kTypeName);  // a name outranks learned words in the type
+}
+
+TEST_F(SentenceTest, NoSentenceWithoutFullPath) {
+  add("你好", "ni hao", 2000);
+  EXPECT_TRUE(decode("").empty());
+  EXPECT_TRUE(decode("nihaowo").empty());  // nothing covers wo
+  EXPECT_TRUE(decode("zzzz").empty());
+}
+
+TEST_F(SentenceTest, SyllableCountFilter) {
+  add("先", "xian", 5000);
+  add("西", "xi", 100);
+  add("安", "an", 100);
+  EXPECT_EQ(words("xi'an"), (std::vector<std::string>{"西安"}));
+  add("西安", "xi an", 100);
+  std::vector<Candidate> out = decode("xian");
+  // A two-syllable word placed on one typed syllable counts its own syllables.
+  auto it =
+      std::find_if(out.begin(), out.end(), [](const Candidate& c) { return c.word == "西安"; });
+  ASSERT_NE(it, out.end());
+  EXPECT_EQ(it->sylEnds, (std::vector<uint16_t>{2}));
+}
+
+TEST_F(SentenceTest, LongWordsOnlyFromUserEntries) {
+  add("我", "wo", 1);
+  auto wos = [](int n) {
+    std::string input, pinyin, word;
+    for (int i = 0; i < n; ++i) {
+      input += i ? "'wo" : "wo";  // one segmentation only
+      pinyin += i ? " wo" : "wo";
+      word += "窝";
+    }
+    return std::tuple{input, pinyin, word};
+  };
+  auto [in6, py6, w6] = wos(6);
+  auto [in7, py7, w7] = wos(7);
+  auto [in16, py16, w16] = wos(16);
+  auto [in17, py17, w17] = wos(17);
+  add(w6, py6, 100);
+  add(w7, py7, 100);
+  auto has = [&](const std::string& in, const std::string& w) {
+    std::vector<std::string> list = words(in);
+    return std::find(list.begin(), list.end(), w) != list.end();
+  };
+  EXPECT_TRUE(has(in6, w6));
+  EXPECT_FALSE(has(in7, w7));  // a system word of seven syllables is never placed
+  add(w7, py7, 100, kTypeLearned);
+  add(w16, py16, 100, kTypeLearned);
+  add(w17, py17, 100, kTypeLearned);
+  EXPECT_TRUE(has(in7, w7));
+  EXPECT_TRUE(has(in16, w16));
+  EXPECT_FALSE(has(in17, w17));
+}
+
+TEST_F(SentenceTest, SecondSegmentationPenaltyLimitAndDedup) {
+  // tian splits best as ti|an (frequent syllables), second as tian.
+  add("提", "ti", 5000000);
+  add("安", "an", 5000000);
+  add("天", "tian", 9999);
+  for (const char* w : {"田", "填", "甜", "添", "舔", "恬"}) add(w, "tian", 999);
+  Segmentations segs = d.segmentForInput("tian", 3);
+  ASSERT_GE(segs.size(), 2u);
+  ASSERT_EQ(segs[0], (Segmentation{"ti", "an"}));
+  ASSERT_EQ(segs[1], (Segmentation{"tian"}));
+
+  std::vector<Candidate> out = decode("tian", 20);
+  // First run: one path; second run: seven one-character paths, cut to six.
+  EXPECT_EQ(out.size(), 7u);
+  auto find = [&](const std::string& w) {
+    return std::find_if(out.begin(), out.end(), [&](const Candidate& c) { return c.word == w; });
+  };
+  ASSERT_NE(find("天"), out.end());
+  EXPECT_NEAR(find("天")->score, 0.32f * 4 - 3.6f - 0.4f, 1e-4);
+  EXPECT_TRUE(std::is_sorted(out.begin(), out.end(),
+                             [](const auto& a, const auto& b) { return a.score > b.score; }));
+
+  // The same text from both segmentations appears once, with the better score.
+  add("提案", "ti an", 999);
+  out = decode("tian", 20);
+  EXPECT_EQ(std::count_if(out.begin(), out.end(), [](const auto& c) { return c.word == "提案"; }),
+            1);
+  EXPECT_NEAR(find("提案")->score, 3.5909f, 1e-4);
+
+  EXPECT_EQ(decode("tian", 3).size(), 3u);
+  EXPECT_EQ(decode("tian", 1).size(), 1u);
+}
+
+TEST_F(SentenceTest, FuzzySwitchesOffStillMatchExactSpelling) {
+  add("中", "zhong", 999);
+  add("宗", "zong", 999);
+  add("国", "guo", 999);
+  add("人", "ren", 999);
+  FuzzyOptions off{false, false};
+  std::vector<Candidate> out = decode("zhongguoren", 8, off);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].word, "中国人");
+  EXPECT_EQ(decode("zhongguoren").size(), 2u);  // folded: zong also fits
+}
+
+}  // namespace
+}  // namespace kavri
