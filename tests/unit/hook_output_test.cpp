@@ -1,0 +1,119 @@
+// Text output: the punctuation table, UTF-16 output, the commit sequences and the save
+// after every tenth counted commit.
+#include <filesystem>
+
+#include "hook_fake.h"
+
+namespace kavri::test {
+namespace {
+
+using OutputTest = TypingTest;
+
+TEST_F(OutputTest, PunctuationTableOnAUsKeyboard) {
+  kb.type(";:=+,<-_/?`~[{Shift+[}\\|]}'\"");
+  EXPECT_EQ(kb.fe.appText, "；：＝＋，《－—／？·～〔【、｜〕】‘”") << "'.' is checked apart";
+  kb.fe.appText.clear();
+  kb.type("!@#$%^&*()");
+  EXPECT_EQ(kb.fe.appText, "！＠＃￥％…＆＊（）");
+  EXPECT_EQ(kb.fe.typed.size(), 30u) << "one unit per mark; Shift+6 is a single character";
+  kb.fe.appText.clear();
+  kb.type(".>");
+  EXPECT_EQ(kb.fe.appText, "。》");
+}
+
+TEST_F(OutputTest, KeysOnlyOtherLayoutsHave) {
+  kb.tap(0xE2);
+  kb.tap(0x92);
+  kb.down(vk::kLShift);
+  kb.tap(0xE2);
+  kb.tap(0x92);
+  kb.up(vk::kLShift);
+  EXPECT_EQ(kb.fe.appText, "、＝|＋");
+}
+
+TEST_F(OutputTest, KeyWithoutPunctuationHasNoEffect) {
+  kb.type("ni");
+  bool lastDigit = false;
+  EXPECT_FALSE(tryPunct(kb.fe, vk::kSpace, lastDigit));
+  EXPECT_FALSE(tryPunct(kb.fe, '5', lastDigit));
+  EXPECT_EQ(g_eng.raw, "ni");
+  EXPECT_TRUE(kb.fe.trace.back() == "update") << "nothing hidden or typed";
+  EXPECT_EQ(kb.fe.typeCalls, 0);
+}
+
+TEST_F(OutputTest, TextGoesOutAsUtf16Units) {
+  sendTextUtf8(kb.fe, "");
+  EXPECT_EQ(kb.fe.typeCalls, 0);
+  sendTextUtf8(kb.fe, "a你\xF0\x9D\x84\x9E");  // U+1D11E, beyond the BMP
+  const WideText want = {L'a', static_cast<wchar_t>(0x4F60), static_cast<wchar_t>(0xD834),
+                         static_cast<wchar_t>(0xDD1E)};
+  EXPECT_EQ(kb.fe.typed, want);
+}
+
+TEST_F(OutputTest, SymbolCommitHidesBeforeTyping) {
+  kb.type("ixx");
+  kb.fe.trace.clear();
+  kb.type("1");
+  const std::vector<std::string> want = {"hide", "type ★"};
+  EXPECT_EQ(kb.fe.trace, want);
+}
+
+TEST_F(OutputTest, SymbolBeyondTheBmpIsTypedWhole) {
+  kb.type("igou ");
+  EXPECT_EQ(kb.fe.appText, "\xF0\x9D\x84\x9E");
+  EXPECT_EQ(kb.fe.typed.size(), 2u);
+}
+
+// Which actions count towards the periodic save.
+TEST_F(OutputTest, CountedCommits) {
+  struct Case {
+    const char* keys;
+    int counted;
+  };
+  const Case cases[] = {
+      {"wo ", 1},                     // a candidate
+      {"ni2", 1},                     // by digit
+      {"a.", 1},                      // the flush before punctuation
+      {"zhongguoren{Up}{Enter}", 1},  // edit-mode Enter
+      {"ixx ", 0},                    // symbols
+      {"abc\n", 0},                   // raw letters
+      {",", 0},                       // punctuation alone
+      {"nihao{Esc}", 0},              // discarded
+  };
+  for (const Case& c : cases) {
+    g_app.commitCount = 0;
+    kb.type(c.keys);
+    EXPECT_EQ(g_app.commitCount, c.counted) << c.keys;
+  }
+}
+
+TEST_F(OutputTest, TenthCommitSavesAndRestartsTheCount) {
+  for (int i = 0; i < 9; ++i) kb.type("wo ");
+  EXPECT_EQ(g_app.commitCount, 9);
+  kb.type("wo ");
+  EXPECT_EQ(g_app.commitCount, 0);
+  kb.type("wo ");
+  EXPECT_EQ(g_app.commitCount, 1);
+  EXPECT_EQ(kb.fe.appText, "我我我我我我我我我我我");
+}
+
+TEST_F(OutputTest, FlushWithoutCandidatesDiscardsTheRest) {
+  kb.type("vvv");
+  ASSERT_TRUE(g_eng.candidates.empty());
+  kb.type(",");
+  EXPECT_EQ(kb.fe.appText, "，");
+  EXPECT_EQ(g_eng.raw, "");
+  EXPECT_FALSE(kb.fe.visible);
+}
+
+TEST_F(OutputTest, RawKeyEndsEditModeWithTheSentence) {
+  kb.type("zhongguoren{Up}");
+  ASSERT_TRUE(g_eng.editMode);
+  kb.type("{Shift+x}");
+  EXPECT_EQ(kb.fe.appText, "中国人X");
+  EXPECT_FALSE(g_eng.editMode);
+  EXPECT_EQ(g_app.commitCount, 0) << "leaving edit mode for a raw key is not counted";
+}
+
+}  // namespace
+}  // namespace kavri::test
