@@ -31,6 +31,11 @@ struct Session {
 
 inline constexpr size_t kPageSize = 9;
 
+// Arrow keys as the interactive reader reports them (plain keys are their characters).
+inline constexpr int kKeyLeft = 0x1001;
+inline constexpr int kKeyRight = 0x1002;
+inline constexpr int kKeyUp = 0x1003;
+
 // A key handler of an interactive mode: returns true when it consumed the key.
 using KeyHook = bool (*)(Session& session, int key);
 // A subcommand: kavri-cli [options] NAME args...; returns the exit code.

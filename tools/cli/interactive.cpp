@@ -17,8 +17,6 @@ namespace kavri::cli {
 
 namespace {
 
-constexpr int kKeyLeft = 0x1001;
-constexpr int kKeyRight = 0x1002;
 constexpr int kKeyEof = -1;
 
 #ifdef _WIN32
@@ -28,7 +26,7 @@ class RawTerminal {
     int c = _getch();
     if (c == 0 || c == 224) {
       int code = _getch();
-      return code == 75 ? kKeyLeft : code == 77 ? kKeyRight : 0;
+      return code == 75 ? kKeyLeft : code == 77 ? kKeyRight : code == 72 ? kKeyUp : 0;
     }
     if (c == '\r') return '\n';
     if (c == 8) return 127;
@@ -59,7 +57,7 @@ class RawTerminal {
     // An escape sequence follows at once; a lone Esc does not.
     if (!pending() || byte() != '[') return 27;
     int code = byte();
-    return code == 'D' ? kKeyLeft : code == 'C' ? kKeyRight : 0;
+    return code == 'D' ? kKeyLeft : code == 'C' ? kKeyRight : code == 'A' ? kKeyUp : 0;
   }
 
  private:
