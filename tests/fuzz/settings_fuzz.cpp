@@ -1,0 +1,62 @@
+// Feeds arbitrary bytes to the settings.ini reader; whatever it accepts must save as the
+// two fixed lines and read back to the same switches.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "core/engine.h"
+
+namespace {
+
+class FuzzDir {
+ public:
+  FuzzDir()
+      : path_(std::filesystem::temp_directory_path() /
+              ("kavri_settings_fuzz_" + std::to_string(static_cast<long>(getpid())))) {
+    std::filesystem::create_directories(path_);
+  }
+  ~FuzzDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  std::string file(const char* name) const { return (path_ / name).string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+const FuzzDir& fuzzDir() {
+  static const FuzzDir s_dir;
+  return s_dir;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string input = fuzzDir().file("settings.ini");
+  std::string copy = fuzzDir().file("copy.ini");
+  {
+    std::ofstream out(input, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  }
+  kavri::Settings s;
+  if (!s.load(input)) std::abort();
+  if (!s.save(copy)) std::abort();
+  std::ifstream in(copy, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  std::string expected = std::string("flat_rising=") + (s.flatRising ? "1" : "0") +
+                         "\nnasal=" + (s.nasal ? "1" : "0") + "\n";
+  if (text.str() != expected) std::abort();
+  kavri::Settings back;
+  back.flatRising = !s.flatRising;
+  back.nasal = !s.nasal;
+  if (!back.load(copy) || back.flatRising != s.flatRising || back.nasal != s.nasal) std::abort();
+  return 0;
+}
