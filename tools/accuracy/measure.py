@@ -1,0 +1,149 @@
+#!/usr/bin/env python3
+"""Conversion accuracy of kavri-cli on a corpus of clauses with their pinyin.
+
+Each corpus line is `clause<TAB>pinyin syllables separated by spaces`; the letters run
+together are what a user types. kavri-cli runs in batch mode (no user data, nothing learned
+between lines) and its first field is the text got by accepting the first candidate until the
+input is used up.
+
+Prints top-1 clause accuracy, character accuracy (equal positions of outputs as long as the
+clause, over all characters of the corpus, so a wrong-length output counts every character as
+wrong) and the most frequent kinds of errors.
+"""
+import argparse
+import collections
+import os
+import subprocess
+import sys
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
+
+def find_cli():
+    build = os.path.join(ROOT, "build")
+    found = []
+    if os.path.isdir(build):
+        for name in sorted(os.listdir(build)):
+            for cand in (os.path.join(build, name, "kavri-cli"),
+                         os.path.join(build, "kavri-cli")):
+                if os.path.isfile(cand) and os.access(cand, os.X_OK):
+                    found.append(cand)
+    if not found:
+        return None
+    return max(found, key=os.path.getmtime)
+
+
+def read_corpus(path):
+    rows = []
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            line = line.rstrip("\r\n")
+            if not line or "\t" not in line:
+                continue
+            clause, pinyin = line.split("\t", 1)
+            rows.append((clause, "".join(pinyin.split())))
+    return rows
+
+
+def read_sources(corpus_path):
+    src = os.path.join(os.path.dirname(corpus_path),
+                       os.path.basename(corpus_path).replace(".tsv", ".src.tsv"))
+    kinds = {}
+    if not os.path.isfile(src):
+        return kinds
+    with open(src, encoding="utf-8") as f:
+        for line in f:
+            cols = line.rstrip("\r\n").split("\t")
+            if len(cols) >= 2:
+                kinds[cols[0]] = cols[1].split("=", 1)[0]
+    return kinds
+
+
+def convert(cli, data, inputs):
+    cmd = [cli]
+    if data:
+        cmd += ["--data", data]
+    proc = subprocess.run(cmd, input="\n".join(inputs) + "\n", capture_output=True,
+                          text=True, encoding="utf-8", check=False)
+    if proc.returncode != 0:
+        sys.exit("kavri-cli failed (%d): %s" % (proc.returncode, proc.stderr.strip()))
+    lines = proc.stdout.split("\n")
+    return [lines[i].split("\t", 1)[0] if i < len(lines) else "" for i in range(len(inputs))]
+
+
+def error_kinds(gold, got):
+    if len(gold) != len(got):
+        return ["length %+d" % (len(got) - len(gold))]
+    kinds = []
+    i = 0
+    while i < len(gold):
+        if gold[i] == got[i]:
+            i += 1
+            continue
+        j = i
+        while j < len(gold) and gold[j] != got[j]:
+            j += 1
+        kinds.append("%s→%s" % (gold[i:j], got[i:j]))
+        i = j
+    return kinds
+
+
+def score(rows, outputs):
+    clauses = sum(1 for (g, _), o in zip(rows, outputs) if g == o)
+    chars = sum(len(g) for g, _ in rows)
+    right = sum(sum(a == b for a, b in zip(g, o)) for (g, _), o in zip(rows, outputs)
+                if len(g) == len(o))
+    return clauses, len(rows), right, chars
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    ap.add_argument("corpus", nargs="?",
+                    default=os.path.join(ROOT, "..", "shared", "corpus", "dev.tsv"))
+    ap.add_argument("--cli", default=None, help="kavri-cli binary (default: newest under build/)")
+    ap.add_argument("--data", default=None, help="data directory (default: the tool's own)")
+    ap.add_argument("--top", type=int, default=20, help="error kinds to list")
+    ap.add_argument("--show", type=int, default=0, help="also list this many wrong clauses")
+    args = ap.parse_args()
+
+    cli = args.cli or find_cli()
+    if not cli:
+        sys.exit("kavri-cli not found; build it or pass --cli")
+    rows = read_corpus(args.corpus)
+    if not rows:
+        sys.exit("no clauses in %s" % args.corpus)
+    outputs = convert(cli, args.data, [p for _, p in rows])
+
+    clauses, total, right, chars = score(rows, outputs)
+    print("clauses: %d, characters: %d" % (total, chars))
+    print("top-1 clause accuracy: %.1f %% (%d/%d)" % (100.0 * clauses / total, clauses, total))
+    print("character accuracy:    %.1f %% (%d/%d)" % (100.0 * right / chars, right, chars))
+
+    kinds = read_sources(args.corpus)
+    groups = collections.defaultdict(list)
+    for i, (g, _) in enumerate(rows):
+        groups[kinds.get(g, "")].append(i)
+    if len(groups) > 1:
+        for name, idx in sorted(groups.items()):
+            c, t, r, n = score([rows[i] for i in idx], [outputs[i] for i in idx])
+            print("  %-28s top-1 %.1f %%, characters %.1f %%" % (name or "(unknown)",
+                                                                100.0 * c / t, 100.0 * r / n))
+
+    counter = collections.Counter()
+    for (g, _), o in zip(rows, outputs):
+        if g != o:
+            counter.update(error_kinds(g, o))
+    print("most frequent errors (gold→got):")
+    for kind, n in counter.most_common(args.top):
+        print("  %4d  %s" % (n, kind))
+    shown = 0
+    for (g, p), o in zip(rows, outputs):
+        if shown >= args.show:
+            break
+        if g != o:
+            print("  %s\t%s\t%s" % (g, o, p))
+            shown += 1
+
+
+if __name__ == "__main__":
+    main()
