@@ -7,6 +7,7 @@
 #include "core/engine.h"
 #include "core/symbol.h"
 #include "front/candidate_place.h"
+#include "front/hook_output.h"
 #include "win/dpi.h"
 #include "win/uia_caret.h"
 
@@ -47,8 +48,6 @@ CandMetrics s_metrics;
 int s_pageBoxW = 0;
 Font s_font;
 Font s_fontPy;
-const bool* s_chineseMode = nullptr;
-bool* s_deleteMode = nullptr;
 
 HFONT fontFor(CandFont f) {
   return f == CandFont::candidate ? s_font.get() : s_fontPy.get();
@@ -75,8 +74,8 @@ class GdiMeasurer : public TextMeasurer {
 
 CandView currentView() {
   CandView v;
-  v.chineseMode = s_chineseMode ? *s_chineseMode : true;
-  v.deleteMode = s_deleteMode ? *s_deleteMode : false;
+  v.chineseMode = g_app.chineseMode;
+  v.deleteMode = g_app.deleteMode;
   v.raw = g_eng.raw;
   v.candidates = &g_eng.candidates;
   v.strokeMode = g_eng.strokeMode;
@@ -304,7 +303,7 @@ void candUpdate() {
 
 void candHide() {
   if (s_hwnd) ShowWindow(s_hwnd, SW_HIDE);
-  if (s_deleteMode) *s_deleteMode = false;
+  g_app.deleteMode = false;
   if (symbolMode()) symbolEnd();
   if (g_eng.strokeMode) g_eng.strokeEnd();
   if (g_eng.radicalFilter) g_eng.endRadicalFilter();
@@ -326,11 +325,6 @@ int candPageCount() {
 }
 HWND candHwnd() {
   return s_hwnd;
-}
-
-void candBindAppFlags(const bool* chineseMode, bool* deleteMode) {
-  s_chineseMode = chineseMode;
-  s_deleteMode = deleteMode;
 }
 
 }  // namespace kavri

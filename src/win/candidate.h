@@ -24,10 +24,6 @@ int candPage();
 int candPageCount();
 HWND candHwnd();
 
-// The application's mode flags the window reads (Chinese input on) and clears (delete
-// mode ends with the window). Until bound: Chinese input on, no delete mode.
-void candBindAppFlags(const bool* chineseMode, bool* deleteMode);
-
 // Moves hwnd beside the caret (its size already set) and shows it without activating it.
 void placeWindow(HWND hwnd);
 
