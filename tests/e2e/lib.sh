@@ -73,6 +73,14 @@ e2e_app_pids() {
 
 # ---------------------------------------------------------------- session
 
+# Runs a Wine program in the foreground for at most SECONDS. Wine programs never inherit
+# the run directory's lock (descriptor 9): a stray one would otherwise hold it.
+e2e_wine_bounded() {
+  local seconds=$1
+  shift
+  timeout "$seconds" wine "$@" 9>&-
+}
+
 e2e_setup_env() {
   export WINEPREFIX=$E2E_PREFIX WINEARCH=win64 WINEDEBUG=-all LC_ALL=C.UTF-8
   export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
@@ -82,7 +90,7 @@ e2e_start_xvfb() {
   local numfile=$E2E_RUN_DIR/display.num
   rm -f "$numfile"
   # -displayfd lets the server pick a free display number and tell us which.
-  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$numfile" \
+  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$numfile" 9>&- \
     >"$E2E_RUN_DIR/xvfb.log" 2>&1 &
   local pid=$!
   echo "$pid" >>"$E2E_SESSION_PIDS"
@@ -104,8 +112,8 @@ e2e_prepare_prefix() {
 }
 
 e2e_create_prefix() {
-  timeout 180 wineboot --init >>"$E2E_RUN_DIR/wine.log" 2>&1 || return 1
-  local reg=(timeout 60 wine reg add)
+  timeout 180 wineboot --init 9>&- || return 1
+  local reg=(e2e_wine_bounded 60 reg add)
   "${reg[@]}" 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f || return 1
   "${reg[@]}" 'HKCU\Software\Wine\Fonts\Replacements' /v 'Microsoft YaHei' /t REG_SZ \
     /d 'WenQuanYi Micro Hei' /f || return 1
@@ -114,7 +122,7 @@ e2e_create_prefix() {
     "${reg[@]}" 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' \
       /v "$font" /t REG_MULTI_SZ /d 'wqy-microhei.ttc,WenQuanYi Micro Hei' /f || return 1
   done
-  timeout 60 wineserver -w
+  timeout 60 wineserver -w 9>&-
 }
 
 # Copies the built programs beside a link to the repository's data directory.
@@ -144,7 +152,7 @@ e2e_reap_stale() {
   fi
   : >"$E2E_SESSION_PIDS"
   if [[ -d "$E2E_PREFIX" ]]; then
-    timeout 20 wineserver -k >/dev/null 2>&1 || true
+    timeout 20 wineserver -k >/dev/null 2>&1 9>&- || true
     for pid in $(e2e_prefix_pids); do e2e_stop_pid "$pid"; done
   fi
 }
@@ -169,7 +177,7 @@ e2e_session_start() {
   e2e_prepare_prefix || { e2e_log "Wine prefix preparation failed (see $E2E_RUN_DIR/wine.log)"; return 1; }
   e2e_install_app || return 1
   # A persistent server makes each program start in a fraction of a second.
-  timeout 20 wineserver -p >/dev/null 2>&1 || true
+  timeout 20 wineserver -p >/dev/null 2>&1 9>&- || true
   e2e_testapp --has-class=kavri_e2e_warmup >/dev/null 2>&1 || true
   mkdir -p "$E2E_RUN_DIR/shots" "$E2E_RUN_DIR/cases"
   export E2E_SESSION=1 DISPLAY E2E_RUN_DIR E2E_BUILD_DIR
@@ -187,8 +195,8 @@ e2e_session_stop() {
   E2E_OWNS_SESSION=0
   trap - EXIT INT TERM
   local pid left rc=0
-  timeout 20 wineserver -k >/dev/null 2>&1 || true
-  timeout 20 wineserver -w >/dev/null 2>&1 || true
+  timeout 20 wineserver -k >/dev/null 2>&1 9>&- || true
+  timeout 20 wineserver -w >/dev/null 2>&1 9>&- || true
   for pid in $(e2e_prefix_pids); do e2e_stop_pid "$pid"; done
   if [[ -f "$E2E_SESSION_PIDS" ]]; then
     while read -r pid; do e2e_stop_pid "$pid"; done <"$E2E_SESSION_PIDS"
@@ -209,7 +217,7 @@ e2e_session_stop() {
 e2e_track() { echo "$1" >>"$E2E_CASE_DIR/pids"; }
 
 # Runs the test application in one of its probe modes (synchronous, bounded).
-e2e_testapp() { timeout 20 wine "$E2E_APP_DIR/kavri_testapp.exe" "$@"; }
+e2e_testapp() { e2e_wine_bounded 20 "$E2E_APP_DIR/kavri_testapp.exe" "$@"; }
 
 e2e_has_class() { e2e_testapp --has-class="$1" >/dev/null 2>&1; }
 
@@ -226,7 +234,7 @@ e2e_window_text() {
 e2e_start_kavri() {
   mkdir -p "$E2E_CASE_DIR/user"
   wine "$E2E_APP_DIR/kavri.exe" "$@" "--userdir=$(e2e_winpath "$E2E_CASE_DIR/user")" \
-    >>"$E2E_CASE_DIR/kavri.log" 2>&1 &
+    >>"$E2E_CASE_DIR/kavri.log" 2>&1 9>&- &
   KAVRI_PID=$!
   e2e_track "$KAVRI_PID"
   [[ "${E2E_NO_WAIT:-0}" == 1 ]] && return 0
@@ -237,7 +245,7 @@ e2e_start_kavri() {
 e2e_run_kavri() {
   local timeout=$1
   shift
-  timeout "$timeout" wine "$E2E_APP_DIR/kavri.exe" "$@" >>"$E2E_CASE_DIR/kavri.log" 2>&1
+  e2e_wine_bounded "$timeout" "$E2E_APP_DIR/kavri.exe" "$@" >>"$E2E_CASE_DIR/kavri.log" 2>&1
 }
 
 # Starts the test application; sets TESTAPP_PID and TESTAPP_WIN (its X window).
@@ -246,7 +254,7 @@ e2e_start_testapp() {
   E2E_CARET_FILE=$E2E_CASE_DIR/caret.txt
   rm -f "$E2E_TEXT_FILE" "$E2E_CARET_FILE"
   wine "$E2E_APP_DIR/kavri_testapp.exe" "--text-file=$(e2e_winpath "$E2E_TEXT_FILE")" \
-    "--caret-file=$(e2e_winpath "$E2E_CARET_FILE")" >>"$E2E_CASE_DIR/testapp.log" 2>&1 &
+    "--caret-file=$(e2e_winpath "$E2E_CARET_FILE")" >>"$E2E_CASE_DIR/testapp.log" 2>&1 9>&- &
   TESTAPP_PID=$!
   e2e_track "$TESTAPP_PID"
   TESTAPP_WIN=$(e2e_find_window '^kavri-testapp$' 20) || { e2e_log "test application window did not appear"; return 1; }
