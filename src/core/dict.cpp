@@ -198,6 +198,7 @@ float entryScore(const std::unordered_map<std::string, uint32_t>& domain, const 
 
 uint32_t fusedCharFreq(const std::unordered_map<std::string, uint32_t>& domainCharFreq,
                        const std::string& ch, uint32_t freq) {
+  if (domainCharFreq.empty() || freq == 0) return freq;
   auto it = domainCharFreq.find(ch);
   if (it == domainCharFreq.end() || freq == 0) return freq;
   float d = static_cast<float>(std::log10(static_cast<double>(it->second)) -

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <string_view>
 #include <unordered_map>
 
 #include "core/dict.h"
@@ -135,12 +136,18 @@ bool passesForced(const MatchContext& m, const Entry& e) {
   return !m.forced || origAlignsForced(e.pinyin, m.forcedSyls, m.fuzzy);
 }
 
+// Inputs under 3 letters keep single characters only; longer words are not even built.
+// (With fixed syllables they still count for the retry rule, so they are built then.)
+bool droppedAsShort(const MatchContext& m, const Entry& e) {
+  return m.typedLen < 3 && !m.forced && e.word.size() > 3;
+}
+
 void completionMatcher(const MatchContext& m, const LookupKey& q, const std::vector<Item>& items,
                        float w, std::vector<Candidate>& out) {
   for (auto it = lowerBound(items, q.folded.key);
        it != items.end() && startsWith(it->key, q.folded.key); ++it) {
     const Entry& e = it->entry;
-    if (!passesForced(m, e)) continue;
+    if (droppedAsShort(m, e) || !passesForced(m, e)) continue;
     Spelling sp = spellingOf(m, *it, q.spelled.key, false);
     if (!sp.agrees) continue;
     float s = entryScore(m.domain, e, w, m.now);
@@ -173,7 +180,7 @@ void syllablePrefixMatcher(const MatchContext& m, const LookupKey& q,
     std::string spelledPrefix = q.spelled.key.substr(0, q.spelled.ends[i]);
     for (auto it = lowerBound(items, p); it != items.end() && it->key == p; ++it) {
       const Entry& e = it->entry;
-      if (!passesForced(m, e)) continue;
+      if (droppedAsShort(m, e) || !passesForced(m, e)) continue;
       Spelling sp = spellingOf(m, *it, spelledPrefix, true);
       if (!sp.agrees) continue;
       float s = entryScore(m.domain, e, w, m.now);
@@ -224,80 +231,84 @@ void firstLetterMatcher(const MatchContext& m, const std::string& lowered,
 
 // Sorting with the one-syllable rule: single characters first, except that the best word
 // spelling the whole input goes to the very front when it beats every single character.
-void sortCandidates(std::vector<Candidate>& out, bool singleSyllable, const std::string& lowered) {
+// Sorts positions rather than the candidates themselves, which are large to move.
+std::vector<uint32_t> sortedOrder(const std::vector<Candidate>& out, bool singleSyllable,
+                                  const std::string& lowered) {
   float maxSingle = 0;
   const Candidate* best = nullptr;
-  if (singleSyllable) {
-    for (const Candidate& c : out) {
-      if (isSingleChar(c.word)) {
-        maxSingle = std::max(maxSingle, c.score);
-      } else if (withoutSpaces(c.pinyin) == lowered && (!best || c.score > best->score)) {
-        best = &c;
-      }
+  std::vector<char> single(out.size());
+  for (size_t i = 0; i < out.size(); ++i) {
+    const Candidate& c = out[i];
+    single[i] = isSingleChar(c.word);
+    if (!singleSyllable) continue;
+    if (single[i]) {
+      maxSingle = std::max(maxSingle, c.score);
+    } else if ((!best || c.score > best->score) && withoutSpaces(c.pinyin) == lowered) {
+      best = &c;
     }
   }
-  std::string bestWord;
-  std::string bestPinyin;
-  bool promote = best && best->score > 0 && maxSingle > 0 && maxSingle < best->score;
-  if (promote) {
-    bestWord = best->word;
-    bestPinyin = best->pinyin;
-  }
-  std::sort(out.begin(), out.end(), [singleSyllable](const Candidate& a, const Candidate& b) {
-    if (singleSyllable) {
-      bool sa = isSingleChar(a.word);
-      bool sb = isSingleChar(b.word);
-      if (sa != sb) return sa;
-    }
+  std::vector<uint32_t> order(out.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<uint32_t>(i);
+  std::sort(order.begin(), order.end(), [&](uint32_t ia, uint32_t ib) {
+    const Candidate& a = out[ia];
+    const Candidate& b = out[ib];
+    if (singleSyllable && single[ia] != single[ib]) return single[ia] > single[ib];
     if (a.score != b.score) return a.score > b.score;
     if (a.word.size() != b.word.size()) return a.word.size() < b.word.size();
     return a.word < b.word;
   });
-  if (!promote) return;
-  auto it = std::find_if(out.begin(), out.end(), [&](const Candidate& c) {
-    return c.word == bestWord && c.pinyin == bestPinyin;
+  bool promote = best && best->score > 0 && maxSingle > 0 && maxSingle < best->score;
+  if (!promote) return order;
+  auto it = std::find_if(order.begin(), order.end(), [&](uint32_t i) {
+    return out[i].word == best->word && out[i].pinyin == best->pinyin;
   });
-  if (it != out.end()) std::rotate(out.begin(), it, it + 1);
+  if (it != order.end()) std::rotate(order.begin(), it, it + 1);
+  return order;
 }
 
 // Keeps the first of each word, at most count longer words, at most 7 names in a row.
-void selectCandidates(std::vector<Candidate>& out, size_t count) {
-  std::vector<Candidate> kept;
-  std::vector<Candidate> deferred;
+void selectCandidates(std::vector<Candidate>& out, const std::vector<uint32_t>& order,
+                      size_t count) {
+  std::vector<uint32_t> kept;
+  std::vector<uint32_t> deferred;
   size_t nextDeferred = 0;
-  std::unordered_set<std::string> met;
+  std::unordered_set<std::string_view> met;
   size_t taken = 0;
   size_t run = 0;
   auto flushDeferred = [&](size_t max) {
     for (size_t n = 0; n < max && nextDeferred < deferred.size() && taken < count; ++n) {
-      kept.push_back(std::move(deferred[nextDeferred++]));
+      kept.push_back(deferred[nextDeferred++]);
       ++taken;
     }
   };
-  for (Candidate& c : out) {
+  for (uint32_t i : order) {
+    const Candidate& c = out[i];
     if (!met.insert(c.word).second) continue;
     if (isSingleChar(c.word)) {
-      kept.push_back(std::move(c));
+      kept.push_back(i);
       flushDeferred(kNamesInARow);
       run = 0;
       continue;
     }
     if (taken >= count) continue;
     if (c.type != kTypeName) {
-      kept.push_back(std::move(c));
+      kept.push_back(i);
       ++taken;
       flushDeferred(kNamesInARow);
       run = 0;
     } else if (run < kNamesInARow) {
-      kept.push_back(std::move(c));
+      kept.push_back(i);
       ++taken;
       ++run;
     } else {
-      deferred.push_back(std::move(c));
+      deferred.push_back(i);
     }
   }
   flushDeferred(deferred.size());
-  out = std::move(kept);
+  std::vector<Candidate> result;
+  result.reserve(kept.size());
+  for (uint32_t i : kept) result.push_back(std::move(out[i]));
+  out = std::move(result);
 }
 
 }  // namespace
@@ -414,8 +425,7 @@ void Dictionary::lookup(const std::string& input, const FuzzyOptions& fuzzy,
     }
   }
 
-  sortCandidates(out, singleSyllable, lowered);
-  selectCandidates(out, count);
+  selectCandidates(out, sortedOrder(out, singleSyllable, lowered), count);
 }
 
 void Dictionary::lookupInitial(const std::string& input, std::vector<Candidate>& out,
