@@ -6,29 +6,43 @@ deterministic: every collection is sorted with explicit tie-breaks before writin
 
 Frequency mapping (dict_sys.txt, column 3)
 ------------------------------------------
-The engine scores a word by log10(freq + 10) in lookups and by L = log10(freq + 1)
-in the sentence decoder, where a word of two or more syllables gains
-1.5 * (L - 1.7) / 3.3 per extra syllable (capped at 1.1 * 1.5), so the bonus starts
-at freq 50 and is full near freq 100,000. We therefore keep freq on the scale of
-plain corpus counts:
+First a raw count per line, on the scale of plain corpus counts:
 
-  words:       freq = essay + kJiebaWeight * jieba
+  words:       raw = essay + jiebaWeight * jieba
                essay = count in rime-essay (a ~200M-token conversational corpus,
                converted to Simplified; counts of Traditional variants that
                convert to the same word are summed), jieba = count in jieba's
                dictionary (a ~60M-token corpus of mostly written text). Words
                known only to libime (no count anywhere) get kUnseenWordFreq.
-  characters:  freq of each reading = its per-reading count in rime pinyin_simp
+               Secondary readings of a word (libime's alternatives, e.g. 暖和
+               nuan he beside nuan huo) get raw // kAltReadingDivisor.
+  characters:  raw of each reading = its per-reading count in rime pinyin_simp
                (the same essay corpus split by reading, e.g. 的 de 4.8M / di 1589);
-               a reading without a count gets a floor (kCharFloor for characters
-               of the general standard set, kRareCharFreq for all others, whose
-               counts are also capped at kRareCharFreq so they never crowd out
-               standard characters).
-Secondary readings of a word (libime's alternatives, e.g. 暖和 nuan he beside
-nuan huo) get freq // kAltReadingDivisor.
+               a reading of a character of the general standard set gets at least
+               kCharFloor (the first reading) or kCharFloor // 5 (the others).
+               Characters outside the standard set get at most kRareCharFreq,
+               unscaled, so they never crowd out standard characters.
+
+Then freq = scaleFreq(raw, alpha, offset): with L = log10(raw + 1) and
+t = alpha * L - offset, freq = 10^t when t >= 1, else a linear ramp from 0 to 10
+over L in [0, (offset + 1) / alpha] (monotonic and continuous, so rare words keep
+their order). In log terms: log10(freq) = alpha * log10(raw) - offset.
+
+Why: the engine scores a lookup candidate by b * log10(freq + 10) and a sentence
+word by L = log10(freq + 1). In the sentence decoder a one-syllable word scores
+0.32 * L - 3.6 (always negative), a longer word scores L plus 1.5 * (L - 1.7) / 3.3
+per extra syllable (full near freq 100,000), so every multi-syllable word adds a
+non-negative amount and a path through rare words beats common single
+characters unless rare words score near 0 and common ones far above. Stretching
+the word scale (kWordAlpha 2.5, kWordOffset 7: raw 1,600 -> 10, raw 10,000 -> 1,000,
+raw 100,000 -> 3.2M) gives that spread; characters are stretched less
+(kCharAlpha 1.4: 的 4.8M -> 2.3e9, below the 32-bit limit) so frequent single
+characters still win their one-syllable slots. These constants were chosen by
+measuring whole-clause conversion; change them with the command-line options.
 """
 
 import argparse
+import math
 import os
 import subprocess
 import sys
@@ -38,6 +52,10 @@ import sources
 import symbols
 
 kJiebaWeight = 1.7
+kWordAlpha = 2.5
+kWordOffset = 7.0
+kCharAlpha = 1.4
+kCharOffset = 0.0
 kUnseenWordFreq = 1
 kCharFloor = 10
 kRareCharFreq = 1
@@ -86,6 +104,15 @@ kProperOverrides = [
     ("长孙", "zhang sun"),
     ("解放军", "jie fang jun"),
 ]
+
+
+def scaleFreq(raw, alpha, offset):
+    """Maps a raw count to the stored frequency (see the module comment)."""
+    level = math.log10(raw + 1)
+    t = alpha * level - offset
+    if t >= 1:
+        return min(int(round(10**t)), 4000000000)
+    return int(round(10 * level * alpha / (offset + 1)))
 
 
 def log(msg):
@@ -209,7 +236,8 @@ class Characters:
 class Words:
     """Multi-character words with their readings and frequencies."""
 
-    def __init__(self, inp, chars, helper):
+    def __init__(self, inp, chars, helper, jiebaWeight):
+        self.jiebaWeight = jiebaWeight
         self.entries = {}  # (word, pinyin) -> freq
         self.primary = {}  # word -> pinyin
         allowed = chars.common
@@ -236,7 +264,7 @@ class Words:
             jieba = inp.jieba.get(w, (0, ""))[0]
             if essay == 0 and w not in inp.libime and jieba < kNameMinCount + 2:
                 continue  # only in jieba, and rarely: mostly segmentation junk
-            freq = int(essay + kJiebaWeight * jieba)
+            freq = int(essay + self.jiebaWeight * jieba)
             if freq == 0:
                 freq = kUnseenWordFreq
             py = " ".join(readings[w])
@@ -264,13 +292,17 @@ def writeLines(path, lines):
             f.write(utf8(line) + b"\n")
 
 
-def buildDict(chars, words):
+def buildDict(chars, words, scale):
+    """All lines of dict_sys.txt in the loader's order: key ascending, then freq
+    descending, then word and pinyin (bytes) so equal lines have a fixed order.
+    The most frequent words fill what kMaxDictLines leaves after the characters."""
     items = []
-    for (ch, r), f in chars.freqs.items():
+    for (ch, r), raw in chars.freqs.items():
+        f = scaleFreq(raw, scale.charAlpha, scale.charOffset) if ch in chars.common else raw
         items.append((ch, r, f))
-    wordItems = sorted(((w, py, f) for (w, py), f in words.entries.items()), key=lambda t: (-t[2], utf8(t[0]), t[1]))
+    wordItems = sorted(((w, py, raw) for (w, py), raw in words.entries.items()), key=lambda t: (-t[2], utf8(t[0]), t[1]))
     room = kMaxDictLines - len(items)
-    items += wordItems[:room]
+    items += [(w, py, scaleFreq(raw, scale.wordAlpha, scale.wordOffset)) for w, py, raw in wordItems[:room]]
     kept = {(w, py) for w, py, _ in items}
     items.sort(key=lambda t: (keyOf(t[1]), -t[2], utf8(t[0]), t[1]))
     return items, kept
@@ -375,6 +407,11 @@ def main():
     ap.add_argument("--work", required=True, help="scratch directory with the prepared text dumps")
     ap.add_argument("--helper", required=True, help="path of helper.js")
     ap.add_argument("--out", required=True, help="the data directory to write")
+    ap.add_argument("--jieba-weight", dest="jiebaWeight", type=float, default=kJiebaWeight)
+    ap.add_argument("--word-alpha", dest="wordAlpha", type=float, default=kWordAlpha)
+    ap.add_argument("--word-offset", dest="wordOffset", type=float, default=kWordOffset)
+    ap.add_argument("--char-alpha", dest="charAlpha", type=float, default=kCharAlpha)
+    ap.add_argument("--char-offset", dest="charOffset", type=float, default=kCharOffset)
     args = ap.parse_args()
     helperDir = os.path.dirname(os.path.abspath(args.helper))
     os.makedirs(args.out, exist_ok=True)
@@ -382,10 +419,10 @@ def main():
     inp = Inputs(args.tree, args.work, helperDir)
     chars = Characters(inp)
     log(f"{len(chars.readings)} characters")
-    words = Words(inp, chars, args.helper)
+    words = Words(inp, chars, args.helper, args.jiebaWeight)
     log(f"{len(words.entries)} word readings")
 
-    items, kept = buildDict(chars, words)
+    items, kept = buildDict(chars, words, args)
     writeLines(os.path.join(args.out, "dict_sys.txt"), (f"{w}\t{py}\t{f}" for w, py, f in items))
     log(f"dict_sys.txt: {len(items)} lines")
 

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Rebuilds every file of data/ from pinned, openly licensed inputs.
 #
-#   tools/datagen/generate.sh            fetch what is missing, then build data/
+#   tools/datagen/generate.sh [OPTIONS]  fetch what is missing, then build data/
+#
+# OPTIONS go to build.py (e.g. --out DIR to write elsewhere, --word-alpha 2.2 to try
+# another frequency mapping; see build.py --help).
 #
 # Inputs are Debian packages fetched with apt-get download and unpacked into
 # tools/datagen/work/ (nothing is installed system-wide), and npm packages pinned by
@@ -86,5 +89,5 @@ fetchDebs
 fetchNpm
 prepareText
 LC_ALL=C.UTF-8 PYTHONHASHSEED=0 PYTHONDONTWRITEBYTECODE=1 python3 "$here/build.py" --tree "$tree" --work "$work" \
-  --helper "$here/helper.js" --out "$root/data"
+  --helper "$here/helper.js" --out "$root/data" "$@"
 echo "data/ rebuilt in $(($(date +%s) - start)) s"
