@@ -35,6 +35,7 @@ inline constexpr size_t kPageSize = 9;
 inline constexpr int kKeyLeft = 0x1001;
 inline constexpr int kKeyRight = 0x1002;
 inline constexpr int kKeyUp = 0x1003;
+inline constexpr int kKeyDelete = 0x1004;
 
 // A key handler of an interactive mode: returns true when it consumed the key.
 using KeyHook = bool (*)(Session& session, int key);

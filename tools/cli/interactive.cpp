@@ -26,6 +26,7 @@ class RawTerminal {
     int c = _getch();
     if (c == 0 || c == 224) {
       int code = _getch();
+      if (code == 83) return kKeyDelete;
       return code == 75 ? kKeyLeft : code == 77 ? kKeyRight : code == 72 ? kKeyUp : 0;
     }
     if (c == '\r') return '\n';
@@ -57,6 +58,7 @@ class RawTerminal {
     // An escape sequence follows at once; a lone Esc does not.
     if (!pending() || byte() != '[') return 27;
     int code = byte();
+    if (code == '3') return byte() == '~' ? kKeyDelete : 0;  // ESC [ 3 ~
     return code == 'D' ? kKeyLeft : code == 'C' ? kKeyRight : code == 'A' ? kKeyUp : 0;
   }
 
