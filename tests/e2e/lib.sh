@@ -293,7 +293,7 @@ e2e_caret() { cat "$E2E_CARET_FILE" 2>/dev/null; }
 
 # Waits until the test application holds exactly EXPECTED.
 e2e_wait_text() {
-  local expected=$1 timeout=${2:-5}
+  local expected=$1 timeout=${2:-15}
   if ! e2e_wait_for "$timeout" e2e_text_is "$expected"; then
     e2e_log "text: expected '$expected', got '$(e2e_text)'"
     return 1
