@@ -2,10 +2,12 @@
 // init, and per-keystroke input latency over a corpus typed letter by letter. Prints
 // figures only; nothing here asserts a timing.
 //
-//   kavri-bench [DATA_DIR] [CORPUS_TSV]
+//   kavri-bench [DATA_DIR] [CORPUS_TSV] [MAX_LINES]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -70,17 +72,22 @@ int main(int argc, char** argv) {
   kavri::Engine& eng = kavri::g_eng;
 
   auto t0 = Clock::now();
+  std::clock_t c0 = std::clock();
   bool ok = eng.init(dataDir, "");
+  std::clock_t c1 = std::clock();
   auto t1 = Clock::now();
   if (!ok) {
     std::cerr << "kavri-bench: cannot load data from '" << dataDir << "'\n";
     return 1;
   }
   std::printf("init_ms\t%.1f\n", elapsedMs(t0, t1));
+  // CPU time too: on a busy machine the wall time mostly measures waiting for a core.
+  std::printf("init_cpu_ms\t%.1f\n", 1000.0 * static_cast<double>(c1 - c0) / CLOCKS_PER_SEC);
   std::printf("rss_after_init_mb\t%.1f\n", residentMb("VmRSS:"));
   std::printf("system_items\t%zu\n", eng.dict.systemItems.size());
 
   std::vector<Sample> samples = readCorpus(corpus);
+  if (argc > 3) samples.resize(std::min(samples.size(), static_cast<size_t>(std::atol(argv[3]))));
   if (samples.empty()) {
     std::cerr << "kavri-bench: no corpus lines in '" << corpus << "'\n";
     return 1;
