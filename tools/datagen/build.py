@@ -61,7 +61,10 @@ kCharFloor = 10
 kRareCharFreq = 1
 kAltReadingDivisor = 10
 kMaxWordChars = 8
-kMaxDictLines = 320000
+# dict_sys.txt size: the engine holds every line in memory (already sorted, so its load
+# sort has little to do); ~260k lines keep start-up fast and memory near 80 MB. The lines cut
+# are the rarest words (raw count below ~20).
+kMaxDictLines = 260000
 kMinPairCount = 20
 kNameMinCount = 3
 

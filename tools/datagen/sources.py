@@ -208,17 +208,19 @@ def readFrisoList(path):
 
 
 def readCldrNames(path):
-    """CLDR annotations: {text: (tts name, [keywords])} in file order."""
+    """CLDR annotations: {text: (tts name, [keywords])} in file order. Keywords of
+    draft (unreviewed) annotations are left out; their names are often odd."""
     out = {}
-    pattern = re.compile(r'<annotation cp="([^"]+)"( type="tts")?[^>]*>([^<]*)</annotation>')
+    pattern = re.compile(r'<annotation cp="([^"]+)"([^>]*)>([^<]*)</annotation>')
     with open(path, encoding="utf-8") as f:
         for m in pattern.finditer(f.read()):
             cp = m.group(1).replace("&amp;", "&").replace("&lt;", "<").replace("&gt;", ">")
             cp = cp.replace("&quot;", '"').replace("&apos;", "'")
+            attrs = m.group(2)
             tts, keywords = out.get(cp, ("", []))
-            if m.group(2):
+            if 'type="tts"' in attrs:
                 tts = m.group(3).strip()
-            else:
+            elif "draft=" not in attrs:
                 keywords = [k.strip() for k in m.group(3).split("|") if k.strip()]
             out[cp] = (tts, keywords)
     return out
