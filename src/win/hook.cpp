@@ -64,7 +64,10 @@ LRESULT CALLBACK llHookProc(int code, WPARAM message, LPARAM lParam) {
   KeyEvent ev;
   ev.vk = key->vkCode;
   ev.injected = (key->flags & LLKHF_INJECTED) != 0;
-  ev.altDown = (key->flags & LLKHF_ALTDOWN) != 0;
+  // Wine leaves LLKHF_ALTDOWN clear; the key state tells the same. Alt's own key-down
+  // counts as Alt held, as the flag has it on Windows.
+  ev.altDown = (key->flags & LLKHF_ALTDOWN) != 0 || keyHeld(VK_MENU) ||
+               key->vkCode == VK_LMENU || key->vkCode == VK_RMENU;
   if (message == WM_KEYDOWN || message == WM_SYSKEYDOWN)
     ev.down = true;
   else if (message == WM_KEYUP || message == WM_SYSKEYUP)
