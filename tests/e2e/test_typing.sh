@@ -122,9 +122,15 @@ t_wine_notepad_receives_text() {
   e2e_track $!
   local win
   win=$(e2e_find_window 'Notepad' 20) || e2e_fail "notepad did not appear"
+  timeout 5 xdotool windowmove --sync "$win" 500 250
   e2e_focus "$win"
   e2e_type "nihao wo ."
-  e2e_key ctrl+a ctrl+c
+  e2e_key ctrl+a
+  sleep 0.3
+  e2e_key ctrl+c
+  sleep 0.5
+  # A click makes the test application Wine's foreground window again.
+  timeout 5 xdotool mousemove --window "$TESTAPP_WIN" 40 60 click 1
   e2e_focus "$TESTAPP_WIN"
   e2e_key ctrl+v
   e2e_wait_text "你好我。"
