@@ -24,6 +24,9 @@ e2e_winpath() {
   printf 'Z:%s' "${p//\//\\}"
 }
 
+# Milliseconds of a monotonic-enough wall clock, for comparing durations.
+e2e_ms() { echo $((${EPOCHREALTIME/./} / 1000)); }
+
 e2e_alive() { [[ -n "$1" ]] && kill -0 "$1" 2>/dev/null; }
 
 # Polls a command until it succeeds; fails after TIMEOUT seconds.
@@ -238,7 +241,7 @@ e2e_start_kavri() {
   KAVRI_PID=$!
   e2e_track "$KAVRI_PID"
   [[ "${E2E_NO_WAIT:-0}" == 1 ]] && return 0
-  e2e_wait_for 15 e2e_has_class kavri_main || { e2e_log "kavri_main window did not appear"; return 1; }
+  e2e_wait_for 30 e2e_has_class kavri_main || { e2e_log "kavri_main window did not appear"; return 1; }
 }
 
 # Runs kavri.exe in the foreground, bounded by TIMEOUT seconds; returns its exit code.

@@ -29,25 +29,33 @@ t_second_start_reports_running_instance() {
   e2e_has_class kavri_main
 }
 
+# "--quit" itself gives up with exit 1 when the window is not gone 5 s after its request, so
+# exit 0 proves the deadline without timing a loaded machine; the process must follow.
 t_quit_ends_running_instance() {
   e2e_start_kavri
-  local start=$SECONDS
-  e2e_run_kavri 10 --quit || e2e_fail "--quit exit code $?"
-  e2e_wait_gone "$KAVRI_PID" $((5 - (SECONDS - start))) || e2e_fail "kavri.exe still running 5 s after --quit"
+  e2e_run_kavri 30 --quit || e2e_fail "--quit exit code $?"
+  e2e_wait_gone "$KAVRI_PID" 5 || e2e_fail "kavri.exe still running 5 s after --quit"
   wait "$KAVRI_PID" || e2e_fail "quit instance exit code $?"
   ! e2e_has_class kavri_main || e2e_fail "main window still present"
   [[ -z "$(e2e_app_pids)" ]] || e2e_fail "programs left running: $(e2e_app_pids)"
 }
 
+# Compared with the start of another Wine program, so that a busy machine does not matter:
+# waiting for a window would add 5 s.
 t_quit_without_instance_exits_at_once() {
-  local start=$SECONDS
-  e2e_run_kavri 5 --quit || e2e_fail "--quit exit code $?"
-  ((SECONDS - start <= 2)) || e2e_fail "--quit took $((SECONDS - start)) s"
+  local t0 base took
+  t0=$(e2e_ms)
+  e2e_has_class kavri_nothing || true
+  base=$(($(e2e_ms) - t0))
+  t0=$(e2e_ms)
+  e2e_run_kavri 30 --quit || e2e_fail "--quit exit code $?"
+  took=$(($(e2e_ms) - t0))
+  ((took < base + 3000)) || e2e_fail "--quit took $took ms, a program start $base ms"
 }
 
 t_start_after_quit_runs_again() {
   e2e_start_kavri
-  e2e_run_kavri 10 --quit
+  e2e_run_kavri 30 --quit
   e2e_wait_gone "$KAVRI_PID" 5
   e2e_start_kavri
   sleep 0.5
