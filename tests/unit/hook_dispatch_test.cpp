@@ -104,8 +104,25 @@ const Scenario kScenarios[] = {
     {"ixx{Ctrl+a}", "[Ctrl+A]", "", "idle"},
     {"ixx{Shift+a}", "A", "", "idle"},
     {"ixx0", "0", "", "idle"},
-    // A letter that is no stroke leaves stroke mode and starts pinyin.
+    // Stroke mode (u); a letter that is no stroke leaves it and starts pinyin.
+    {"uszhs ", "中", "", "idle"},
+    {"upn1", "人", "", "idle"},
+    {"upn\n", "人", "", "idle"},
+    {"u\n", "", "", "idle"},
+    {"uszhs{Back}", "", "", "stroke"},
+    {"us{Back}", "", "", "idle"},
+    {"upn{Esc}", "", "", "idle"},
+    {"upn!", "！", "", "idle"},
     {"ua", "", "a", "composing"},
+    // Radical filter (Tab while composing): letters pick a radical, digits choose.
+    {"ni\t", "", "ni", "radical"},
+    {"ni\ts1", "泥", "", "idle"},
+    {"ni\tr ", "你", "", "idle"},
+    {"ni\ts\t ", "你", "", "idle"},
+    {"ni\t{Esc}2", "泥", "", "idle"},
+    {"ni\t{Back}", "", "n", "composing"},
+    {"ni\t{Shift+1}", "你！", "", "idle"},
+    {"ni\t{Up}", "[Up]", "ni", "composing"},
     // English mode passes every key.
     {"{Shift}ni3. ", "ni3. ", "", "english"},
 };
