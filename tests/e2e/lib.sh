@@ -10,6 +10,8 @@ E2E_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 : "${E2E_RUN_DIR:=$E2E_ROOT/build/e2e-run}"
 : "${E2E_BUILD_DIR:=$E2E_ROOT/build/mingw}"
 : "${E2E_KEY_DELAY:=40}"   # ms between synthesized keys
+E2E_RUN_DIR=$(realpath -m "$E2E_RUN_DIR")
+E2E_BUILD_DIR=$(realpath -m "$E2E_BUILD_DIR")
 E2E_PREFIX=$E2E_RUN_DIR/prefix
 E2E_APP_DIR=$E2E_RUN_DIR/app
 E2E_SESSION_PIDS=$E2E_RUN_DIR/session.pids
@@ -147,8 +149,8 @@ e2e_reap_stale() {
   local pid
   if [[ -f "$E2E_SESSION_PIDS" ]]; then
     while read -r pid; do
-      # Only a process that is still an Xvfb of ours (its log is in this run directory).
-      if [[ -n "$pid" ]] && tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -q '^Xvfb -displayfd'; then
+      # Only a process that is still an Xvfb of ours: its output goes to this run's log.
+      if [[ -n "$pid" && "$(readlink "/proc/$pid/fd/1" 2>/dev/null)" == "$E2E_RUN_DIR/xvfb.log" ]]; then
         e2e_stop_pid "$pid"
       fi
     done <"$E2E_SESSION_PIDS"
