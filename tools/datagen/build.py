@@ -65,7 +65,7 @@ kMaxWordChars = 8
 # sort has little to do); ~260k lines keep start-up fast and memory near 80 MB. The lines cut
 # are the rarest words (raw count below ~20).
 kMaxDictLines = 260000
-kMinPairCount = 20
+kMinPairCount = 3000
 kNameMinCount = 3
 
 # Fixed readings of proper names that general converters get wrong.
@@ -337,9 +337,12 @@ def buildPos(inp, chars):
     return sorted(rows, key=lambda kv: (utf8(kv[0][0]), kv[0][1], kv[0][2]))
 
 
-def buildPairs(chars, words, kept):
-    """How often a polyphonic character takes a reading next to a given neighbour,
-    summed over the frequencies of the dictionary words that hold the pair."""
+def buildPairs(words, kept):
+    """How often a character takes a reading next to a given neighbour, summed over
+    the raw counts of the dictionary words that hold the pair. Monophonic characters
+    are included too: the sentence decoder rewards every seam whose pair is listed,
+    and leaving them out would favour words that start with a polyphonic character.
+    Pairs rarer than kMinPairCount are left out to keep the file small."""
     counts = {}
     for (w, py), f in words.entries.items():
         if (w, py) not in kept or py != words.primary.get(w):
@@ -347,12 +350,10 @@ def buildPairs(chars, words, kept):
         syls = py.split()
         for i in range(len(w) - 1):
             a, b = w[i], w[i + 1]
-            if chars.isPolyphonic(b):
-                k = (b, "L", a, syls[i + 1])
-                counts[k] = counts.get(k, 0) + f
-            if chars.isPolyphonic(a):
-                k = (a, "R", b, syls[i])
-                counts[k] = counts.get(k, 0) + f
+            k = (b, "L", a, syls[i + 1])
+            counts[k] = counts.get(k, 0) + f
+            k = (a, "R", b, syls[i])
+            counts[k] = counts.get(k, 0) + f
     rows = [(k, min(v, 4000000000)) for k, v in counts.items() if v >= kMinPairCount]
     rows.sort(key=lambda kv: (utf8(kv[0][0]), kv[0][1], utf8(kv[0][2]), kv[0][3]))
     return rows
@@ -433,7 +434,7 @@ def main():
     writeLines(os.path.join(args.out, "char_pinyin.txt"), buildCharPinyin(chars, args.helper))
     pos = buildPos(inp, chars)
     writeLines(os.path.join(args.out, "char_pinyin_pos.txt"), (f"{c}\t{p}\t{s}\t{v}" for (c, p, s), v in pos))
-    pairs = buildPairs(chars, words, kept)
+    pairs = buildPairs(words, kept)
     writeLines(os.path.join(args.out, "char_pinyin_pair.txt"), (f"{c}\t{d}\t{n}\t{s}\t{v}" for (c, d, n, s), v in pairs))
     log(f"pos {len(pos)}, pairs {len(pairs)}")
     proper = buildProper(inp, chars, words, args.helper)
