@@ -37,25 +37,19 @@ struct Node {
   const Edge* edge;
 };
 
-struct SeamKey {
-  const Edge* prev;
-  const Edge* next;
-  bool operator==(const SeamKey&) const = default;
-};
-
-struct SeamHash {
-  size_t operator()(const SeamKey& k) const {
-    uint64_t a = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(k.prev)) * 0x9E3779B9ull;
-    return static_cast<size_t>(a ^ static_cast<uint64_t>(reinterpret_cast<uintptr_t>(k.next)));
-  }
-};
-
 // Buffers of one decode, kept per thread so that a key press reuses their capacity instead
 // of allocating the lattice afresh. Nothing in them survives from one call to the next.
 struct Scratch {
   std::vector<std::vector<Edge>> edges;
   std::vector<std::vector<Node>> nodes;
-  std::unordered_map<SeamKey, float, SeamHash> memo;
+  // Seam bonuses of one position: the bonus depends only on the previous word's last
+  // character and the next word's first character and syllable, so it is computed once per
+  // distinct pair of those instead of once per pair of node and edge.
+  std::vector<std::string_view> lastChars;  // distinct last characters of the nodes' words
+  std::vector<size_t> nodeChar;             // per node: index into lastChars
+  std::vector<std::pair<std::string_view, std::string_view>> heads;  // distinct (char, syl)
+  std::vector<size_t> edgeHead;                                      // per edge: into heads
+  std::vector<float> bonus;  // heads.size() x lastChars.size()
   std::vector<std::string> folded;
   std::vector<std::string> spelled;
   std::string key;
@@ -183,26 +177,54 @@ bool byScore(const Node& a, const Node& b) {
   return a.score > b.score;
 }
 
+template <class T>
+size_t indexIn(std::vector<T>& list, const T& value) {
+  auto it = std::find(list.begin(), list.end(), value);
+  if (it != list.end()) return static_cast<size_t>(it - list.begin());
+  list.push_back(value);
+  return list.size() - 1;
+}
+
+// Fills the seam bonus table for the nodes and edges of one position.
+void seamTable(const Dictionary& dict, const std::vector<Node>& here,
+               const std::vector<Edge>& edges, Scratch& s) {
+  s.lastChars.clear();
+  s.nodeChar.resize(here.size());
+  for (size_t i = 0; i < here.size(); ++i)
+    s.nodeChar[i] = here[i].edge ? indexIn(s.lastChars, here[i].edge->lastChar) : 0;
+  s.heads.clear();
+  s.edgeHead.resize(edges.size());
+  for (size_t j = 0; j < edges.size(); ++j)
+    s.edgeHead[j] = indexIn(s.heads, std::pair{edges[j].firstChar, edges[j].firstSyl});
+  size_t k = s.lastChars.size();
+  s.bonus.assign(s.heads.size() * k, 0.0f);
+  if (dict.pairFreqs.empty()) return;
+  for (size_t h = 0; h < s.heads.size(); ++h) {
+    std::string first(s.heads[h].first);
+    std::string syl(s.heads[h].second);
+    for (size_t c = 0; c < k; ++c)
+      s.bonus[h * k + c] = dict.transitionBonus(std::string(s.lastChars[c]), first, syl);
+  }
+}
+
 void search(const Dictionary& dict, size_t n, Scratch& s) {
   if (s.nodes.size() < n + 1) s.nodes.resize(n + 1);
   for (size_t i = 0; i <= n; ++i) s.nodes[i].clear();
-  s.memo.clear();
   s.nodes[0].push_back(Node{0.0f, 0, 0, nullptr});
   for (size_t p = 0; p < n; ++p) {
-    if (s.nodes[p].empty()) continue;
-    for (const Edge& e : s.edges[p]) {
+    const std::vector<Node>& here = s.nodes[p];
+    if (here.empty()) continue;
+    const std::vector<Edge>& edges = s.edges[p];
+    seamTable(dict, here, edges, s);
+    size_t k = s.lastChars.size();
+    for (size_t j = 0; j < edges.size(); ++j) {
+      const Edge& e = edges[j];
       std::vector<Node>& target = s.nodes[e.to];
-      const std::vector<Node>& here = s.nodes[p];
+      const float* row = s.bonus.data() + s.edgeHead[j] * k;
       for (size_t i = 0; i < here.size(); ++i) {
         const Node& node = here[i];
         float score = node.score + e.logp;
-        if (node.edge) {
-          auto [it, fresh] = s.memo.try_emplace(SeamKey{node.edge, &e}, 0.0f);
-          if (fresh)
-            it->second = dict.transitionBonus(std::string(node.edge->lastChar),
-                                              std::string(e.firstChar), std::string(e.firstSyl));
-          score += it->second;
-        }
+        if (node.edge) score += row[s.nodeChar[i]];
         target.push_back(Node{score, p, i, &e});
       }
     }
