@@ -1,6 +1,8 @@
 // Text output: the punctuation table, UTF-16 output, the commit sequences and the save
 // after every tenth counted commit.
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "hook_fake.h"
 
@@ -87,14 +89,33 @@ TEST_F(OutputTest, CountedCommits) {
   }
 }
 
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 TEST_F(OutputTest, TenthCommitSavesAndRestartsTheCount) {
+  const std::string dictFile = userDir.file("user_dict.txt");
   for (int i = 0; i < 9; ++i) kb.type("wo ");
   EXPECT_EQ(g_app.commitCount, 9);
+  EXPECT_EQ(readFile(dictFile).find("我"), std::string::npos) << "nothing saved yet";
   kb.type("wo ");
   EXPECT_EQ(g_app.commitCount, 0);
+  EXPECT_NE(readFile(dictFile).find("我"), std::string::npos) << "the learned word is saved";
   kb.type("wo ");
   EXPECT_EQ(g_app.commitCount, 1);
   EXPECT_EQ(kb.fe.appText, "我我我我我我我我我我我");
+}
+
+TEST_F(OutputTest, PartialCommitThenPunctuationCommitsTheRest) {
+  kb.type("nihao2");
+  EXPECT_EQ(kb.fe.appText, "你");
+  EXPECT_EQ(g_eng.raw, "hao");
+  EXPECT_TRUE(kb.fe.visible) << "the rest keeps its candidates";
+  kb.type(",");
+  EXPECT_EQ(kb.fe.appText, "你好，");
+  EXPECT_EQ(g_app.commitCount, 2);
+  EXPECT_FALSE(kb.fe.visible);
 }
 
 TEST_F(OutputTest, FlushWithoutCandidatesDiscardsTheRest) {
