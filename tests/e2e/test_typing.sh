@@ -4,9 +4,11 @@
 # shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 
-# Starts kavri.exe and the test application with the focus on it.
+# Starts kavri.exe and the test application with the focus on it. The main window appears
+# once the dictionary is loaded, which takes longer on a busy machine.
 start_typing() {
-  e2e_start_kavri
+  E2E_NO_WAIT=1 e2e_start_kavri
+  e2e_wait_for 45 e2e_has_class kavri_main || e2e_fail "kavri_main window did not appear"
   e2e_start_testapp
   e2e_focus "$TESTAPP_WIN"
 }
