@@ -238,6 +238,9 @@ e2e_window_text() {
 # Sets KAVRI_PID. Waits for the main window unless E2E_NO_WAIT=1.
 e2e_start_kavri() {
   mkdir -p "$E2E_CASE_DIR/user"
+  # The first-run welcome would take the focus from the window under test; only the tests
+  # of the welcome itself (E2E_WELCOME=1) let it appear.
+  [[ "${E2E_WELCOME:-0}" == 1 ]] || : >"$E2E_CASE_DIR/user/welcome_done"
   wine "$E2E_APP_DIR/kavri.exe" "$@" "--userdir=$(e2e_winpath "$E2E_CASE_DIR/user")" \
     >>"$E2E_CASE_DIR/kavri.log" 2>&1 9>&- &
   KAVRI_PID=$!
