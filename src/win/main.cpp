@@ -1,8 +1,8 @@
 // Start-up of kavri.exe: remote-control options aimed at a running instance, the
-// single-instance mutex, the hidden main window and the message loop.
+// single-instance mutex, the data and user data directories, the hidden main window with
+// its tray icon, the keyboard hook, the first-run welcome and the message loop.
 #include <windows.h>
 
-#include <cwchar>
 #include <optional>
 #include <string>
 
@@ -10,10 +10,14 @@
 #include "core/symbol.h"
 #include "front/hook_output.h"
 #include "front/main_options.h"
+#include "front/main_texts.h"
 #include "front/main_userdir.h"
 #include "win/candidate.h"
 #include "win/handles.h"
 #include "win/hook.h"
+#include "win/main_system.h"
+#include "win/main_tray.h"
+#include "win/uia_caret.h"
 
 namespace kavri {
 
@@ -23,17 +27,14 @@ namespace {
 
 constexpr wchar_t kMainClass[] = L"kavri_main";
 constexpr wchar_t kInstanceMutex[] = L"Local\\kavri_instance";
-constexpr wchar_t kCaption[] = L"kavri";
-constexpr wchar_t kAlreadyRunning[] = L"kavri 已在运行（托盘图标）。";
 constexpr int kAppIconId = 1;
 
 // "--quit" gives the running instance 50 x 100 ms to close its main window.
 constexpr int kQuitPolls = 50;
 constexpr DWORD kQuitPollMs = 100;
-
-bool hasOption(const wchar_t* cmdLine, const wchar_t* option) {
-  return cmdLine != nullptr && std::wcsstr(cmdLine, option) != nullptr;
-}
+// "--wait-start" retries the mutex this often, 100 ms apart, before starting anyway.
+constexpr int kWaitStartTries = 101;
+constexpr DWORD kWaitStartPollMs = 100;
 
 // Asks a running instance to close and waits for its main window to go away.
 // Returns the exit code: 0 when none runs or it closed in time, 1 on time-out.
@@ -48,55 +49,94 @@ int quitRunningInstance() {
   return 1;
 }
 
-LRESULT CALLBACK wndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  switch (msg) {
-    case WM_DESTROY:
-      PostQuitMessage(0);
+// symbol_probe.txt beside the executable; 0 when the symbol table loaded.
+int writeSymbolProbe(const std::string& letters) {
+  const std::wstring exe = exeDir();
+  symbolLoad(wideToUtf8(exe + L"\\data"));
+  const std::string report = symbolProbeReport(letters);
+  UniqueHandle file(CreateFileW((exe + L"\\symbol_probe.txt").c_str(), GENERIC_WRITE, 0, nullptr,
+                                CREATE_ALWAYS, 0, nullptr));
+  DWORD written = 0;
+  if (file)
+    WriteFile(file.get(), report.data(), static_cast<DWORD>(report.size()), &written, nullptr);
+  return symbolLoaded() ? 0 : 1;
+}
+
+// Serves an option that only talks to a running instance or writes a report; nullopt
+// when none applies and the start-up goes on.
+std::optional<int> serveRemote(const MainOptions& options) {
+  const RemoteStep step =
+      planRemote(options, [] { return FindWindowW(kMainClass, nullptr) != nullptr; });
+  switch (step.action) {
+    case RemoteAction::postDemoCand:
+      PostMessageW(FindWindowW(kMainClass, nullptr), kMsgDemoCand, 0, 0);
       return 0;
-    default:
-      return DefWindowProcW(hwnd, msg, wParam, lParam);
+    case RemoteAction::postDemoSymbol:
+      PostMessageW(FindWindowW(kMainClass, nullptr), kMsgDemoSymbol, step.wParam, 0);
+      return 0;
+    case RemoteAction::quitRunning:
+      return quitRunningInstance();
+    case RemoteAction::quitNothing:
+      return 0;
+    case RemoteAction::symbolProbe:
+      return writeSymbolProbe(options.symbolProbeInput);
+    case RemoteAction::uiaProbe:
+      // The caret probe belongs to the diagnostic modes, not built into this program yet.
+      return 1;
+    case RemoteAction::none:
+      break;
   }
+  return std::nullopt;
 }
 
-// The window is never shown: it is the target of "--quit" and, later, of tray callbacks.
-HWND createMainWindow(HINSTANCE instance) {
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof(wc);
-  wc.lpfnWndProc = wndProc;
-  wc.hInstance = instance;
-  wc.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(kAppIconId));
-  wc.hIconSm = wc.hIcon;
-  wc.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
-  wc.lpszClassName = kMainClass;
-  if (!RegisterClassExW(&wc)) return nullptr;
-  return CreateWindowExW(0, kMainClass, kCaption, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
-                         10, 10, nullptr, nullptr, instance, nullptr);
+// Takes the instance mutex into `mutex`, held until the process ends (the system releases
+// it even after a crash). Returns the exit code when this process must not start.
+std::optional<int> acquireInstance(bool waitStart, UniqueHandle& mutex) {
+  mutex.reset(CreateMutexW(nullptr, TRUE, kInstanceMutex));
+  if (waitStart) {
+    if (!mutex) return 1;
+    // About 10 s for a restarting instance to end; then start anyway.
+    for (int i = 1; i < kWaitStartTries && GetLastError() == ERROR_ALREADY_EXISTS; ++i) {
+      mutex.reset();
+      Sleep(kWaitStartPollMs);
+      mutex.reset(CreateMutexW(nullptr, TRUE, kInstanceMutex));
+      if (!mutex) return 1;
+    }
+    return std::nullopt;
+  }
+  // A failed creation is not a reason to refuse the start.
+  if (mutex && GetLastError() == ERROR_ALREADY_EXISTS) {
+    MessageBoxW(nullptr, kAlreadyRunningText, kAppCaption, MB_ICONINFORMATION);
+    return 0;
+  }
+  return std::nullopt;
 }
 
-std::string wideToUtf8(const std::wstring& text) {
-  if (text.empty()) return {};
-  const int n = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()),
-                                    nullptr, 0, nullptr, nullptr);
-  if (n <= 0) return {};
-  std::string out(static_cast<size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), out.data(), n,
-                      nullptr, nullptr);
-  return out;
+// Per-monitor DPI awareness where the system has it, else the older system-wide forms.
+void setDpiAwareness() {
+  using SetContextFn = BOOL(WINAPI*)(HANDLE);
+  using SetAwarenessFn = HRESULT(WINAPI*)(int);
+  if (HMODULE user32 = GetModuleHandleW(L"user32.dll")) {
+    auto setContext = reinterpret_cast<SetContextFn>(
+        reinterpret_cast<void*>(GetProcAddress(user32, "SetProcessDpiAwarenessContext")));
+    // DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2
+    if (setContext && setContext(reinterpret_cast<HANDLE>(static_cast<intptr_t>(-4)))) return;
+  }
+  if (HMODULE shcore = LoadLibraryW(L"shcore.dll")) {
+    auto setAwareness = reinterpret_cast<SetAwarenessFn>(
+        reinterpret_cast<void*>(GetProcAddress(shcore, "SetProcessDpiAwareness")));
+    constexpr int kPerMonitorDpiAware = 2;
+    if (setAwareness && setAwareness(kPerMonitorDpiAware) >= 0) return;
+  }
+  SetProcessDPIAware();
 }
 
-std::wstring exeDir() {
-  wchar_t path[MAX_PATH];
-  const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-  return dirOfModulePath(std::wstring(path, n < MAX_PATH ? n : 0));
-}
-
-std::wstring expandEnv(const std::wstring& text) {
-  const DWORD n = ExpandEnvironmentStringsW(text.c_str(), nullptr, 0);
-  if (n == 0) return text;
-  std::wstring out(n, L'\0');
-  if (ExpandEnvironmentStringsW(text.c_str(), out.data(), n) == 0) return text;
-  out.resize(n - 1);
-  return out;
+void startCaretTracking() {
+  uiaWarmup();
+  SetWinEventHook(EVENT_SYSTEM_FOREGROUND, EVENT_SYSTEM_FOREGROUND, nullptr, fgFocusProc, 0, 0,
+                  WINEVENT_OUTOFCONTEXT);
+  SetWinEventHook(EVENT_OBJECT_FOCUS, EVENT_OBJECT_FOCUS, nullptr, fgFocusProc, 0, 0,
+                  WINEVENT_OUTOFCONTEXT);
 }
 
 std::wstring ansiToWide(std::string_view bytes) {
@@ -129,8 +169,8 @@ std::wstring resolveUserDirFor(const MainOptions& options, const std::wstring& e
   UserDirSources src;
   src.optionGiven = options.userDirGiven;
   src.optionValue = options.userDirValue;
-  wchar_t env[260];
-  const DWORD n = GetEnvironmentVariableW(L"KAVRI_USERDIR", env, 260);
+  wchar_t env[MAX_PATH];
+  const DWORD n = GetEnvironmentVariableW(L"KAVRI_USERDIR", env, MAX_PATH);
   if (n >= 1 && n <= kEnvUserDirMaxChars) src.envValue = std::wstring(env, n);
   src.readPointerFile = [&exe] { return readPointerFile(exe); };
   src.ansiDecode = ansiToWide;
@@ -142,7 +182,7 @@ std::wstring resolveUserDirFor(const MainOptions& options, const std::wstring& e
   src.exeDir = exe;
   const UserDirChoice choice = resolveUserDir(src);
   if (!choice.warning.empty())
-    MessageBoxW(nullptr, choice.warning.c_str(), kCaption, MB_ICONWARNING);
+    MessageBoxW(nullptr, choice.warning.c_str(), kAppCaption, MB_ICONWARNING);
   return choice.dir;
 }
 
@@ -153,20 +193,68 @@ bool startEngine(const MainOptions& options) {
   g_app.userDir = resolveUserDirFor(options, exe);
   const std::string dataUtf8 = wideToUtf8(g_app.dataDir);
   if (!g_eng.init(dataUtf8, wideToUtf8(g_app.userDir))) {
-    MessageBoxW(nullptr, L"初始化失败：缺少 data\\syllables.txt 或 data\\dict_sys.txt", kCaption,
-                MB_ICONERROR);
+    MessageBoxW(nullptr, kInitFailedText, kAppCaption, MB_ICONERROR);
     return false;
   }
   symbolLoad(dataUtf8);
   return true;
 }
 
+// Never shown: it owns the tray icon and is the target of "--quit" and the menu commands.
+HWND createMainWindow(HINSTANCE instance) {
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof(wc);
+  wc.lpfnWndProc = wndProc;
+  wc.hInstance = instance;
+  wc.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(kAppIconId));
+  wc.hIconSm = wc.hIcon;
+  wc.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
+  wc.lpszClassName = kMainClass;
+  if (!RegisterClassExW(&wc)) return nullptr;
+  return CreateWindowExW(0, kMainClass, kAppCaption, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
+                         CW_USEDEFAULT, 10, 10, nullptr, nullptr, instance, nullptr);
+}
+
 // The candidate window, then the keyboard hook that drives it.
 bool startKeyboard(HINSTANCE instance) {
   candInit(instance);
+  hookSetModeSwitched(updateTrayTip);
   if (hookInstall()) return true;
-  MessageBoxW(nullptr, L"键盘钩子安装失败", kCaption, MB_ICONERROR);
+  MessageBoxW(nullptr, kHookFailedText, kAppCaption, MB_ICONERROR);
   return false;
+}
+
+void openRequestedWindows(const MainOptions& options) {
+  if (options.config) openNamesWindow();
+  if (options.learn) openLearnedWindow();
+  if (options.userDirWindow) openUserDirWindow();
+}
+
+// "CurrentBuild" of the running Windows; nullopt when it cannot be read.
+std::optional<std::wstring> windowsBuild() {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", 0,
+                    KEY_READ, &key) != ERROR_SUCCESS)
+    return std::nullopt;
+  wchar_t value[32] = {};
+  DWORD size = sizeof(value) - sizeof(wchar_t);  // room kept for the terminator
+  DWORD type = 0;
+  const LONG rc =
+      RegQueryValueExW(key, L"CurrentBuild", nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
+  RegCloseKey(key);
+  if (rc != ERROR_SUCCESS || type != REG_SZ) return std::nullopt;
+  return std::wstring(value);
+}
+
+// Once per user data directory: the balloon, the message, then the marker.
+void showWelcomeOnce() {
+  const std::wstring marker = g_app.userDir + L"\\" + kWelcomeMarkerName;
+  if (GetFileAttributesW(marker.c_str()) != INVALID_FILE_ATTRIBUTES) return;
+  trayShowWelcomeBalloon();
+  const int answer = MessageBoxW(nullptr, welcomeText(windowsBuild()).c_str(), kWelcomeCaption,
+                                 MB_ICONINFORMATION | MB_YESNO);
+  UniqueHandle(CreateFileW(marker.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+  if (answer == IDYES) openNamesWindow();
 }
 
 int runMessageLoop() {
@@ -183,21 +271,29 @@ int runMessageLoop() {
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR cmdLine, int) {
   using namespace kavri;
-  if (hasOption(cmdLine, L"--quit")) return quitRunningInstance();
+  const MainOptions options = parseMainOptions(cmdLine ? cmdLine : L"");
+  if (const std::optional<int> served = serveRemote(options)) return *served;
 
-  // Held until the process ends; the system releases it even after a crash.
-  UniqueHandle instanceMutex(CreateMutexW(nullptr, TRUE, kInstanceMutex));
-  if (instanceMutex && GetLastError() == ERROR_ALREADY_EXISTS) {
-    MessageBoxW(nullptr, kAlreadyRunning, kCaption, MB_ICONINFORMATION);
-    return 0;
-  }
+  UniqueHandle instanceMutex;
+  if (const std::optional<int> refused = acquireInstance(options.waitStart, instanceMutex))
+    return *refused;
 
   g_hInst = instance;
-  if (!startEngine(parseMainOptions(cmdLine ? cmdLine : L""))) return 1;
-  if (!createMainWindow(instance)) return 1;
-  if (!startKeyboard(instance)) return 1;
+  setDpiAwareness();
+  startCaretTracking();
+  if (!startEngine(options)) return 1;
+  HWND mainWindow = createMainWindow(instance);
+  if (!mainWindow) return 1;
+  trayAdd(mainWindow);
+  if (!startKeyboard(instance)) {
+    trayRemove();
+    return 1;
+  }
+  openRequestedWindows(options);
+  if (!options.minimized) showWelcomeOnce();
   const int rc = runMessageLoop();
   hookRemove();
   g_eng.persistUserData();
+  trayRemove();
   return rc;
 }

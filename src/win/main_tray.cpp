@@ -1,0 +1,141 @@
+// Tray icon, menu and main window procedure.
+#include "win/main_tray.h"
+
+#include <shellapi.h>
+
+#include "front/hook_output.h"
+#include "front/main_texts.h"
+#include "win/main_system.h"
+
+namespace kavri {
+
+NOTIFYICONDATAW g_nid{};
+
+namespace {
+
+// Owner of a popup menu handle.
+class UniqueMenu {
+ public:
+  explicit UniqueMenu(HMENU menu) : menu_(menu) {}
+  ~UniqueMenu() {
+    if (menu_) DestroyMenu(menu_);
+  }
+  UniqueMenu(const UniqueMenu&) = delete;
+  UniqueMenu& operator=(const UniqueMenu&) = delete;
+  HMENU get() const { return menu_; }
+
+ private:
+  HMENU menu_;
+};
+
+void showTrayMenu(HWND hwnd) {
+  UniqueMenu menu(CreatePopupMenu());
+  if (!menu.get()) return;
+  for (const TrayMenuItem& item : trayMenu(g_app.chineseMode, autorunEnabled())) {
+    if (item.id == 0)
+      AppendMenuW(menu.get(), MF_SEPARATOR, 0, nullptr);
+    else
+      AppendMenuW(menu.get(), item.checked ? MF_STRING | MF_CHECKED : MF_STRING, item.id,
+                  item.text.c_str());
+  }
+  POINT pt{};
+  GetCursorPos(&pt);
+  // Without it the menu stays open when the user clicks elsewhere.
+  SetForegroundWindow(hwnd);
+  TrackPopupMenu(menu.get(), TPM_RIGHTBUTTON, pt.x, pt.y, 0, hwnd, nullptr);
+}
+
+void onCommand(HWND hwnd, unsigned id) {
+  switch (id) {
+    case kCmdChineseMode:
+      g_app.chineseMode = !g_app.chineseMode;
+      updateTrayTip();
+      break;
+    case kCmdAutorun:
+      autorunToggle();
+      break;
+    case kCmdNames:
+      openNamesWindow();
+      break;
+    case kCmdLearned:
+      openLearnedWindow();
+      break;
+    case kCmdUserDir:
+      openUserDirWindow();
+      break;
+    case kCmdAbout:
+      showAbout(hwnd);
+      break;
+    case kCmdUninstall:
+      uninstallApp(hwnd);
+      break;
+    case kCmdExit:
+      PostQuitMessage(0);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+void trayAdd(HWND mainWindow) {
+  g_nid.cbSize = sizeof(g_nid);
+  g_nid.hWnd = mainWindow;
+  g_nid.uID = 1;
+  g_nid.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+  g_nid.uCallbackMessage = kMsgTrayCallback;
+  g_nid.hIcon = LoadIconW(g_hInst, MAKEINTRESOURCEW(1));
+  if (!g_nid.hIcon) g_nid.hIcon = LoadIconW(nullptr, MAKEINTRESOURCEW(32512));  // IDI_APPLICATION
+  Shell_NotifyIconW(NIM_ADD, &g_nid);
+  updateTrayTip();
+}
+
+void trayRemove() {
+  if (g_nid.hWnd) Shell_NotifyIconW(NIM_DELETE, &g_nid);
+  g_nid.hWnd = nullptr;
+}
+
+void updateTrayTip() {
+  if (!g_nid.hWnd) return;
+  // Icons from resources are shared and never destroyed.
+  if (HICON icon = LoadIconW(g_hInst, MAKEINTRESOURCEW(trayIconId(g_app.chineseMode)))) {
+    g_nid.hIcon = icon;
+    g_nid.uFlags |= NIF_ICON;
+  }
+  lstrcpynW(g_nid.szTip, trayTip(g_app.chineseMode).c_str(), ARRAYSIZE(g_nid.szTip));
+  g_nid.uFlags |= NIF_TIP;
+  // The welcome balloon is shown once, not with every later change of the mode.
+  g_nid.uFlags &= ~static_cast<UINT>(NIF_INFO);
+  Shell_NotifyIconW(NIM_MODIFY, &g_nid);
+}
+
+void trayShowWelcomeBalloon() {
+  if (!g_nid.hWnd) return;
+  g_nid.uFlags |= NIF_INFO;
+  lstrcpynW(g_nid.szInfoTitle, kWelcomeBalloonTitle, ARRAYSIZE(g_nid.szInfoTitle));
+  lstrcpynW(g_nid.szInfo, kWelcomeBalloonText, ARRAYSIZE(g_nid.szInfo));
+  g_nid.dwInfoFlags = NIIF_INFO;
+  Shell_NotifyIconW(NIM_MODIFY, &g_nid);
+}
+
+LRESULT CALLBACK wndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case kMsgTrayCallback:
+      if (lParam == WM_LBUTTONUP || lParam == WM_RBUTTONUP)
+        showTrayMenu(hwnd);
+      else if (lParam == WM_LBUTTONDBLCLK)
+        openNamesWindow();
+      return 0;
+    case WM_COMMAND:
+      onCommand(hwnd, LOWORD(wParam));
+      return 0;
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return 0;
+    default:
+      return DefWindowProcW(hwnd, msg, wParam, lParam);
+  }
+}
+
+}  // namespace kavri
