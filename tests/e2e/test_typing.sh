@@ -127,15 +127,21 @@ t_wine_notepad_receives_text() {
   timeout 5 xdotool windowmove --sync "$win" 500 250
   e2e_focus "$win"
   e2e_type "nihao wo ."
-  e2e_key ctrl+a
-  sleep 0.3
-  e2e_key ctrl+c
-  sleep 0.5
-  # A click makes the test application Wine's foreground window again.
-  timeout 5 xdotool mousemove --window "$TESTAPP_WIN" 40 60 click 1
-  e2e_focus "$TESTAPP_WIN"
-  e2e_key ctrl+v
-  e2e_wait_text "你好我。"
+  # The read-back through the clipboard is retried; the typing itself is not.
+  local try
+  for try in 1 2 3; do
+    e2e_focus "$win"
+    e2e_key ctrl+a
+    sleep 0.3
+    e2e_key ctrl+c
+    sleep 0.5
+    # A click makes the test application Wine's foreground window again.
+    timeout 5 xdotool mousemove --window "$TESTAPP_WIN" 40 60 click 1
+    e2e_focus "$TESTAPP_WIN"
+    e2e_key ctrl+a ctrl+v
+    e2e_wait_for 5 e2e_text_is "你好我。" && return 0
+  done
+  e2e_fail "notepad text did not come back: '$(e2e_text)'"
 }
 
 e2e_main "$@"
