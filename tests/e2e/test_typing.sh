@@ -138,7 +138,7 @@ t_wine_notepad_receives_text() {
     # A click makes the test application Wine's foreground window again.
     timeout 5 xdotool mousemove --window "$TESTAPP_WIN" 40 60 click 1
     e2e_focus "$TESTAPP_WIN"
-    e2e_key ctrl+a ctrl+v
+    e2e_key ctrl+v
     e2e_wait_for 5 e2e_text_is "你好我。" && return 0
   done
   e2e_fail "notepad text did not come back: '$(e2e_text)'"
