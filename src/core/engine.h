@@ -104,4 +104,8 @@ class Engine {
 
 extern Engine g_eng;
 
+// The name on one line of a pasted names list, without numbering, bullets, further columns
+// and quotes; empty for blank, comment and header lines and lines without a CJK ideograph.
+std::string cleanNameLine(const std::string& line);
+
 }  // namespace kavri

@@ -1,0 +1,356 @@
+// The names list: cleaning pasted lines, importing with generated readings, the maintenance
+// operations, and typing imported names.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include "core/engine.h"
+#include "core_test_util.h"
+
+namespace kavri {
+namespace {
+
+using test::TempDir;
+
+std::string namesFixture(const std::string& name) {
+  return std::string(KAVRI_FIXTURE_DIR) + "/names/" + name;
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// An engine with only the fixture reading table: enough for every names operation.
+class NamesTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(eng->dict.loadCharPinyin(namesFixture("char_pinyin.txt"))); }
+
+  const Entry* find(const std::string& word) const {
+    for (const auto& item : eng->dict.userItems)
+      if (item.entry.word == word) return &item.entry;
+    return nullptr;
+  }
+  std::string pinyinOf(const std::string& word) const {
+    const Entry* e = find(word);
+    return e ? e->pinyin : "(missing)";
+  }
+  void addName(const std::string& word, const std::string& pinyin, uint8_t cat) {
+    eng->dict.upsert(word, pinyin, 100, kTypeName, cat);
+  }
+
+  std::unique_ptr<Engine> eng = std::make_unique<Engine>();
+};
+
+TEST(CleanNameLine, StripsDecorationsColumnsAndQuotes) {
+  struct Case {
+    const char* line;
+    const char* name;
+  } cases[] = {
+      {"张三", "张三"},
+      {"  张三\r\n", "张三"},
+      {"1. 张三", "张三"},
+      {"12.张三", "张三"},
+      {"3) 张三", "张三"},
+      {"4: 张三", "张三"},
+      {"5, 张三", "张三"},
+      {"6 张三", "张三"},
+      {"2、张三", "张三"},
+      {"- 张三", "张三"},
+      {"*张三", "张三"},
+      {"\u2022 张三", "张三"},
+      {"\u00B7张三", "张三"},
+      {"\u3000\u3000张三\u3000", "张三"},
+      {"张\u3000三", "张 三"},
+      {"1. 2) 3: - * \u2022 \u00B7 张三", "张三"},     // seven decorations
+      {"1. 2. 3. 4. 5. 6. 7. 8. 张三", "张三"},        // eight: all go
+      {"1. 2. 3. 4. 5. 6. 7. 8. 9. 张三", "9. 张三"},  // the ninth stays
+      {"张三\t13800000000", "张三"},
+      {"张三,经理", "张三"},
+      {"张三，经理", "张三"},
+      {"张三；男", "张三"},
+      {"张三;男", "张三"},
+      {"张三、李四", "张三"},
+      {"张三 , 李四\t王五", "张三"},
+      {"\"张三\"", "张三"},
+      {"'张三'", "张三"},
+      {"\"' 张三 '\"", "张三"},
+      {"\"张三'", "\"张三'"},
+      {"3M中国", "3M中国"},
+      {"IBM 中国", "IBM 中国"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(cleanNameLine(c.line), c.name) << c.line;
+}
+
+TEST(CleanNameLine, LinesWithoutAName) {
+  const char* lines[] = {
+      "",         "   \t\r\n", "# 张三",   "//张三",     "姓名",         "序号\t姓名\t电话",
+      "Name",     "full_name", "\"姓名\"", "John Smith", "12345",        "1. 2. 3.",
+      "-",        "\"\"",      "'",        "ｶﾀｶﾅ",       "\u3000\u3000", "\xe4\xb8",
+      "\xff\xfe", ",张三",
+  };
+  for (const char* line : lines) EXPECT_EQ(cleanNameLine(line), "") << line;
+}
+
+TEST_F(NamesTest, ImportsAMessySpreadsheetList) {
+  std::string text = readFile(namesFixture("messy_people.txt"));
+  ASSERT_FALSE(text.empty());
+  Engine::ImportResult r = eng->importNamesFromText(text, 0);
+  EXPECT_EQ(r.total, 15);
+  EXPECT_EQ(r.done, 13);
+  EXPECT_EQ(r.skipped, 1);  // 张三 a second time
+  EXPECT_EQ(r.messages, std::vector<std::string>{"第 21 行「蒋丽」：未收录的字：蒋"});
+
+  std::vector<Entry> names;
+  eng->dict.listNames(names, 0);
+  std::vector<std::string> words;
+  for (const Entry& e : names) {
+    words.push_back(e.word);
+    EXPECT_EQ(e.type, kTypeName);
+    EXPECT_EQ(e.cat, 0);
+    EXPECT_EQ(e.lastUsed, 0);
+  }
+  std::sort(words.begin(), words.end());
+  std::vector<std::string> expected = {"张三", "李四", "王五", "赵六", "钱七", "孙八",  "周九",
+                                       "吴十", "郑一", "冯二", "陈三", "卫五", "单田芳"};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(words, expected);
+  EXPECT_EQ(pinyinOf("单田芳"), "shan tian fang");
+  EXPECT_EQ(pinyinOf("周九"), "zhou jiu");
+  EXPECT_EQ(Dictionary::keyOf("shan tian fang"), [&] {
+    for (const auto& item : eng->dict.userItems)
+      if (item.entry.word == "单田芳") return item.key;
+    return std::string();
+  }());
+}
+
+TEST_F(NamesTest, ImportCountsAndFrequencies) {
+  struct Case {
+    const char* name;
+    uint32_t freq;
+  } cases[] = {
+      {"张", 8000},
+      {"张三", 8000},
+      {"张三李", 5517},
+      {"张三李四", 4210},
+      {"张三李四王五赵六钱七孙八周九吴十郑一", 1200},  // 8000 / 8.2 would be 975
+  };
+  std::vector<std::string> lines;
+  for (const Case& c : cases) lines.push_back(c.name);
+  Engine::ImportResult r = eng->importNames(lines, 1);
+  EXPECT_EQ(r.done, 5);
+  for (const Case& c : cases) {
+    const Entry* e = find(c.name);
+    ASSERT_NE(e, nullptr) << c.name;
+    EXPECT_EQ(e->freq, c.freq) << c.name;
+    EXPECT_EQ(e->cat, 1);
+  }
+}
+
+TEST_F(NamesTest, ImportKeepsExistingNamesAndTurnsLearnedWordsIntoNames) {
+  addName("单田芳", "dan tian fang", 1);
+  eng->dict.upsert("周九", "zhou jiu", 7, kTypeLearned, 0);
+  Engine::ImportResult r = eng->importNames({"单田芳", "周九", "", "蒋丽", "李四"}, 0);
+  EXPECT_EQ(r.total, 4);
+  EXPECT_EQ(r.done, 2);
+  EXPECT_EQ(r.skipped, 1);
+  EXPECT_EQ(r.messages, std::vector<std::string>{"第 4 行「蒋丽」：未收录的字：蒋"});
+  EXPECT_EQ(pinyinOf("单田芳"), "dan tian fang");  // untouched, category too
+  EXPECT_EQ(find("单田芳")->cat, 1);
+  const Entry* learned = find("周九");
+  EXPECT_EQ(learned->type, kTypeName);
+  EXPECT_EQ(learned->freq, 8007u);
+  EXPECT_EQ(eng->dict.userItems.size(), 3u);
+  EXPECT_EQ(find("蒋丽"), nullptr);
+}
+
+TEST_F(NamesTest, FailureWithoutReadingTable) {
+  Engine bare;
+  Engine::ImportResult r = bare.importNamesFromText("张三\n\n李四", 0);
+  EXPECT_EQ(r.total, 2);
+  EXPECT_EQ(r.done, 0);
+  EXPECT_EQ(r.messages, (std::vector<std::string>{"第 1 行「张三」：字音表未加载",
+                                                  "第 3 行「李四」：字音表未加载"}));
+}
+
+TEST_F(NamesTest, DictionaryListAndRemove) {
+  addName("张三", "zhang san", 0);
+  addName("公司", "gong si", 1);
+  addName("大学", "da xue", 2);
+  eng->dict.upsert("李四", "li si", 5, kTypeLearned, 0);
+  std::vector<Entry> out{Entry{}};
+  eng->dict.listNames(out, 1);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].word, "公司");
+  eng->dict.listNames(out, -1);
+  EXPECT_EQ(out.size(), 3u);
+
+  EXPECT_EQ(eng->dict.removeNames({"李四", "张", "公司", "公司"}), 1u);  // learned word stays
+  EXPECT_NE(find("李四"), nullptr);
+  EXPECT_EQ(eng->dict.removeNamesByCat(1), 0);
+  EXPECT_EQ(eng->dict.removeNamesByCat(2), 1);
+  EXPECT_EQ(eng->dict.removeNamesByCat(-1), 1);
+  eng->dict.listNames(out, -1);
+  EXPECT_TRUE(out.empty());
+  EXPECT_EQ(eng->dict.userItems.size(), 1u);
+
+  std::vector<Candidate> cands;
+  addName("张三", "zhang san", 0);
+  eng->dict.lookupInitial("zs", cands, 10);
+  EXPECT_EQ(cands.size(), 1u);
+  eng->dict.removeNames({"张三"});
+  eng->dict.lookupInitial("zs", cands, 10);
+  EXPECT_TRUE(cands.empty());  // the initial-letter index follows removals
+}
+
+TEST_F(NamesTest, SetNamePinyin) {
+  addName("单田芳", "shan tian fang", 0);
+  eng->dict.upsert("李四", "li si", 5, kTypeLearned, 0);
+  std::string err = "stale";
+  EXPECT_TRUE(eng->setNamePinyin("单田芳", " Dan'TIAN,fang\t", &err));
+  EXPECT_EQ(err, "");
+  EXPECT_EQ(pinyinOf("单田芳"), "dan tian fang");
+  EXPECT_TRUE(eng->setNamePinyin("单田芳", "dan tian fang", &err));  // unchanged is no failure
+
+  struct Case {
+    const char* name;
+    const char* text;
+    const char* err;
+  } cases[] = {
+      {"单田芳", " ,' \t", "拼音为空"},
+      {"单田芳", "shan tian", "音节数 2 与字数 3 不一致"},
+      {"单田芳", "shan tian fang er", "音节数 4 与字数 3 不一致"},
+      {"李四", "li si", "名单里找不到该条目"},
+      {"王五", "wang wu", "名单里找不到该条目"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FALSE(eng->setNamePinyin(c.name, c.text, &err)) << c.text;
+    EXPECT_EQ(err, c.err) << c.text;
+  }
+  EXPECT_FALSE(eng->setNamePinyin("单田芳", "", nullptr));
+  EXPECT_EQ(pinyinOf("单田芳"), "dan tian fang");
+  EXPECT_FALSE(eng->dict.setNamePinyin("", "x"));
+  EXPECT_FALSE(eng->dict.setNamePinyin("单田芳", ""));
+}
+
+TEST_F(NamesTest, RenameName) {
+  addName("单田芳", "dan tian fang", 0);
+  addName("张三", "zhang san", 0);
+  addName("单田", "dan tian", 2);
+  std::string err;
+  EXPECT_TRUE(eng->renameName("单田芳", "单田芳", false, &err));  // itself: read afresh
+  EXPECT_EQ(pinyinOf("单田芳"), "shan tian fang");
+
+  EXPECT_FALSE(eng->renameName("单田芳", "张三", true, &err));
+  EXPECT_EQ(err, "已存在同名条目「张三」");
+  EXPECT_FALSE(eng->renameName("单田芳", "", true, &err));
+  EXPECT_EQ(err, "名称不能为空");
+  EXPECT_FALSE(eng->renameName("单田芳", "蒋丽", true, &err));
+  EXPECT_EQ(err, "未收录的字：蒋");
+  EXPECT_FALSE(eng->renameName("王五", "单五", true, &err));
+  EXPECT_EQ(err, "名单里找不到「王五」");
+  EXPECT_NE(find("单田芳"), nullptr);
+
+  EXPECT_TRUE(eng->renameName("单田", "单芳", false, &err));  // unclassified, read as org
+  EXPECT_EQ(pinyinOf("单芳"), "dan fang");
+  EXPECT_TRUE(eng->renameName("单芳", "单一", true, &err));
+  EXPECT_EQ(pinyinOf("单一"), "shan yi");
+  EXPECT_EQ(find("单一")->cat, 2);
+  EXPECT_EQ(find("单田"), nullptr);
+  std::vector<Candidate> cands;
+  eng->dict.lookupInitial("sy", cands, 10);
+  ASSERT_EQ(cands.size(), 1u);
+  EXPECT_EQ(cands[0].word, "单一");
+}
+
+TEST_F(NamesTest, ReannotateNames) {
+  addName("单田芳", "dan tian fang", 0);  // person stored with the organisation reading
+  addName("单公司", "shan gong si", 1);   // organisation stored with the person reading
+  addName("单田", "xx yy", 0);            // stale reading
+  addName("张三", "zhang san", 2);        // already right
+  addName("蒋丽", "jiang li", 0);         // no reading any more
+
+  Engine::ImportResult kept = eng->reannotateNames(true, true);
+  EXPECT_EQ(kept.total, 5);
+  EXPECT_EQ(kept.done, 1);
+  EXPECT_EQ(kept.skipped, 1);
+  EXPECT_EQ(kept.messages, std::vector<std::string>{"单田  xx yy -> shan tian"});
+  EXPECT_EQ(pinyinOf("单田芳"), "dan tian fang");
+  EXPECT_EQ(pinyinOf("单公司"), "shan gong si");
+  EXPECT_EQ(pinyinOf("蒋丽"), "jiang li");
+
+  Engine::ImportResult all = eng->reannotateNames(false, false);
+  EXPECT_EQ(all.done, 2);
+  EXPECT_EQ(pinyinOf("单田芳"), "shan tian fang");
+  EXPECT_EQ(pinyinOf("单公司"), "dan gong si");
+}
+
+TEST_F(NamesTest, ReannotateReportsAtMost200Changes) {
+  const char* chars[] = {"张", "三", "李", "四", "王", "五", "赵", "六", "钱",
+                         "七", "孙", "八", "周", "九", "吴", "十", "郑", "一"};
+  int added = 0;
+  for (const char* a : chars)
+    for (const char* b : chars) {
+      addName(std::string(a) + b, "x y", 1);
+      ++added;
+    }
+  Engine::ImportResult r = eng->reannotateNames(true, false);
+  EXPECT_EQ(r.total, added);
+  EXPECT_EQ(r.done, added);
+  EXPECT_EQ(r.messages.size(), 200u);
+}
+
+TEST_F(NamesTest, ThousandsOfNamesImportQuickly) {
+  const char* surnames[] = {"张", "李", "王", "赵", "钱", "孙", "周", "吴", "郑", "冯", "陈"};
+  const char* given[] = {"三", "四", "五", "六", "七", "八", "九", "十", "一", "二", "芳", "田"};
+  std::string text = "序号,姓名\n";
+  int n = 0;
+  for (const char* s : surnames)
+    for (const char* g1 : given)
+      for (const char* g2 : given) text += std::to_string(++n) + "," + s + g1 + g2 + ",备注\n";
+  auto start = std::chrono::steady_clock::now();
+  Engine::ImportResult r = eng->importNamesFromText(text, 0);
+  double ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  std::printf("[ names ] imported %d of %d names in %.1f ms\n", r.done, n, ms);
+  EXPECT_EQ(r.total, n);
+  EXPECT_EQ(r.done, n);
+  EXPECT_TRUE(r.messages.empty());
+}
+
+// Readings of the shipped data, and typing the imported names.
+TEST(NamesData, SurnamesAndTyping) {
+  TempDir user;
+  auto eng = std::make_unique<Engine>();
+  ASSERT_TRUE(eng->init(KAVRI_DATA_DIR, user.str()));
+  Engine::ImportResult people =
+      eng->importNamesFromText("姓名\n1. 单田芳\n2. 曾国藩\n3. 解缙\n4. 仇英\n5. 区家麟\n", 0);
+  EXPECT_EQ(people.done, 5);
+  EXPECT_TRUE(people.messages.empty());
+  std::vector<Entry> names;
+  eng->dict.listNames(names, 0);
+  std::map<std::string, std::string> got;
+  for (const Entry& e : names) got[e.word] = e.pinyin;
+  EXPECT_EQ(got["单田芳"], "shan tian fang");
+  EXPECT_EQ(got["曾国藩"], "zeng guo fan");
+  EXPECT_EQ(got["解缙"], "xie jin");
+  EXPECT_EQ(got["仇英"], "qiu ying");
+  EXPECT_EQ(got["区家麟"], "ou jia lin");
+
+  for (const char* typed : {"shantianfang", "stf", "ojl", "zengguofan"}) {
+    eng->reset();
+    eng->input(typed);
+    std::vector<std::string> words;
+    for (const Candidate& c : eng->candidates) words.push_back(c.word);
+    const std::string want = typed[0] == 's' ? "单田芳" : typed[0] == 'o' ? "区家麟" : "曾国藩";
+    EXPECT_NE(std::find(words.begin(), words.end(), want), words.end()) << typed;
+  }
+}
+
+}  // namespace
+}  // namespace kavri
