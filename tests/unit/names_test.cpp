@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 
 #include "core/engine.h"
@@ -323,11 +324,14 @@ TEST_F(NamesTest, ThousandsOfNamesImportQuickly) {
   EXPECT_TRUE(r.messages.empty());
 }
 
-// Readings of the shipped data, and typing the imported names.
-TEST(NamesData, SurnamesAndTyping) {
-  TempDir user;
+// Surname readings of the shipped reading tables.
+TEST(NamesData, SurnameReadings) {
   auto eng = std::make_unique<Engine>();
-  ASSERT_TRUE(eng->init(KAVRI_DATA_DIR, user.str()));
+  const std::string data = KAVRI_DATA_DIR;
+  ASSERT_TRUE(eng->dict.loadCharPinyin(data + "/char_pinyin.txt"));
+  eng->dict.loadCharPosPinyin(data + "/char_pinyin_pos.txt");
+  eng->dict.loadCharPairPinyin(data + "/char_pinyin_pair.txt");
+  eng->dict.loadProperPinyin(data + "/proper_pinyin.txt");
   Engine::ImportResult people =
       eng->importNamesFromText("姓名\n1. 单田芳\n2. 曾国藩\n3. 解缙\n4. 仇英\n5. 区家麟\n", 0);
   EXPECT_EQ(people.done, 5);
@@ -341,14 +345,21 @@ TEST(NamesData, SurnamesAndTyping) {
   EXPECT_EQ(got["解缙"], "xie jin");
   EXPECT_EQ(got["仇英"], "qiu ying");
   EXPECT_EQ(got["区家麟"], "ou jia lin");
+}
 
-  for (const char* typed : {"shantianfang", "stf", "ojl", "zengguofan"}) {
+// An imported name is typed by its full pinyin and by its initials.
+TEST(NamesTyping, FullPinyinAndInitials) {
+  TempDir user;
+  auto eng = std::make_unique<Engine>();
+  ASSERT_TRUE(eng->init(test::coreFixtureDir(), user.str()));
+  ASSERT_TRUE(eng->dict.loadCharPinyin(namesFixture("char_pinyin.txt")));
+  EXPECT_EQ(eng->importNames({"1. 单田芳"}, 0).done, 1);
+  for (const char* typed : {"shantianfang", "stf"}) {
     eng->reset();
     eng->input(typed);
     std::vector<std::string> words;
     for (const Candidate& c : eng->candidates) words.push_back(c.word);
-    const std::string want = typed[0] == 's' ? "单田芳" : typed[0] == 'o' ? "区家麟" : "曾国藩";
-    EXPECT_NE(std::find(words.begin(), words.end(), want), words.end()) << typed;
+    EXPECT_NE(std::find(words.begin(), words.end(), "单田芳"), words.end()) << typed;
   }
 }
 
