@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <memory>
+#include <tuple>
 
 #include "core/engine.h"
 #include "core_test_util.h"
@@ -361,6 +364,40 @@ TEST(NamesTyping, FullPinyinAndInitials) {
     for (const Candidate& c : eng->candidates) words.push_back(c.word);
     EXPECT_NE(std::find(words.begin(), words.end(), "单田芳"), words.end()) << typed;
   }
+}
+
+// The console tool imports a person list and an organisation list from files, reporting
+// the summary and each failed line, and keeps the names in the user directory.
+TEST(NamesCli, ImportsPersonAndOrganisationLists) {
+  std::error_code ec;
+  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  std::filesystem::path cli = self.parent_path().parent_path() / "kavri-cli";
+  if (ec || !std::filesystem::exists(cli)) GTEST_SKIP() << "kavri-cli not built";
+  TempDir dir;
+  std::string people =
+      dir.write("people.csv", "序号,姓名\n1,单田芳\n2、曾国藩\n\n3. 兙解\n• 解缙\n");
+  std::string orgs = dir.write("orgs.txt", "\xEF\xBB\xBF公司名\n\"北京大学\"\t北京\n");
+  std::string base =
+      cli.string() + " --data '" + KAVRI_DATA_DIR + "' --user '" + dir.file("u") + "' names ";
+  auto run = [&](const std::string& args) {
+    std::string out = dir.file("out.txt");
+    int code = std::system((base + args + " >'" + out + "' 2>&1").c_str());
+    return std::make_pair(code, readFile(out));
+  };
+  auto [code, out] = run("import '" + people + "' --person");
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(out,
+            "读取 4 行：成功 3，已存在跳过 0，失败 1\n"
+            "第 5 行「兙解」：未收录的字：兙\n");
+  std::tie(code, out) = run("import '" + orgs + "' --org");
+  EXPECT_EQ(out, "读取 1 行：成功 1，已存在跳过 0，失败 0\n");
+  std::tie(code, out) = run("list");
+  EXPECT_NE(out.find("单田芳\tshan tian fang\t人名\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("曾国藩\tzeng guo fan\t人名\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("解缙\txie jin\t人名\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("北京大学\tbei jing da xue\t机构名\n"), std::string::npos) << out;
+  std::tie(code, out) = run("import '" + people + "'");  // no category
+  EXPECT_NE(code, 0);
 }
 
 }  // namespace
