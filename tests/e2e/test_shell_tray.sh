@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The tray icon and its menu under Wine, driven with the mouse on Wine's own tray window:
-# the Chinese mode item switches the icon away from the Chinese one, autostart writes and deletes the Run value, the
-# about box names the version and the user directory, and the exit item ends the program.
+# the Chinese mode item switches the icon away from the Chinese one, autostart writes and
+# deletes the Run value, and the about box names the version and the user directory.
 # shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 
