@@ -152,7 +152,7 @@ wait_placements() {
 
 t_unavailable_locator_costs_the_keyboard_nothing() {
   local log=$E2E_APP_DIR/kavri_dbg.log word=zhongguoren
-  rm -f "$log"
+  rm -f "$log" "$log.start"
   KAVRI_DBG=1 start_typing
   # Through the Win32 caret the caret locator is never asked.
   E2E_KEY_DELAY=20 e2e_type "$word"
@@ -160,7 +160,9 @@ t_unavailable_locator_costs_the_keyboard_nothing() {
   local caretSpan
   caretSpan=$(placement_span "$log")
   e2e_key Escape
-  # A window without a caret: every key asks the caret locator first.
+  # A window without a caret: every key asks the caret locator first. The worker may
+  # already have given up at start-up (warm-up), so keep what it said then.
+  cp "$log" "$log.start"
   : >"$log"
   wine winemine >/dev/null 2>&1 9>&- &
   e2e_track $!
@@ -171,7 +173,7 @@ t_unavailable_locator_costs_the_keyboard_nothing() {
   wait_placements "$log" ${#word}
   e2e_log "${#word} keys placed in ${caretSpan} ms through the caret," \
     "in $(placement_span "$log") ms through the caret locator"
-  grep -q 'UIA unavailable' "$log" || e2e_fail "UI Automation unexpectedly available"
+  grep -qh 'UIA unavailable' "$log.start" "$log" || e2e_fail "UI Automation unexpectedly available"
   ! grep -q 'branch=caret' "$log" || e2e_fail "a caret was found in the caret-less window"
   # Only the first key may wait, and only until the worker has given up; the others
   # must not wait at all (they would log a wait of at least 120 ms each).
