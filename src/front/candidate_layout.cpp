@@ -7,49 +7,6 @@ namespace kavri {
 
 namespace {
 
-constexpr wchar_t kReplacement = 0xFFFD;
-
-// Decodes one UTF-8 sequence at s[i]; returns the code point and advances i.
-// Malformed, overlong, surrogate and out-of-range sequences give U+FFFD for one byte.
-char32_t decodeOne(std::string_view s, size_t& i) {
-  const auto b0 = static_cast<unsigned char>(s[i]);
-  if (b0 < 0x80) {
-    ++i;
-    return b0;
-  }
-  int len = 0;
-  char32_t cp = 0;
-  char32_t minCp = 0;
-  if ((b0 & 0xE0) == 0xC0) {
-    len = 2, cp = b0 & 0x1F, minCp = 0x80;
-  } else if ((b0 & 0xF0) == 0xE0) {
-    len = 3, cp = b0 & 0x0F, minCp = 0x800;
-  } else if ((b0 & 0xF8) == 0xF0) {
-    len = 4, cp = b0 & 0x07, minCp = 0x10000;
-  } else {
-    ++i;
-    return kReplacement;
-  }
-  if (i + len > s.size()) {
-    ++i;
-    return kReplacement;
-  }
-  for (int k = 1; k < len; ++k) {
-    const auto b = static_cast<unsigned char>(s[i + k]);
-    if ((b & 0xC0) != 0x80) {
-      ++i;
-      return kReplacement;
-    }
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  if (cp < minCp || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-    ++i;
-    return kReplacement;
-  }
-  i += len;
-  return cp;
-}
-
 WideText utf16Sub(const WideText& t, size_t from, size_t to) {
   return t.substr(from, to > from ? to - from : 0);
 }
@@ -62,23 +19,6 @@ uint32_t labelColor(const Layout& layout, size_t i) {
 }
 
 }  // namespace
-
-WideText utf16FromUtf8(std::string_view utf8) {
-  WideText out;
-  out.reserve(utf8.size());
-  size_t i = 0;
-  while (i < utf8.size()) {
-    const char32_t cp = decodeOne(utf8, i);
-    if (cp >= 0x10000) {
-      const char32_t v = cp - 0x10000;
-      out.push_back(static_cast<wchar_t>(0xD800 + (v >> 10)));
-      out.push_back(static_cast<wchar_t>(0xDC00 + (v & 0x3FF)));
-    } else {
-      out.push_back(static_cast<wchar_t>(cp));
-    }
-  }
-  return out;
-}
 
 int mulDiv(int a, int b, int c) {
   if (c == 0) return -1;

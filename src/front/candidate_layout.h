@@ -10,15 +10,13 @@
 #include <vector>
 
 #include "core/entry.h"
+#include "core/utf.h"
 
 namespace kavri {
 
 // Window texts are UTF-16 code units, held in wstring (exact on Windows, where the
 // window system takes them; on other platforms each element still holds one unit).
 using WideText = std::wstring;
-
-// UTF-8 to UTF-16 units; malformed bytes become U+FFFD as the Win32 decoder does.
-WideText utf16FromUtf8(std::string_view utf8);
 
 inline constexpr int kPageSize = 9;
 

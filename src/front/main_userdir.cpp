@@ -3,54 +3,6 @@
 namespace kavri {
 namespace {
 
-bool isContinuation(unsigned char b) {
-  return (b & 0xC0) == 0x80;
-}
-
-void appendUtf16(std::wstring& out, char32_t cp) {
-  if (cp < 0x10000) {
-    out.push_back(static_cast<wchar_t>(cp));
-    return;
-  }
-  cp -= 0x10000;
-  out.push_back(static_cast<wchar_t>(0xD800 + (cp >> 10)));
-  out.push_back(static_cast<wchar_t>(0xDC00 + (cp & 0x3FF)));
-}
-
-// Length of the sequence starting at s[i] and its code point; 0 when invalid.
-size_t decodeOne(std::string_view s, size_t i, char32_t& cp) {
-  auto b = [&](size_t k) { return static_cast<unsigned char>(s[i + k]); };
-  unsigned char lead = b(0);
-  if (lead < 0x80) {
-    cp = lead;
-    return 1;
-  }
-  size_t len = 0;
-  unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    len = 2;
-    cp = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    len = 3;
-    cp = lead & 0x0F;
-    if (lead == 0xE0) lo = 0xA0;  // overlong
-    if (lead == 0xED) hi = 0x9F;  // surrogates
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    len = 4;
-    cp = lead & 0x07;
-    if (lead == 0xF0) lo = 0x90;  // overlong
-    if (lead == 0xF4) hi = 0x8F;  // beyond U+10FFFF
-  } else {
-    return 0;
-  }
-  if (i + len > s.size() || b(1) < lo || b(1) > hi) return 0;
-  for (size_t k = 1; k < len; ++k) {
-    if (!isContinuation(b(k))) return 0;
-    cp = (cp << 6) | (b(k) & 0x3F);
-  }
-  return len;
-}
-
 bool isPointerTrim(char c) {
   return c == '\t' || c == ' ' || c == '"';
 }
@@ -60,21 +12,6 @@ bool isDriveOnly(const std::wstring& p) {
 }
 
 }  // namespace
-
-bool utf8ToUtf16Strict(std::string_view bytes, std::wstring& out) {
-  out.clear();
-  for (size_t i = 0; i < bytes.size();) {
-    char32_t cp = 0;
-    size_t len = decodeOne(bytes, i, cp);
-    if (len == 0) {
-      out.clear();
-      return false;
-    }
-    appendUtf16(out, cp);
-    i += len;
-  }
-  return true;
-}
 
 std::wstring decodePointerFile(std::string_view bytes, const AnsiDecoder& ansiDecode,
                                const EnvExpander& expandEnv) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/utf.h"
+
 namespace kavri {
 
 // Wide strings here hold UTF-16 code units, whatever the width of wchar_t.
@@ -20,9 +22,6 @@ using PathTest = std::function<bool(const std::wstring&)>;
 inline constexpr size_t kPointerFileMaxBytes = 1023;
 // Longest KAVRI_USERDIR value taken (it must fit a 260-unit buffer with its terminator).
 inline constexpr size_t kEnvUserDirMaxChars = 259;
-
-// Strict UTF-8 to UTF-16: false on any invalid, overlong, surrogate or truncated sequence.
-bool utf8ToUtf16Strict(std::string_view bytes, std::wstring& out);
 
 // The directory named by the pointer file's bytes: the first line of at most 1023 bytes,
 // without a UTF-8 byte-order mark, trimmed of tabs, blanks and double quotes at both ends,

@@ -305,16 +305,5 @@ TEST(CandidateLayout, WindowWantedOnlyInChineseModeWithSomethingToShow) {
   EXPECT_TRUE(v.wantsWindow());
 }
 
-TEST(CandidateLayout, Utf16Conversion) {
-  EXPECT_EQ(utf16FromUtf8(""), L"");
-  EXPECT_EQ(utf16FromUtf8("a中"), L"a中");
-  const WideText pair = utf16FromUtf8("\xF0\x9F\x98\x80");  // U+1F600
-  ASSERT_EQ(pair.size(), 2u);
-  EXPECT_EQ(pair[0], static_cast<wchar_t>(0xD83D));
-  EXPECT_EQ(pair[1], static_cast<wchar_t>(0xDE00));
-  const WideText bad = utf16FromUtf8("a\xFF\xE4\xB8");
-  EXPECT_EQ(bad, (WideText{L'a', 0xFFFD, 0xFFFD, 0xFFFD}));
-}
-
 }  // namespace
 }  // namespace kavri

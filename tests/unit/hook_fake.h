@@ -14,6 +14,7 @@
 
 #include "core/engine.h"
 #include "core/symbol.h"
+#include "core/utf.h"
 #include "core_test_util.h"
 #include "front/hook_dispatch.h"
 
@@ -25,34 +26,7 @@ inline std::string keysFixtureDir() {
 
 // UTF-16 units back to UTF-8, so that expectations read as text.
 inline std::string utf8FromUnits(const WideText& units) {
-  std::string out;
-  auto put = [&](char32_t cp) {
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (cp >> 18));
-      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-  };
-  for (size_t i = 0; i < units.size(); ++i) {
-    const char32_t u = static_cast<char32_t>(units[i]);
-    if (u >= 0xD800 && u < 0xDC00 && i + 1 < units.size()) {
-      put(0x10000 + ((u - 0xD800) << 10) + (static_cast<char32_t>(units[i + 1]) - 0xDC00));
-      ++i;
-    } else {
-      put(u);
-    }
-  }
-  return out;
+  return utf8FromUtf16(units);
 }
 
 inline constexpr uint32_t kVkCtrl = 0xA2;  // left Ctrl

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/dict.h"
+#include "core/utf.h"
 #include "core_test_util.h"
 
 namespace kavri {
@@ -21,11 +22,8 @@ std::vector<std::string> strokeWords(const Dictionary& dict, const std::string& 
 
 // The UTF-8 text of the CJK character U+4E00 + i.
 std::string cjk(int i) {
-  unsigned cp = 0x4E00u + static_cast<unsigned>(i);
   std::string s;
-  s += static_cast<char>(0xE0 | (cp >> 12));
-  s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-  s += static_cast<char>(0x80 | (cp & 0x3F));
+  appendUtf8(s, 0x4E00 + static_cast<char32_t>(i));
   return s;
 }
 

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "core/engine.h"
+#include "core/utf.h"
 #include "core_test_util.h"
 
 namespace kavri {
@@ -149,11 +150,8 @@ TEST(StrokeLimit, AtMostSixtyCandidates) {
   std::string dict;
   std::string strokes;
   for (int i = 0; i < 70; ++i) {
-    // U+4E00 + i as three bytes of UTF-8.
-    unsigned cp = 0x4E00u + static_cast<unsigned>(i);
-    std::string ch{static_cast<char>(0xE0 | (cp >> 12)),
-                   static_cast<char>(0x80 | ((cp >> 6) & 0x3F)),
-                   static_cast<char>(0x80 | (cp & 0x3F))};
+    std::string ch;
+    appendUtf8(ch, 0x4E00 + static_cast<char32_t>(i));
     dict += ch + "\ta\t" + std::to_string(100 + i) + "\n";
     strokes += ch + "\th" + std::string(static_cast<size_t>(i % 5), 's') + "\n";
   }

@@ -9,6 +9,7 @@
 
 #include "cli.h"
 #include "core/text.h"
+#include "core/utf.h"
 
 namespace kavri::cli {
 
@@ -25,57 +26,13 @@ constexpr const char* kUsage =
     "  per name that could not be read; rename and reread read unclassified names as persons\n"
     "  unless --org is given; pinyin sets a reading by hand (one syllable per character).";
 
-bool validUtf8(const std::string& s) {
-  for (size_t i = 0; i < s.size();) {
-    auto b = static_cast<unsigned char>(s[i]);
-    size_t len = b < 0x80           ? 1
-                 : (b >> 5) == 0x6  ? 2
-                 : (b >> 4) == 0xE  ? 3
-                 : (b >> 3) == 0x1E ? 4
-                                    : 0;
-    if (len == 0 || i + len > s.size()) return false;
-    for (size_t k = 1; k < len; ++k)
-      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-    i += len;
-  }
-  return true;
-}
-
-void appendUtf8(std::string& out, unsigned cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
+// UTF-16 little-endian bytes from position from (after the byte-order mark) as UTF-8.
 std::string utf16leToUtf8(const std::string& bytes, size_t from) {
-  std::string out;
-  for (size_t i = from; i + 1 < bytes.size(); i += 2) {
-    unsigned u = static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1])
-                                                            << 8;
-    if (u >= 0xD800 && u <= 0xDBFF && i + 3 < bytes.size()) {
-      unsigned lo =
-          static_cast<unsigned char>(bytes[i + 2]) | static_cast<unsigned char>(bytes[i + 3]) << 8;
-      if (lo >= 0xDC00 && lo <= 0xDFFF) {
-        appendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00));
-        i += 2;
-        continue;
-      }
-    }
-    appendUtf8(out, u >= 0xD800 && u <= 0xDFFF ? 0xFFFD : u);
-  }
-  return out;
+  std::wstring units;
+  for (size_t i = from; i + 1 < bytes.size(); i += 2)
+    units.push_back(static_cast<wchar_t>(static_cast<unsigned char>(bytes[i]) |
+                                         static_cast<unsigned char>(bytes[i + 1]) << 8));
+  return utf8FromUtf16(units);
 }
 
 const char* catName(int cat) {
@@ -238,14 +195,14 @@ const RegisterCommand s_register("names", kUsage, runNames);
 bool decodeNamesFile(const std::string& bytes, std::string& text) {
   if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
     text = bytes.substr(3);
-    return validUtf8(text);
+    return isValidUtf8(text);
   }
   if (bytes.compare(0, 2, "\xFF\xFE") == 0) {
     text = utf16leToUtf8(bytes, 2);
     return true;
   }
   text = bytes;
-  return validUtf8(text);
+  return isValidUtf8(text);
 }
 
 }  // namespace kavri::cli
