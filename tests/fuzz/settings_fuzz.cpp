@@ -1,7 +1,5 @@
 // Feeds arbitrary bytes to the settings.ini reader; whatever it accepts must save as the
 // two fixed lines and read back to the same switches.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -11,28 +9,12 @@
 #include <string>
 
 #include "core/engine.h"
+#include "fuzz_dir.h"
 
 namespace {
 
-class FuzzDir {
- public:
-  FuzzDir()
-      : path_(std::filesystem::temp_directory_path() /
-              ("kavri_settings_fuzz_" + std::to_string(static_cast<long>(getpid())))) {
-    std::filesystem::create_directories(path_);
-  }
-  ~FuzzDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  std::string file(const char* name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
-};
-
-const FuzzDir& fuzzDir() {
-  static const FuzzDir s_dir;
+const kavri::fuzz::FuzzDir& fuzzDir() {
+  static const kavri::fuzz::FuzzDir s_dir("settings");
   return s_dir;
 }
 

@@ -1,7 +1,5 @@
 // Feeds arbitrary bytes to the symbols.txt reader, then runs a few queries over whatever
 // was accepted, so the parser, the scoring and the de-duplication all see hostile data.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -9,29 +7,12 @@
 #include <string>
 
 #include "core/symbol.h"
+#include "fuzz_dir.h"
 
 namespace {
 
-// A private directory for the run, removed when the fuzzer exits.
-class FuzzDir {
- public:
-  FuzzDir()
-      : path_(std::filesystem::temp_directory_path() /
-              ("kavri_symbol_fuzz_" + std::to_string(static_cast<long>(getpid())))) {
-    std::filesystem::create_directories(path_);
-  }
-  ~FuzzDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
-
 const std::filesystem::path& fuzzDir() {
-  static const FuzzDir s_dir;
+  static const kavri::fuzz::FuzzDir s_dir("symbol");
   return s_dir.path();
 }
 

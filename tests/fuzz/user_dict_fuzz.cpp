@@ -1,8 +1,6 @@
 // Feeds arbitrary bytes to the user_dict.txt reader, then checks what a save must keep:
 // saving and loading again gives the same entries, and merging the same file back into
 // what it loaded adds nothing.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -13,28 +11,12 @@
 #include <tuple>
 
 #include "core/dict.h"
+#include "fuzz_dir.h"
 
 namespace {
 
-class FuzzDir {
- public:
-  FuzzDir()
-      : path_(std::filesystem::temp_directory_path() /
-              ("kavri_user_dict_fuzz_" + std::to_string(static_cast<long>(getpid())))) {
-    std::filesystem::create_directories(path_);
-  }
-  ~FuzzDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  std::string file(const char* name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
-};
-
-const FuzzDir& fuzzDir() {
-  static const FuzzDir s_dir;
+const kavri::fuzz::FuzzDir& fuzzDir() {
+  static const kavri::fuzz::FuzzDir s_dir("user_dict");
   return s_dir;
 }
 

@@ -1,5 +1,5 @@
 // Helpers shared by the conversion-core tests: the fixture data directory, a temporary
-// directory per test, and writing small files into it.
+// directory per test, writing small files into it, and files that cannot be read.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,7 +9,10 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "core/fs_replace.h"
 #include "core/pinyin.h"
 
 namespace kavri::test {
@@ -50,6 +53,25 @@ class TempDir {
 
  private:
   std::filesystem::path path_;
+};
+
+// Replaces the file reader for one scope, failing for the given paths (a lock held by a
+// synchronisation client, as far as the reader can tell).
+class FailingReader {
+ public:
+  explicit FailingReader(std::vector<std::string> paths) : saved_(fileReader()) {
+    fileReader() = [paths = std::move(paths)](const std::string& path, std::string& out) {
+      for (const auto& p : paths)
+        if (p == path) return false;
+      return readWholeFile(path, out);
+    };
+  }
+  ~FailingReader() { fileReader() = saved_; }
+  FailingReader(const FailingReader&) = delete;
+  FailingReader& operator=(const FailingReader&) = delete;
+
+ private:
+  FileReader saved_;
 };
 
 }  // namespace kavri::test

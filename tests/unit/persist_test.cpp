@@ -60,21 +60,6 @@ class WriteOpsScope {
   FileWriteOps saved_;
 };
 
-class ReaderScope {
- public:
-  explicit ReaderScope(std::vector<std::string> failing) : saved_(fileReader()) {
-    fileReader() = [failing = std::move(failing)](const std::string& path, std::string& out) {
-      for (const auto& p : failing)
-        if (p == path) return false;
-      return readWholeFile(path, out);
-    };
-  }
-  ~ReaderScope() { fileReader() = saved_; }
-
- private:
-  FileReader saved_;
-};
-
 // A save broken at each step leaves the previous file as it was.
 TEST(SafeWriteTest, EveryInterruptedStepKeepsThePreviousFile) {
   enum class Break { None, Open, Write, FullDisk, Close, Replace };
@@ -285,7 +270,7 @@ TEST_F(PersistTest, UnreadableDictionaryIsMergedBeforeAnySave) {
   std::string old = "中国\tzhong guo\t9\t100\t3\t0\n张三\tzhang san\t5\t0\t2\t0\n";
   dir.write("user_dict.txt", old);
   {
-    ReaderScope locked({userPath()});
+    test::FailingReader locked({userPath()});
     ASSERT_TRUE(start());
     EXPECT_TRUE(eng.dict.userItems.empty());
     eng.dict.learn(Entry{"西安", "xi an", 1, 1, 0, 0}, 50);
@@ -378,7 +363,7 @@ TEST_F(PersistTest, UnreadableCopyIsKept) {
   std::string locked = dir.write("user_dict (1).txt", "人\tren\t1\t0\t3\t0\n");
   std::string fine = dir.write("user_dict (2).txt", "西安\txi an\t2\t0\t3\t0\n");
   {
-    ReaderScope scope({locked});
+    test::FailingReader scope({locked});
     ASSERT_TRUE(start());
     EXPECT_TRUE(has("西安"));
     EXPECT_FALSE(has("人"));
@@ -410,7 +395,7 @@ TEST_F(PersistTest, CopiesStayWhileTheMainDictionaryIsUnreadable) {
   std::string old = "中国\tzhong guo\t9\t100\t3\t0\n";
   dir.write("user_dict.txt", old);
   std::string copy = dir.write("user_dict (1).txt", "人\tren\t1\t0\t3\t0\n");
-  ReaderScope scope({userPath()});
+  test::FailingReader scope({userPath()});
   ASSERT_TRUE(start());
   EXPECT_EQ(readFile(userPath()), old);
   EXPECT_TRUE(fs::exists(copy));

@@ -47,23 +47,6 @@ Entry makeEntry(const std::string& word, const std::string& pinyin, uint8_t type
   return e;
 }
 
-// Replaces the file reader for one test, failing for the given paths (a lock held by a
-// synchronisation client, as far as the reader can tell).
-class FailingReader {
- public:
-  explicit FailingReader(std::vector<std::string> paths) : saved_(fileReader()) {
-    fileReader() = [paths = std::move(paths)](const std::string& path, std::string& out) {
-      for (const auto& p : paths)
-        if (p == path) return false;
-      return readWholeFile(path, out);
-    };
-  }
-  ~FailingReader() { fileReader() = saved_; }
-
- private:
-  FileReader saved_;
-};
-
 TEST(UserDictFileTest, RoundTripKeepsEveryFieldAndWritesTheHeader) {
   TempDir dir;
   Dictionary d;
@@ -192,7 +175,7 @@ TEST(UserDictFileTest, MissingAndUnreadableFilesAreTold) {
   EXPECT_FALSE(d.userFileKnown);
 
   std::string path = dir.write("user_dict.txt", "中国\tzhong guo\t5\n");
-  FailingReader locked({path});
+  test::FailingReader locked({path});
   EXPECT_FALSE(d.loadUser(path));
   EXPECT_TRUE(d.userItems.empty());
   EXPECT_TRUE(d.userFileUnread) << "an existing file that cannot be read is not an empty one";
@@ -271,7 +254,7 @@ TEST_F(UserDictTest, MergeTakesMaximaAndUpdatesNamesByWord) {
 
   EXPECT_EQ(d.mergeUserFile(dir.file("missing.txt"), &complete), 0);
   EXPECT_FALSE(complete);
-  FailingReader locked({copy});
+  test::FailingReader locked({copy});
   EXPECT_EQ(d.mergeUserFile(copy, &complete), 0);
   EXPECT_FALSE(complete);
 }
