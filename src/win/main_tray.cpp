@@ -43,6 +43,9 @@ void showTrayMenu(HWND hwnd) {
   // Without it the menu stays open when the user clicks elsewhere.
   SetForegroundWindow(hwnd);
   TrackPopupMenu(menu.get(), TPM_RIGHTBUTTON, pt.x, pt.y, 0, hwnd, nullptr);
+  // Forces the switch away from the hidden window; without it the next menu opened from
+  // the tray can close again at once.
+  PostMessageW(hwnd, WM_NULL, 0, 0);
 }
 
 void onCommand(HWND hwnd, unsigned id) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The tray icon and its menu under Wine, driven with the mouse on Wine's own tray window:
-# the Chinese mode item switches the icon away from the Chinese one, autostart writes and
-# deletes the Run value, and the about box names the version and the user directory.
+# the Chinese mode item switches the icon away from the Chinese one and back, autostart
+# writes and deletes the Run value, the about box names the version and the user directory,
+# and the exit item ends the program after saving what it learned.
 # shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 
@@ -10,6 +11,7 @@ kRunKey='HKCU\Software\Microsoft\Windows\CurrentVersion\Run'
 kRowChinese=12
 kRowAutorun=36
 kRowAbout=104
+kRowExit=147
 
 tray_window() { timeout 15 xdotool search --sync --name '^Wine System Tray$' | head -n 1; }
 
@@ -22,31 +24,46 @@ open_menu() {
   MENU_X=$(sed -n 's/^X=//p' <<<"$loc")
   MENU_Y=$(sed -n 's/^Y=//p' <<<"$loc")
   e2e_wait_for 10 menu_shown || e2e_fail "the menu did not open"
-  # Drawn comes a moment before the menu takes mouse input.
-  sleep 0.5
 }
 
-# The screen under the first menu row is light once the menu is drawn (the desktop is black).
-menu_shown() {
-  local level
-  level=$(timeout 20 xwd -root -silent |
-    timeout 20 convert xwd:- -crop "1x1+$((MENU_X + 60))+$((MENU_Y + 3))" -format '%[fx:int(255*mean)]' info:)
-  ((level > 128))
+# Mean level (0-255) of CHANNEL (r, g, b or all) in a strip across the menu at ROW pixels
+# below the click point.
+menu_row_level() {
+  local channel=${2:+.$2}
+  timeout 20 xwd -root -silent |
+    timeout 20 convert xwd:- -crop "140x1+$((MENU_X + 2))+$((MENU_Y + $1))" \
+      -format "%[fx:int(255*mean$channel)]" info:
 }
 
+# The screen under a menu row below the tray window is light while the menu is drawn (the
+# desktop is black).
+menu_shown() { (($(menu_row_level $kRowAutorun) > 128)); }
+
+# A highlighted row is blue: little red, where the menu's grey-white has much.
+menu_row_lit() { (($(menu_row_level "$1" r) < 128 && $(menu_row_level "$1" b) > 128)); }
+
+# Hovers the row until the menu highlights it, which shows that the menu follows the mouse,
+# and only then clicks; a click that comes earlier can be lost.
 choose_row() {
-  timeout 5 xdotool mousemove --sync $((MENU_X + 40)) $((MENU_Y + $1))
-  sleep 0.3
+  local row=$1 try
+  for try in 1 2 3 4 5; do
+    timeout 5 xdotool mousemove --sync $((MENU_X + 40)) $((MENU_Y + row))
+    e2e_wait_for 2 menu_row_lit "$row" && break
+    # Nudge the pointer: the menu only sees motion.
+    timeout 5 xdotool mousemove --sync $((MENU_X + 60)) $((MENU_Y + row))
+  done
+  menu_row_lit "$row" || e2e_fail "menu row $row is not highlighted under the mouse"
   timeout 5 xdotool click 1
-  sleep 0.5
+  e2e_wait_for 5 eval '! menu_shown' || e2e_fail "the menu stayed open after the click"
 }
 
-# Checksum of the tray icon's pixels.
+# Checksum of the inner pixels of the tray icon. Wine blends the icon's soft edge over
+# whatever the icon before it left there, so the edge differs between two paintings.
 icon_sum() {
   local tray x y
   tray=$(tray_window)
   eval "$(timeout 5 xdotool getwindowgeometry --shell "$tray")"
-  timeout 20 xwd -root -silent | timeout 20 convert xwd:- -crop "16x16+$((X + 1))+$((Y + 1))" rgb:- |
+  timeout 20 xwd -root -silent | timeout 20 convert xwd:- -crop "10x10+$((X + 4))+$((Y + 4))" rgb:- |
     md5sum | cut -d' ' -f1
 }
 
@@ -63,22 +80,37 @@ stable_icon_sum() {
   echo "$b"
 }
 
+icon_is() { [[ "$(stable_icon_sum)" == "$1" ]]; }
 icon_is_not() { [[ "$(stable_icon_sum)" != "$1" ]]; }
+
+# Something is drawn in the icon's place: its pixels are not all of one colour.
+icon_drawn() {
+  local tray x y spread
+  tray=$(tray_window)
+  eval "$(timeout 5 xdotool getwindowgeometry --shell "$tray")"
+  spread=$(timeout 20 xwd -root -silent |
+    timeout 20 convert xwd:- -crop "16x16+$((X + 1))+$((Y + 1))" -format '%[fx:int(1000*standard_deviation)]' info:)
+  ((spread > 0))
+}
 
 autorun_value() { e2e_wine_bounded 30 reg query "$kRunKey" /v kavri 2>/dev/null | tr -d '\r'; }
 
 autorun_absent() { ! autorun_value >/dev/null; }
 
-t_chinese_mode_item_switches_icon() {
+t_chinese_mode_item_switches_icon_and_back() {
   e2e_start_kavri --minimized
   local chinese
   tray_window >/dev/null || e2e_fail "no tray window"
-  sleep 1
+  e2e_wait_for 10 icon_drawn || e2e_fail "no icon drawn in the tray"
   chinese=$(stable_icon_sum)
   open_menu
   e2e_screenshot shell_tray_menu >/dev/null
   choose_row $kRowChinese
   e2e_wait_for 10 icon_is_not "$chinese" || e2e_fail "icon unchanged after leaving Chinese mode"
+  open_menu
+  e2e_screenshot shell_tray_menu_english >/dev/null
+  choose_row $kRowChinese
+  e2e_wait_for 10 icon_is "$chinese" || e2e_fail "Chinese icon not restored after switching back"
 }
 
 t_autorun_item_writes_and_deletes_run_value() {
@@ -108,6 +140,27 @@ t_about_box_names_version_and_user_directory() {
   [[ "$text" == *"$(e2e_winpath "$E2E_CASE_DIR/user")"* ]] || e2e_fail "about text lacks the user directory: '$text'"
   e2e_focus "$box"
   e2e_key Return
+}
+
+# Learned words reach the file only every tenth commit; the one commit here is saved by the
+# exit alone.
+t_exit_item_saves_user_dictionary() {
+  local dict=$E2E_CASE_DIR/user/user_dict.txt
+  E2E_NO_WAIT=1 e2e_start_kavri --minimized
+  e2e_wait_for 45 e2e_has_class kavri_main || e2e_fail "kavri_main window did not appear"
+  e2e_start_testapp
+  e2e_focus "$TESTAPP_WIN"
+  e2e_type "nihao "
+  e2e_wait_text "你好"
+  ! grep -q '你好' "$dict" 2>/dev/null || e2e_fail "learned word saved before the exit"
+  open_menu
+  choose_row $kRowExit
+  local closed
+  closed=$(e2e_ms)
+  # Under Wine without a window manager, removing the tray icon alone takes about 2 s.
+  e2e_wait_gone "$KAVRI_PID" 10 || e2e_fail "kavri.exe still running 10 s after choosing exit"
+  e2e_log "kavri.exe ended $(($(e2e_ms) - closed)) ms after the menu closed"
+  grep -qF $'你好\tni hao\t' "$dict" || e2e_fail "user_dict.txt lacks the learned word: '$(cat "$dict" 2>/dev/null)'"
 }
 
 e2e_main "$@"
