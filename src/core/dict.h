@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/entry.h"
+#include "core/pair_counts.h"
 #include "core/pinyin.h"
 #include "core/text.h"
 
@@ -38,7 +39,7 @@ class Dictionary {
   std::unordered_set<std::string> learnedWords;
   std::unordered_map<std::string, CharReading> charReadings;
   std::unordered_map<std::string, uint32_t> posFreqs;
-  std::unordered_map<std::string, uint32_t> pairFreqs;
+  PairCounts pairFreqs;
   std::unordered_map<std::string, uint32_t> domainCharFreq;
   std::unordered_map<std::string, std::string> properPinyin;
   std::vector<std::pair<std::string, const Entry*>> strokeIndex;

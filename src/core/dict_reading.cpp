@@ -147,7 +147,10 @@ bool Dictionary::loadCharPosPinyin(const std::string& path) {
 }
 
 bool Dictionary::loadCharPairPinyin(const std::string& path) {
-  return loadCounts(path, 4, {0, 2, 3}, pairFreqs);
+  std::unordered_map<std::string, uint32_t> table;
+  bool loaded = loadCounts(path, 4, {0, 2, 3}, table);
+  pairFreqs.assign(table);
+  return loaded;
 }
 
 bool Dictionary::loadProperPinyin(const std::string& path) {
@@ -181,12 +184,7 @@ uint32_t Dictionary::posFreq(const std::string& ch, int pos, const std::string& 
 uint32_t Dictionary::pairFreq(const std::string& ch, char dir, const std::string& nb,
                               const std::string& syl) const {
   if (pairFreqs.empty() || nb.empty()) return 0;
-  s_key.assign(ch);
-  s_key += dir;
-  s_key += nb;
-  s_key += syl;
-  auto it = pairFreqs.find(s_key);
-  return it == pairFreqs.end() ? 0 : it->second;
+  return pairFreqs.count(ch, dir, nb, syl);
 }
 
 float Dictionary::pairProb(const std::string& ch, char dir, const std::string& nb,

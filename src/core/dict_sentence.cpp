@@ -49,7 +49,9 @@ struct Scratch {
   std::vector<size_t> nodeChar;             // per node: index into lastChars
   std::vector<std::pair<std::string_view, std::string_view>> heads;  // distinct (char, syl)
   std::vector<size_t> edgeHead;                                      // per edge: into heads
-  std::vector<float> bonus;  // heads.size() x lastChars.size()
+  std::vector<float> bonus;         // heads.size() x lastChars.size()
+  std::vector<uint32_t> lastCodes;  // per last character: its packed code
+  std::vector<char> lastPacked;     // per last character: whether it has one
   std::vector<std::string> folded;
   std::vector<std::string> spelled;
   std::string key;
@@ -185,7 +187,14 @@ size_t indexIn(std::vector<T>& list, const T& value) {
   return list.size() - 1;
 }
 
-// Fills the seam bonus table for the nodes and edges of one position.
+// Bonus of a seam whose pair of readings was counted f times.
+float seamBonus(uint32_t f) {
+  if (f == 0) return 0.0f;
+  return std::min(1.0f, 0.22f * std::log10(static_cast<float>(f) + 1.0f));
+}
+
+// Fills the seam bonus table for the nodes and edges of one position. The pair counts of a
+// word start are fetched once as a group; most groups are empty, leaving the row at 0.
 void seamTable(const Dictionary& dict, const std::vector<Node>& here,
                const std::vector<Edge>& edges, Scratch& s) {
   s.lastChars.clear();
@@ -199,11 +208,22 @@ void seamTable(const Dictionary& dict, const std::vector<Node>& here,
   size_t k = s.lastChars.size();
   s.bonus.assign(s.heads.size() * k, 0.0f);
   if (dict.pairFreqs.empty()) return;
+  s.lastCodes.resize(k);
+  s.lastPacked.resize(k);
+  for (size_t c = 0; c < k; ++c)
+    s.lastPacked[c] = PairCounts::charCode(s.lastChars[c], s.lastCodes[c]);
   for (size_t h = 0; h < s.heads.size(); ++h) {
-    std::string first(s.heads[h].first);
-    std::string syl(s.heads[h].second);
-    for (size_t c = 0; c < k; ++c)
-      s.bonus[h * k + c] = dict.transitionBonus(std::string(s.lastChars[c]), first, syl);
+    auto [first, syl] = s.heads[h];
+    if (first.empty() || syl.empty()) continue;
+    PairCounts::Group g = dict.pairFreqs.group(first, 'L', syl);
+    if (g.valid && g.begin == g.end) continue;
+    for (size_t c = 0; c < k; ++c) {
+      if (s.lastChars[c].empty()) continue;
+      s.bonus[h * k + c] = g.valid && s.lastPacked[c]
+                               ? seamBonus(PairCounts::countIn(g, s.lastCodes[c]))
+                               : dict.transitionBonus(std::string(s.lastChars[c]),
+                                                      std::string(first), std::string(syl));
+    }
   }
 }
 
@@ -316,9 +336,7 @@ float Dictionary::transitionBonus(const std::string& prevLastChar, const std::st
                                   const std::string& curFirstSyl) const {
   if (pairFreqs.empty() || prevLastChar.empty() || curFirstChar.empty() || curFirstSyl.empty())
     return 0.0f;
-  uint32_t f = pairFreq(curFirstChar, 'L', prevLastChar, curFirstSyl);
-  if (f == 0) return 0.0f;
-  return std::min(1.0f, 0.22f * std::log10(static_cast<float>(f) + 1.0f));
+  return seamBonus(pairFreq(curFirstChar, 'L', prevLastChar, curFirstSyl));
 }
 
 }  // namespace kavri

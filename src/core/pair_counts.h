@@ -1,0 +1,63 @@
+// Counts of a character's reading next to a neighbour (char_pinyin_pair.txt), keyed by
+// character, side, neighbour and syllable. Looked up on every seam the sentence decoder
+// scores, so the counts are held in a sorted array of packed integer keys rather than in a
+// table of concatenated strings; a key that does not fit the packed form is still kept.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace kavri {
+
+class PairCounts {
+ public:
+  // One neighbour of a (character, side, syllable) group.
+  struct Row {
+    uint64_t group;
+    uint32_t neighbour;  // the neighbour's bytes, packed
+    uint32_t count;
+  };
+  // The rows of one group, sorted by neighbour; usable only when valid.
+  struct Group {
+    const Row* begin = nullptr;
+    const Row* end = nullptr;
+    bool valid = false;
+  };
+
+  PairCounts() = default;
+  // Keys are the four fields concatenated: character, side, neighbour, syllable.
+  explicit PairCounts(const std::unordered_map<std::string, uint32_t>& table) { assign(table); }
+  PairCounts& operator=(std::initializer_list<std::pair<const std::string, uint32_t>> init);
+  void assign(const std::unordered_map<std::string, uint32_t>& table);
+
+  bool empty() const { return size() == 0; }
+  size_t size() const { return rows_.size() + odd_.size(); }
+  void clear();
+
+  // The count stored under the concatenation ch + dir + nb + syl (0 when none).
+  uint32_t count(std::string_view ch, char dir, std::string_view nb, std::string_view syl) const;
+
+  // The neighbours of (ch, dir, syl) at once, for scoring one word start against many left
+  // neighbours. Not valid when the pieces are not single characters or the table holds keys
+  // outside the packed form; count() answers those.
+  Group group(std::string_view ch, char dir, std::string_view syl) const;
+  // The count of a neighbour within a valid group; charCode gives the neighbour's code.
+  static uint32_t countIn(const Group& g, uint32_t neighbour);
+  // The packed bytes of a string that is exactly one character by its lead byte, or false.
+  static bool charCode(std::string_view c, uint32_t& code);
+
+ private:
+  bool groupKey(uint32_t ch, char dir, std::string_view syl, uint64_t& key) const;
+  uint32_t countOfKey(std::string_view key) const;
+
+  std::vector<Row> rows_;  // sorted by (group, neighbour)
+  std::unordered_map<std::string, uint16_t> syllableIds_;
+  std::unordered_map<std::string, uint32_t> odd_;  // keys without a packed form
+};
+
+}  // namespace kavri
