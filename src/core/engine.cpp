@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <iterator>
+#include <string_view>
+#include <unordered_set>
 
 namespace kavri {
 
@@ -156,18 +159,35 @@ void Engine::refresh() {
   std::vector<Candidate> words;
   dict.lookup(raw, settings, words, 120);
 
-  candidates = sentences;
-  for (Candidate& w : words)
-    if (!hasWord(candidates, w.word)) candidates.push_back(std::move(w));
-
-  std::string letters = lettersOnly(raw);
-  if (!sentences.empty() && n > 0 && !letters.empty()) wholeInputWordsFirst(candidates, n, letters);
-  if (!letters.empty()) learnedWordFirst(candidates, letters);
+  // Words already listed are found through a set of views into the list; reserving first
+  // keeps those views valid while the list grows.
+  bool hasSentences = !sentences.empty();
+  candidates = std::move(sentences);
+  candidates.reserve(candidates.size() + words.size());
+  std::unordered_set<std::string_view> listed;
+  listed.reserve(candidates.size() + words.size());
+  for (const Candidate& c : candidates) listed.insert(c.word);
+  for (Candidate& w : words) {
+    if (listed.count(w.word) != 0) continue;
+    candidates.push_back(std::move(w));
+    listed.insert(candidates.back().word);
+  }
 
   std::vector<Candidate> abbrev;
   dict.lookupInitial(raw, abbrev, 5);
-  for (auto it = abbrev.rbegin(); it != abbrev.rend(); ++it)
-    if (!hasWord(candidates, it->word)) candidates.insert(candidates.begin(), *it);
+  // Abbreviations not listed yet go in front, in their own order (their words are distinct).
+  std::erase_if(abbrev, [&](const Candidate& a) { return listed.count(a.word) != 0; });
+  listed.clear();  // the views do not survive the reordering below
+
+  std::string letters = lettersOnly(raw);
+  if (hasSentences && n > 0 && !letters.empty()) wholeInputWordsFirst(candidates, n, letters);
+  if (!letters.empty()) learnedWordFirst(candidates, letters);
+
+  if (!abbrev.empty()) {
+    abbrev.reserve(abbrev.size() + candidates.size());
+    std::move(candidates.begin(), candidates.end(), std::back_inserter(abbrev));
+    candidates = std::move(abbrev);
+  }
 
   if (raw == "rq" || raw == "riqi") {
     Candidate date;
