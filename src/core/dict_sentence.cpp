@@ -28,6 +28,11 @@ struct Edge {
   std::string_view firstChar;
   std::string_view lastChar;
   std::string_view firstSyl;
+  // The first and last characters packed for the pair counts (valid when the flags are set).
+  uint32_t firstCode;
+  uint32_t lastCode;
+  bool firstPacked;
+  bool lastPacked;
 };
 
 struct Node {
@@ -45,13 +50,13 @@ struct Scratch {
   // Seam bonuses of one position: the bonus depends only on the previous word's last
   // character and the next word's first character and syllable, so it is computed once per
   // distinct pair of those instead of once per pair of node and edge.
-  std::vector<std::string_view> lastChars;  // distinct last characters of the nodes' words
-  std::vector<size_t> nodeChar;             // per node: index into lastChars
-  std::vector<std::pair<std::string_view, std::string_view>> heads;  // distinct (char, syl)
-  std::vector<size_t> edgeHead;                                      // per edge: into heads
-  std::vector<float> bonus;         // heads.size() x lastChars.size()
-  std::vector<uint32_t> lastCodes;  // per last character: its packed code
-  std::vector<char> lastPacked;     // per last character: whether it has one
+  std::vector<const Edge*> lastNodes;  // edges of distinct last characters among the nodes
+  std::vector<size_t> nodeChar;        // per node: index into lastNodes
+  std::vector<const Edge*> heads;      // edges of distinct (first character, syllable)
+  std::vector<size_t> edgeHead;        // per edge: index into heads
+  std::vector<float> bonus;            // heads.size() x lastChars.size()
+  std::vector<uint32_t> lastCodes;     // per last character: its packed code
+  std::vector<char> lastPacked;        // per last character: whether it has one
   std::vector<std::string> folded;
   std::vector<std::string> spelled;
   std::string key;
@@ -139,8 +144,20 @@ void addEdges(const std::vector<Dictionary::Item>& items, Scratch& s, size_t fro
     if (syllableCount(e.pinyin) < len) continue;
     if (unfolded && !spellsUnfolded(e, fuzzy, s.spelledKey)) continue;
     bool whole = from == 0 && from + len == n;
-    list.push_back(Edge{from, from + len, &e, edgeScore(e, len, whole), firstCharOf(e.word),
-                        lastCharOf(e.word), firstSylOf(e.pinyin)});
+    Edge edge{from,
+              from + len,
+              &e,
+              edgeScore(e, len, whole),
+              firstCharOf(e.word),
+              lastCharOf(e.word),
+              firstSylOf(e.pinyin),
+              0,
+              0,
+              false,
+              false};
+    edge.firstPacked = PairCounts::charCode(edge.firstChar, edge.firstCode);
+    edge.lastPacked = PairCounts::charCode(edge.lastChar, edge.lastCode);
+    list.push_back(edge);
   }
 }
 
@@ -179,12 +196,27 @@ bool byScore(const Node& a, const Node& b) {
   return a.score > b.score;
 }
 
-template <class T>
-size_t indexIn(std::vector<T>& list, const T& value) {
-  auto it = std::find(list.begin(), list.end(), value);
-  if (it != list.end()) return static_cast<size_t>(it - list.begin());
-  list.push_back(value);
-  return list.size() - 1;
+// Index of the edge's last character in the distinct list, added when new.
+size_t lastCharIndex(const Edge& e, Scratch& s) {
+  for (size_t c = 0; c < s.lastNodes.size(); ++c) {
+    const Edge& o = *s.lastNodes[c];
+    if (o.lastPacked != e.lastPacked) continue;
+    if (e.lastPacked ? o.lastCode == e.lastCode : o.lastChar == e.lastChar) return c;
+  }
+  s.lastNodes.push_back(&e);
+  return s.lastNodes.size() - 1;
+}
+
+// Index of the edge's first character and syllable in the distinct list, added when new.
+size_t headIndex(const Edge& e, Scratch& s) {
+  for (size_t h = 0; h < s.heads.size(); ++h) {
+    const Edge& o = *s.heads[h];
+    if (o.firstPacked != e.firstPacked) continue;
+    if (e.firstPacked ? o.firstCode != e.firstCode : o.firstChar != e.firstChar) continue;
+    if (o.firstSyl == e.firstSyl) return h;
+  }
+  s.heads.push_back(&e);
+  return s.heads.size() - 1;
 }
 
 // Bonus of a seam whose pair of readings was counted f times.
@@ -197,31 +229,28 @@ float seamBonus(uint32_t f) {
 // word start are fetched once as a group; most groups are empty, leaving the row at 0.
 void seamTable(const Dictionary& dict, const std::vector<Node>& here,
                const std::vector<Edge>& edges, Scratch& s) {
-  s.lastChars.clear();
+  s.lastNodes.clear();
   s.nodeChar.resize(here.size());
   for (size_t i = 0; i < here.size(); ++i)
-    s.nodeChar[i] = here[i].edge ? indexIn(s.lastChars, here[i].edge->lastChar) : 0;
+    s.nodeChar[i] = here[i].edge ? lastCharIndex(*here[i].edge, s) : 0;
   s.heads.clear();
   s.edgeHead.resize(edges.size());
-  for (size_t j = 0; j < edges.size(); ++j)
-    s.edgeHead[j] = indexIn(s.heads, std::pair{edges[j].firstChar, edges[j].firstSyl});
-  size_t k = s.lastChars.size();
+  for (size_t j = 0; j < edges.size(); ++j) s.edgeHead[j] = headIndex(edges[j], s);
+  size_t k = s.lastNodes.size();
   s.bonus.assign(s.heads.size() * k, 0.0f);
   if (dict.pairFreqs.empty()) return;
-  s.lastCodes.resize(k);
-  s.lastPacked.resize(k);
-  for (size_t c = 0; c < k; ++c)
-    s.lastPacked[c] = PairCounts::charCode(s.lastChars[c], s.lastCodes[c]);
   for (size_t h = 0; h < s.heads.size(); ++h) {
-    auto [first, syl] = s.heads[h];
+    std::string_view first = s.heads[h]->firstChar;
+    std::string_view syl = s.heads[h]->firstSyl;
     if (first.empty() || syl.empty()) continue;
     PairCounts::Group g = dict.pairFreqs.group(first, 'L', syl);
     if (g.valid && g.begin == g.end) continue;
     for (size_t c = 0; c < k; ++c) {
-      if (s.lastChars[c].empty()) continue;
-      s.bonus[h * k + c] = g.valid && s.lastPacked[c]
-                               ? seamBonus(PairCounts::countIn(g, s.lastCodes[c]))
-                               : dict.transitionBonus(std::string(s.lastChars[c]),
+      const Edge& prev = *s.lastNodes[c];
+      if (prev.lastChar.empty()) continue;
+      s.bonus[h * k + c] = g.valid && prev.lastPacked
+                               ? seamBonus(PairCounts::countIn(g, prev.lastCode))
+                               : dict.transitionBonus(std::string(prev.lastChar),
                                                       std::string(first), std::string(syl));
     }
   }
@@ -236,7 +265,7 @@ void search(const Dictionary& dict, size_t n, Scratch& s) {
     if (here.empty()) continue;
     const std::vector<Edge>& edges = s.edges[p];
     seamTable(dict, here, edges, s);
-    size_t k = s.lastChars.size();
+    size_t k = s.lastNodes.size();
     for (size_t j = 0; j < edges.size(); ++j) {
       const Edge& e = edges[j];
       std::vector<Node>& target = s.nodes[e.to];
