@@ -15,30 +15,40 @@ First a raw count per line, on the scale of plain corpus counts:
                dictionary (a ~60M-token corpus of mostly written text). Words
                known only to libime (no count anywhere) get kUnseenWordFreq.
                Secondary readings of a word (libime's alternatives, e.g. 暖和
-               nuan he beside nuan huo) get raw // kAltReadingDivisor.
+               nuan he beside nuan huo) get raw // kAltReadingDivisor. A word with
+               a seam that also reads as one syllable (预案 yu an ~ yuan) gets
+               raw // kMergeableDivisor (see the constant).
   characters:  raw of each reading = its per-reading count in rime pinyin_simp
                (the same essay corpus split by reading, e.g. 的 de 4.8M / di 1589);
                a reading of a character of the general standard set gets at least
                kCharFloor (the first reading) or kCharFloor // 5 (the others).
                Characters outside the standard set get at most kRareCharFreq,
-               unscaled, so they never crowd out standard characters.
+               unscaled, so they never crowd out standard characters. Interjection
+               readings (嗯 n, ng) get at most kInterjectionFreq.
 
-Then freq = scaleFreq(raw, alpha, offset): with L = log10(raw + 1) and
-t = alpha * L - offset, freq = 10^t when t >= 1, else a linear ramp from 0 to 10
-over L in [0, (offset + 1) / alpha] (monotonic and continuous, so rare words keep
-their order). In log terms: log10(freq) = alpha * log10(raw) - offset.
+Characters: freq = scaleFreq(raw, charAlpha, 0) = raw^1.4 (的 4.8M -> 2.3e9, below
+the 32-bit limit). The decoder scores a single character 0.32 * L - 3.6 with
+L = log10(freq + 1), so its score is about 0.45 * log10(raw) - 3.6, always negative.
 
-Why: the engine scores a lookup candidate by b * log10(freq + 10) and a sentence
-word by L = log10(freq + 1). In the sentence decoder a one-syllable word scores
-0.32 * L - 3.6 (always negative), a longer word scores L plus 1.5 * (L - 1.7) / 3.3
-per extra syllable (full near freq 100,000), so every multi-syllable word adds a
-non-negative amount and a path through rare words beats common single
-characters unless rare words score near 0 and common ones far above. Stretching
-the word scale (kWordAlpha 2.5, kWordOffset 7: raw 1,600 -> 10, raw 10,000 -> 1,000,
-raw 100,000 -> 3.2M) gives that spread; characters are stretched less
-(kCharAlpha 1.4: 的 4.8M -> 2.3e9, below the 32-bit limit) so frequent single
-characters still win their one-syllable slots. These constants were chosen by
-measuring whole-clause conversion; change them with the command-line options.
+Words: the decoder scores a word of n >= 2 syllables L + 1.5 * (n - 1) * g with
+g = (L - 1.7) / 3.3 clamped to [0, 1.1], always >= 0. Every multi-syllable word on a
+path therefore adds to the path, and the stored frequency decides how much. The
+generator picks the frequency whose decoder score is
+
+  score = wordBase + wordPerSyllable * (n - 1) + wordSlope * log10(raw + 1)
+
+(wordFreq inverts the decoder's formula; a target <= 0 gives freq 1). Why this form:
+with a plain power of the raw count every word carries a large constant, so a path
+of two two-syllable words (even rare ones: 德尔 + 禁止) beat a character plus a
+three-syllable word (的 + 二进制), and a four-syllable idiom lost to two short
+words. The negative base (-10) takes that constant away, so a rare word
+(raw < ~10,000) scores near 0 and cannot win on its mere presence; the per-syllable
+term (3) pays each longer word for the seams it avoids; the slope (2.5) keeps the
+spread between common and rare words. These constants were chosen by measuring
+whole-clause conversion on a development set (top-1 35.8 % -> 41.1 % with the
+text pair counts of buildPairs); change them with the command-line options. The
+lookup list orders candidates of one key by freq, which this mapping keeps
+monotonic within each word length.
 """
 
 import argparse
@@ -50,22 +60,35 @@ import sys
 import radicals
 import sources
 import symbols
+import text
 
 kJiebaWeight = 1.7
-kWordAlpha = 2.5
-kWordOffset = 7.0
+kWordBase = -10.0
+kWordPerSyllable = 3.0
+kWordSlope = 2.5
 kCharAlpha = 1.4
 kCharOffset = 0.0
 kUnseenWordFreq = 1
 kCharFloor = 10
 kRareCharFreq = 1
 kAltReadingDivisor = 10
+# Words with a seam that also reads as one syllable (yu an ~ yuan, xi an ~ xian): the
+# decoder tries that split as its second segmentation, and such a word would then beat
+# the single character the user meant. Typists separate these words with an apostrophe.
+kMergeableDivisor = 100
+# Interjection readings (嗯 n, ng; 呣 m) would let the decoder split jin into ji n or
+# xiang into xia ng; nobody types them for these characters, so they stay rare.
+kInterjections = frozenset(("m", "n", "ng", "hm", "hng"))
+kInterjectionFreq = 10
 kMaxWordChars = 8
 # dict_sys.txt size: the engine holds every line in memory (already sorted, so its load
 # sort has little to do); ~260k lines keep start-up fast and memory near 80 MB. The lines cut
 # are the rarest words (raw count below ~20).
 kMaxDictLines = 260000
 kMinPairCount = 3000
+# Running-text pair counts are multiplied by this to sit on the scale of the word counts
+# (the essay is about a hundred times larger than the running text).
+kTextPairWeight = 100
 kNameMinCount = 3
 
 # Fixed readings of proper names that general converters get wrong.
@@ -116,6 +139,35 @@ def scaleFreq(raw, alpha, offset):
     if t >= 1:
         return min(int(round(10**t)), 4000000000)
     return int(round(10 * level * alpha / (offset + 1)))
+
+
+def wordScore(level, syllables):
+    """The sentence decoder's score of a multi-syllable word whose log10(freq + 1) is level."""
+    g = min(1.1, max(0.0, (level - 1.7) / 3.3))
+    return level + 1.5 * (syllables - 1) * g
+
+
+def wordFreq(raw, syllables, base, perSyllable, slope):
+    """Maps a word's raw count to the stored frequency whose decoder score is
+    base + perSyllable * (syllables - 1) + slope * log10(raw + 1) (see the module comment).
+    wordScore is increasing in the level, so the level is found by bisection."""
+    target = base + perSyllable * (syllables - 1) + slope * math.log10(raw + 1)
+    if target <= 0:
+        return 1
+    lo, hi = 0.0, math.log10(4000000001)
+    if wordScore(hi, syllables) <= target:
+        return 4000000000
+    for _ in range(50):
+        mid = (lo + hi) / 2
+        if wordScore(mid, syllables) < target:
+            lo = mid
+        else:
+            hi = mid
+    return max(1, int(round(10**lo - 1)))
+
+
+def mergeable(syls):
+    return any(syls[i][0] in "aoe" and syls[i - 1] + syls[i] in sources.kSyllableSet for i in range(1, len(syls)))
 
 
 def log(msg):
@@ -180,6 +232,9 @@ class Inputs:
         for name in ("lex-cn-place.lex", "lex-admin.lex", "lex-org.lex", "lex-company.lex"):
             self.places += sources.readFrisoList(os.path.join(friso, name))
         self.cldr = sources.readCldrNames(os.path.join(share, "unicode/cldr/common/annotations/zh.xml"))
+        docs = text.listFiles(os.path.join(share, "libreoffice/help/zh-CN"), ".html")
+        docs += text.listFiles(os.path.join(share, "man/zh_CN"), ".gz")
+        self.textRuns = text.readRuns(docs)
 
 
 class Characters:
@@ -230,6 +285,8 @@ class Characters:
                 f = max(c, kCharFloor if i == 0 else kCharFloor // 5)
             else:
                 f = min(c, kRareCharFreq)
+            if r in kInterjections:
+                f = min(f, kInterjectionFreq)
             self.freqs[(ch, r)] = f
 
     def isPolyphonic(self, ch):
@@ -270,13 +327,18 @@ class Words:
             freq = int(essay + self.jiebaWeight * jieba)
             if freq == 0:
                 freq = kUnseenWordFreq
+            if mergeable(readings[w]):
+                freq = max(1, freq // kMergeableDivisor)
             py = " ".join(readings[w])
             self.primary[w] = py
             self.entries[(w, py)] = freq
             for syls, _ in inp.libime.get(w, []):
                 alt = " ".join(syls)
                 if alt != py and len(syls) == len(w) and sources.validReading(syls):
-                    self.entries.setdefault((w, alt), max(1, freq // kAltReadingDivisor))
+                    altFreq = freq // kAltReadingDivisor
+                    if mergeable(syls):
+                        altFreq //= kMergeableDivisor
+                    self.entries.setdefault((w, alt), max(1, altFreq))
 
     @staticmethod
     def _reading(w, inp):
@@ -305,7 +367,7 @@ def buildDict(chars, words, scale):
         items.append((ch, r, f))
     wordItems = sorted(((w, py, raw) for (w, py), raw in words.entries.items()), key=lambda t: (-t[2], utf8(t[0]), t[1]))
     room = kMaxDictLines - len(items)
-    items += [(w, py, scaleFreq(raw, scale.wordAlpha, scale.wordOffset)) for w, py, raw in wordItems[:room]]
+    items += [(w, py, wordFreq(raw, len(w), scale.wordBase, scale.wordPerSyllable, scale.wordSlope)) for w, py, raw in wordItems[:room]]
     kept = {(w, py) for w, py, _ in items}
     items.sort(key=lambda t: (keyOf(t[1]), -t[2], utf8(t[0]), t[1]))
     return items, kept
@@ -337,12 +399,24 @@ def buildPos(inp, chars):
     return sorted(rows, key=lambda kv: (utf8(kv[0][0]), kv[0][1], kv[0][2]))
 
 
-def buildPairs(words, kept):
+def textPairs(inp, chars, words):
+    """Pair counts from the running text, each character read as its segmented word reads it."""
+    wordCounts = {w: f for (w, py), f in words.entries.items() if py == words.primary.get(w)}
+    charCounts = {}
+    for (ch, _), f in chars.freqs.items():
+        charCounts[ch] = charCounts.get(ch, 0) + f
+    seg = text.Segmenter(wordCounts, charCounts, {ch: rs[0] for ch, rs in chars.readings.items()})
+    return text.countPairs(inp.textRuns, seg, words.primary)
+
+
+def buildPairs(words, kept, textCounts, textWeight):
     """How often a character takes a reading next to a given neighbour, summed over
     the raw counts of the dictionary words that hold the pair. Monophonic characters
     are included too: the sentence decoder rewards every seam whose pair is listed,
     and leaving them out would favour words that start with a polyphonic character.
-    Pairs rarer than kMinPairCount are left out to keep the file small."""
+    The running-text counts (weighted by textWeight) add the pairs that stand across
+    a word boundary, which are what the decoder's seams actually see. Pairs rarer than
+    kMinPairCount are left out to keep the file small."""
     counts = {}
     for (w, py), f in words.entries.items():
         if (w, py) not in kept or py != words.primary.get(w):
@@ -354,6 +428,8 @@ def buildPairs(words, kept):
             counts[k] = counts.get(k, 0) + f
             k = (a, "R", b, syls[i])
             counts[k] = counts.get(k, 0) + f
+    for k, v in textCounts.items():
+        counts[k] = counts.get(k, 0) + int(v * textWeight)
     rows = [(k, min(v, 4000000000)) for k, v in counts.items() if v >= kMinPairCount]
     rows.sort(key=lambda kv: (utf8(kv[0][0]), kv[0][1], utf8(kv[0][2]), kv[0][3]))
     return rows
@@ -412,8 +488,10 @@ def main():
     ap.add_argument("--helper", required=True, help="path of helper.js")
     ap.add_argument("--out", required=True, help="the data directory to write")
     ap.add_argument("--jieba-weight", dest="jiebaWeight", type=float, default=kJiebaWeight)
-    ap.add_argument("--word-alpha", dest="wordAlpha", type=float, default=kWordAlpha)
-    ap.add_argument("--word-offset", dest="wordOffset", type=float, default=kWordOffset)
+    ap.add_argument("--word-base", dest="wordBase", type=float, default=kWordBase)
+    ap.add_argument("--word-per-syllable", dest="wordPerSyllable", type=float, default=kWordPerSyllable)
+    ap.add_argument("--word-slope", dest="wordSlope", type=float, default=kWordSlope)
+    ap.add_argument("--text-pair-weight", dest="textPairWeight", type=float, default=kTextPairWeight)
     ap.add_argument("--char-alpha", dest="charAlpha", type=float, default=kCharAlpha)
     ap.add_argument("--char-offset", dest="charOffset", type=float, default=kCharOffset)
     args = ap.parse_args()
@@ -434,7 +512,7 @@ def main():
     writeLines(os.path.join(args.out, "char_pinyin.txt"), buildCharPinyin(chars, args.helper))
     pos = buildPos(inp, chars)
     writeLines(os.path.join(args.out, "char_pinyin_pos.txt"), (f"{c}\t{p}\t{s}\t{v}" for (c, p, s), v in pos))
-    pairs = buildPairs(words, kept)
+    pairs = buildPairs(words, kept, textPairs(inp, chars, words), args.textPairWeight)
     writeLines(os.path.join(args.out, "char_pinyin_pair.txt"), (f"{c}\t{d}\t{n}\t{s}\t{v}" for (c, d, n, s), v in pairs))
     log(f"pos {len(pos)}, pairs {len(pairs)}")
     proper = buildProper(inp, chars, words, args.helper)

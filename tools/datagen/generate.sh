@@ -20,6 +20,7 @@ tree="$work/root"
 
 # Pinned Debian 12 packages (name=version). The tools among them (opencc,
 # libime_pinyindict) run from the unpacked tree with their libraries beside them.
+# The last two give running text (help pages, manual pages) for character-pair counts.
 kDebs=(
   rime-essay=0.0~git20230204.e0519d0-1
   rime-data-pinyin-simp=0.0~git20230104.52b9c75-1
@@ -39,6 +40,8 @@ kDebs=(
   libopencc1.1=1.1.6+ds1-1
   libopencc-data=1.1.6+ds1-1
   libmarisa0=0.2.6-13+b1
+  libreoffice-help-zh-cn=4:7.4.7-1+deb12u14
+  manpages-zh=1.6.4.0-1
 )
 
 fetchDebs() {
@@ -56,10 +59,15 @@ fetchDebs() {
       exit 1
     }
   fi
-  if [[ ! -f "$tree/.unpacked" ]]; then
-    for deb in "$debs"/*.deb; do dpkg-deb -x "$deb" "$tree"; done
-    touch "$tree/.unpacked"
-  fi
+  # One marker per package, so a newly pinned package is unpacked into an existing tree.
+  for deb in "$debs"/*.deb; do
+    local mark
+    mark="$tree/.unpacked-$(basename "$deb")"
+    if [[ ! -f "$mark" ]]; then
+      dpkg-deb -x "$deb" "$tree"
+      touch "$mark"
+    fi
+  done
 }
 
 fetchNpm() {

@@ -1,0 +1,110 @@
+"""Character-pair counts from running Chinese text.
+
+The dictionaries give how often each word occurs but not what stands next to it; the
+sentence decoder's seam bonus needs exactly that. Running text (documentation and
+manual pages) is cut at every non-Han character, each run is segmented into words
+with the dictionary counts, every character takes the reading its word gives it, and
+each adjacent pair of characters is counted, across word boundaries too.
+"""
+
+import gzip
+import html
+import math
+import os
+import re
+
+kHanRun = re.compile(r"[\u4e00-\u9fff]+")
+kTag = re.compile(r"<script.*?</script>|<style.*?</style>|<[^>]*>", re.S)
+kMaxWord = 8
+
+
+def _decode(raw):
+    """Old manual pages are in GB 18030 (a superset of GB 2312), newer ones in UTF-8."""
+    try:
+        return raw.decode("utf-8")
+    except UnicodeDecodeError:
+        return raw.decode("gb18030", "replace")
+
+
+def readRuns(paths):
+    """Han runs of two or more characters from HTML pages and gzipped manual pages,
+    in the order of the sorted paths (so the counts do not depend on the file system)."""
+    runs = []
+    for path in sorted(paths):
+        if path.endswith(".gz"):
+            with gzip.open(path) as f:
+                text = _decode(f.read())
+        else:
+            with open(path, "rb") as f:
+                text = kTag.sub(" ", _decode(f.read()))
+            text = html.unescape(text)
+        runs += [r for r in kHanRun.findall(text) if len(r) >= 2]
+    return runs
+
+
+def listFiles(root, suffix):
+    out = []
+    for d, _, files in os.walk(root):
+        out += [os.path.join(d, f) for f in files if f.endswith(suffix)]
+    return sorted(out)
+
+
+class Segmenter:
+    """Most probable split of a run into known words (unigram model over raw counts)."""
+
+    def __init__(self, wordCounts, charCounts, charReading):
+        total = float(sum(wordCounts.values()) + sum(charCounts.values()))
+        self.cost = {}
+        for w, c in wordCounts.items():
+            self.cost[w] = -math.log(max(c, 1) / total)
+        for ch, c in charCounts.items():
+            self.cost[ch] = -math.log(max(c, 1) / total)
+        self.unknown = -math.log(0.5 / total)
+        self.charReading = charReading
+
+    def split(self, run):
+        n = len(run)
+        best = [0.0] + [math.inf] * n
+        back = [0] * (n + 1)
+        for i in range(n):
+            if best[i] == math.inf:
+                continue
+            for j in range(i + 1, min(n, i + kMaxWord) + 1):
+                w = run[i:j]
+                c = self.cost.get(w)
+                if c is None:
+                    if j > i + 1:
+                        continue
+                    c = self.unknown
+                if best[i] + c < best[j]:
+                    best[j] = best[i] + c
+                    back[j] = i
+        words = []
+        j = n
+        while j > 0:
+            words.append(run[back[j] : j])
+            j = back[j]
+        return words[::-1]
+
+
+def countPairs(runs, seg, wordReading):
+    """(character, direction, neighbour, syllable) -> count over all runs; a pair is
+    left out when either character has no reading."""
+    counts = {}
+    for run in runs:
+        syls = []
+        for w in seg.split(run):
+            py = wordReading.get(w) if len(w) > 1 else None
+            if py:
+                syls += py.split(" ")
+            else:
+                syls += [seg.charReading.get(ch) for ch in w]
+        for i in range(len(run) - 1):
+            a, b = run[i], run[i + 1]
+            if syls[i] is None or syls[i + 1] is None:
+                continue
+            k = (b, "L", a, syls[i + 1])
+            counts[k] = counts.get(k, 0) + 1
+            k = (a, "R", b, syls[i])
+            counts[k] = counts.get(k, 0) + 1
+    return counts
