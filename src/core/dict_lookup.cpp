@@ -55,13 +55,6 @@ bool startsWith(const std::string& s, const std::string& prefix) {
   return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
 }
 
-std::string withoutSpaces(const std::string& s) {
-  std::string out;
-  for (char c : s)
-    if (c != ' ') out += c;
-  return out;
-}
-
 bool isSingleChar(const std::string& word) {
   return utf8Chars(word) == 1;
 }
@@ -71,6 +64,24 @@ Candidate candidateOf(const Entry& e, float score) {
   static_cast<Entry&>(c) = e;
   c.score = score;
   return c;
+}
+
+// A match before selection: the entry and its score. Thousands of these are ranked per key
+// press and only the kept ones become Candidates, so the words are not copied before then.
+struct Hit {
+  const Entry* entry;
+  float score;
+};
+
+// Whether pinyin without its spaces equals letters, without building that string.
+bool spellsWithoutSpaces(const std::string& pinyin, const std::string& letters) {
+  size_t j = 0;
+  for (char c : pinyin) {
+    if (c == ' ') continue;
+    if (j == letters.size() || letters[j] != c) return false;
+    ++j;
+  }
+  return j == letters.size();
 }
 
 // True when the normalized syllables of orig begin with syls.
@@ -143,7 +154,7 @@ bool droppedAsShort(const MatchContext& m, const Entry& e) {
 }
 
 void completionMatcher(const MatchContext& m, const LookupKey& q, const std::vector<Item>& items,
-                       float w, std::vector<Candidate>& out) {
+                       float w, std::vector<Hit>& out) {
   for (auto it = lowerBound(items, q.folded.key);
        it != items.end() && startsWith(it->key, q.folded.key); ++it) {
     const Entry& e = it->entry;
@@ -165,12 +176,12 @@ void completionMatcher(const MatchContext& m, const LookupKey& q, const std::vec
       if (multi && (e.type == kTypeName || e.type == kTypeLearned)) s *= 0.4f;
       s *= 1.25f;
     }
-    out.push_back(candidateOf(e, s));
+    out.push_back(Hit{&e, s});
   }
 }
 
 void syllablePrefixMatcher(const MatchContext& m, const LookupKey& q,
-                           const std::vector<Item>& items, float w, std::vector<Candidate>& out) {
+                           const std::vector<Item>& items, float w, std::vector<Hit>& out) {
   const std::string& key = q.folded.key;
   float whole = static_cast<float>(key.size());
   for (size_t i = 0; i < q.folded.ends.size(); ++i) {
@@ -197,14 +208,14 @@ void syllablePrefixMatcher(const MatchContext& m, const LookupKey& q,
       } else if (multi && a == key.size()) {
         t *= 1.35f;
       }
-      out.push_back(candidateOf(e, t));
+      out.push_back(Hit{&e, t});
     }
   }
 }
 
 // Single characters whose key starts with the first typed letter (inputs under 3 letters).
 void firstLetterMatcher(const MatchContext& m, const std::string& lowered,
-                        const std::vector<Item>& items, std::vector<Candidate>& out) {
+                        const std::vector<Item>& items, std::vector<Hit>& out) {
   std::string first = lowered.substr(0, 1);
   for (auto it = lowerBound(items, first); it != items.end() && startsWith(it->key, first); ++it) {
     const Entry& e = it->entry;
@@ -225,50 +236,52 @@ void firstLetterMatcher(const MatchContext& m, const std::string& lowered,
     bool exactKey =
         m.unfolded ? Dictionary::keyOf(e.pinyin, m.fuzzy) == lowered : it->key == lowered;
     if (exactKey) s *= 1.8f;
-    out.push_back(candidateOf(e, s));
+    out.push_back(Hit{&e, s});
   }
 }
 
 // Sorting with the one-syllable rule: single characters first, except that the best word
 // spelling the whole input goes to the very front when it beats every single character.
 // Sorts positions rather than the candidates themselves, which are large to move.
-std::vector<uint32_t> sortedOrder(const std::vector<Candidate>& out, bool singleSyllable,
+std::vector<uint32_t> sortedOrder(const std::vector<Hit>& out, bool singleSyllable,
                                   const std::string& lowered) {
   float maxSingle = 0;
-  const Candidate* best = nullptr;
+  const Hit* best = nullptr;
   std::vector<char> single(out.size());
   for (size_t i = 0; i < out.size(); ++i) {
-    const Candidate& c = out[i];
-    single[i] = isSingleChar(c.word);
+    const Hit& c = out[i];
+    single[i] = isSingleChar(c.entry->word);
     if (!singleSyllable) continue;
     if (single[i]) {
       maxSingle = std::max(maxSingle, c.score);
-    } else if ((!best || c.score > best->score) && withoutSpaces(c.pinyin) == lowered) {
+    } else if ((!best || c.score > best->score) && spellsWithoutSpaces(c.entry->pinyin, lowered)) {
       best = &c;
     }
   }
   std::vector<uint32_t> order(out.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<uint32_t>(i);
   std::sort(order.begin(), order.end(), [&](uint32_t ia, uint32_t ib) {
-    const Candidate& a = out[ia];
-    const Candidate& b = out[ib];
+    const Hit& a = out[ia];
+    const Hit& b = out[ib];
     if (singleSyllable && single[ia] != single[ib]) return single[ia] > single[ib];
     if (a.score != b.score) return a.score > b.score;
-    if (a.word.size() != b.word.size()) return a.word.size() < b.word.size();
-    return a.word < b.word;
+    const std::string& aw = a.entry->word;
+    const std::string& bw = b.entry->word;
+    if (aw.size() != bw.size()) return aw.size() < bw.size();
+    return aw < bw;
   });
   bool promote = best && best->score > 0 && maxSingle > 0 && maxSingle < best->score;
   if (!promote) return order;
   auto it = std::find_if(order.begin(), order.end(), [&](uint32_t i) {
-    return out[i].word == best->word && out[i].pinyin == best->pinyin;
+    return out[i].entry->word == best->entry->word && out[i].entry->pinyin == best->entry->pinyin;
   });
   if (it != order.end()) std::rotate(order.begin(), it, it + 1);
   return order;
 }
 
 // Keeps the first of each word, at most count longer words, at most 7 names in a row.
-void selectCandidates(std::vector<Candidate>& out, const std::vector<uint32_t>& order,
-                      size_t count) {
+void selectCandidates(const std::vector<Hit>& hits, const std::vector<uint32_t>& order,
+                      size_t count, std::vector<Candidate>& out) {
   std::vector<uint32_t> kept;
   std::vector<uint32_t> deferred;
   size_t nextDeferred = 0;
@@ -282,7 +295,7 @@ void selectCandidates(std::vector<Candidate>& out, const std::vector<uint32_t>& 
     }
   };
   for (uint32_t i : order) {
-    const Candidate& c = out[i];
+    const Entry& c = *hits[i].entry;
     if (!met.insert(c.word).second) continue;
     if (isSingleChar(c.word)) {
       kept.push_back(i);
@@ -305,10 +318,8 @@ void selectCandidates(std::vector<Candidate>& out, const std::vector<uint32_t>& 
     }
   }
   flushDeferred(deferred.size());
-  std::vector<Candidate> result;
-  result.reserve(kept.size());
-  for (uint32_t i : kept) result.push_back(std::move(out[i]));
-  out = std::move(result);
+  out.reserve(kept.size());
+  for (uint32_t i : kept) out.push_back(candidateOf(*hits[i].entry, hits[i].score));
 }
 
 }  // namespace
@@ -391,41 +402,44 @@ void Dictionary::lookup(const std::string& input, const FuzzyOptions& fuzzy,
                  !foldsAll(fuzzy), lowered.size(),
                  singleSyllable,   hasApostrophe && !forcedSyls.empty(),
                  forcedSyls,       now};
+  std::vector<Hit> hits;
   for (;;) {
     for (const LookupKey& q : keys) {
-      syllablePrefixMatcher(m, q, userItems, kUserListWeight, out);
-      completionMatcher(m, q, userItems, kUserListWeight, out);
-      syllablePrefixMatcher(m, q, systemItems, kSystemListWeight, out);
-      completionMatcher(m, q, systemItems, kSystemListWeight, out);
+      syllablePrefixMatcher(m, q, userItems, kUserListWeight, hits);
+      completionMatcher(m, q, userItems, kUserListWeight, hits);
+      syllablePrefixMatcher(m, q, systemItems, kSystemListWeight, hits);
+      completionMatcher(m, q, systemItems, kSystemListWeight, hits);
     }
-    if (!m.forced || !out.empty()) break;
+    if (!m.forced || !hits.empty()) break;
     m.forced = false;  // the fixed syllables matched nothing: drop the filter
   }
 
   if (lowered.size() < 3) {
-    out.erase(std::remove_if(out.begin(), out.end(),
-                             [](const Candidate& c) { return c.word.size() > 3; }),
-              out.end());
+    std::erase_if(hits, [](const Hit& h) { return h.entry->word.size() > 3; });
     if (!lowered.empty()) {
-      firstLetterMatcher(m, lowered, userItems, out);
-      firstLetterMatcher(m, lowered, systemItems, out);
+      firstLetterMatcher(m, lowered, userItems, hits);
+      firstLetterMatcher(m, lowered, systemItems, hits);
     }
     if (lowered.size() == 1) {
-      for (Candidate& c : out)
-        if (isSingleChar(c.word))
-          c.score =
-              log10f(static_cast<float>(fusedCharFreq(domainCharFreq, c.word, c.freq)) + 10.0f);
+      for (Hit& h : hits) {
+        const Entry& e = *h.entry;
+        if (isSingleChar(e.word))
+          h.score =
+              log10f(static_cast<float>(fusedCharFreq(domainCharFreq, e.word, e.freq)) + 10.0f);
+      }
     }
   }
 
   if (lowered.size() >= 2) {
-    for (Candidate& c : out) {
-      bool spaced = c.pinyin.find(' ') != std::string::npos;
-      if ((isSingleChar(c.word) || spaced) && withoutSpaces(c.pinyin) == lowered) c.score *= 1.3f;
+    for (Hit& h : hits) {
+      const Entry& e = *h.entry;
+      bool spaced = e.pinyin.find(' ') != std::string::npos;
+      if ((isSingleChar(e.word) || spaced) && spellsWithoutSpaces(e.pinyin, lowered))
+        h.score *= 1.3f;
     }
   }
 
-  selectCandidates(out, sortedOrder(out, singleSyllable, lowered), count);
+  selectCandidates(hits, sortedOrder(hits, singleSyllable, lowered), count, out);
 }
 
 void Dictionary::lookupInitial(const std::string& input, std::vector<Candidate>& out,
