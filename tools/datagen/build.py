@@ -89,6 +89,13 @@ kMinPairCount = 3000
 # Running-text pair counts are multiplied by this to sit on the scale of the word counts
 # (the essay is about a hundred times larger than the running text).
 kTextPairWeight = 100
+# Running-text word and character counts are multiplied by this before they are added
+# to the raw counts: enough to lift technical words, not to outweigh general use.
+kTextWordWeight = 30
+# A two- or three-character word rarer than this (raw count, about one in a million
+# words) is dropped: the decoder scores every multi-syllable word above any pair of
+# single characters, so such rare words (安得, 德尔) displaced common characters.
+kMinShortWordCount = 300
 kNameMinCount = 3
 
 # Fixed readings of proper names that general converters get wrong.
@@ -399,14 +406,33 @@ def buildPos(inp, chars):
     return sorted(rows, key=lambda kv: (utf8(kv[0][0]), kv[0][1], kv[0][2]))
 
 
-def textPairs(inp, chars, words):
-    """Pair counts from the running text, each character read as its segmented word reads it."""
+def segmentText(inp, chars, words):
+    """The running text split into words with the dictionary's own counts."""
     wordCounts = {w: f for (w, py), f in words.entries.items() if py == words.primary.get(w)}
     charCounts = {}
     for (ch, _), f in chars.freqs.items():
         charCounts[ch] = charCounts.get(ch, 0) + f
-    seg = text.Segmenter(wordCounts, charCounts, {ch: rs[0] for ch, rs in chars.readings.items()})
-    return text.countPairs(inp.textRuns, seg, words.primary)
+    seg = text.Segmenter(wordCounts, charCounts)
+    return [seg.split(run) for run in inp.textRuns]
+
+
+def addTextCounts(segmented, chars, words, weight):
+    """Adds weight times the running-text count of each known word (its main reading)
+    and character (its most frequent reading; interjection readings excepted)."""
+    for w, c in sorted(text.countWords(segmented).items()):
+        if len(w) == 1:
+            rs = chars.readings.get(w)
+            if rs and (w, rs[0]) in chars.freqs and rs[0] not in kInterjections:
+                chars.freqs[(w, rs[0])] += int(weight * c)
+        else:
+            py = words.primary.get(w)
+            if py and (w, py) in words.entries:
+                words.entries[(w, py)] += int(weight * c)
+
+
+def dropRareWords(words):
+    """Two- and three-character words rarer than kMinShortWordCount leave the dictionary."""
+    words.entries = {k: v for k, v in words.entries.items() if len(k[0]) > 3 or v >= kMinShortWordCount}
 
 
 def buildPairs(words, kept, textCounts, textWeight):
@@ -491,6 +517,7 @@ def main():
     ap.add_argument("--word-base", dest="wordBase", type=float, default=kWordBase)
     ap.add_argument("--word-per-syllable", dest="wordPerSyllable", type=float, default=kWordPerSyllable)
     ap.add_argument("--word-slope", dest="wordSlope", type=float, default=kWordSlope)
+    ap.add_argument("--text-word-weight", dest="textWordWeight", type=float, default=kTextWordWeight)
     ap.add_argument("--text-pair-weight", dest="textPairWeight", type=float, default=kTextPairWeight)
     ap.add_argument("--char-alpha", dest="charAlpha", type=float, default=kCharAlpha)
     ap.add_argument("--char-offset", dest="charOffset", type=float, default=kCharOffset)
@@ -503,6 +530,10 @@ def main():
     log(f"{len(chars.readings)} characters")
     words = Words(inp, chars, args.helper, args.jiebaWeight)
     log(f"{len(words.entries)} word readings")
+    segmented = segmentText(inp, chars, words)
+    addTextCounts(segmented, chars, words, args.textWordWeight)
+    dropRareWords(words)
+    log(f"{len(segmented)} runs of running text, {len(words.entries)} word readings kept")
 
     items, kept = buildDict(chars, words, args)
     writeLines(os.path.join(args.out, "dict_sys.txt"), (f"{w}\t{py}\t{f}" for w, py, f in items))
@@ -512,7 +543,8 @@ def main():
     writeLines(os.path.join(args.out, "char_pinyin.txt"), buildCharPinyin(chars, args.helper))
     pos = buildPos(inp, chars)
     writeLines(os.path.join(args.out, "char_pinyin_pos.txt"), (f"{c}\t{p}\t{s}\t{v}" for (c, p, s), v in pos))
-    pairs = buildPairs(words, kept, textPairs(inp, chars, words), args.textPairWeight)
+    textPairs = text.countPairs(segmented, {ch: rs[0] for ch, rs in chars.readings.items()}, words.primary)
+    pairs = buildPairs(words, kept, textPairs, args.textPairWeight)
     writeLines(os.path.join(args.out, "char_pinyin_pair.txt"), (f"{c}\t{d}\t{n}\t{s}\t{v}" for (c, d, n, s), v in pairs))
     log(f"pos {len(pos)}, pairs {len(pairs)}")
     proper = buildProper(inp, chars, words, args.helper)

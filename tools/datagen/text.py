@@ -1,10 +1,12 @@
-"""Character-pair counts from running Chinese text.
+"""Word, character and character-pair counts from running Chinese text.
 
 The dictionaries give how often each word occurs but not what stands next to it; the
 sentence decoder's seam bonus needs exactly that. Running text (documentation and
 manual pages) is cut at every non-Han character, each run is segmented into words
 with the dictionary counts, every character takes the reading its word gives it, and
-each adjacent pair of characters is counted, across word boundaries too.
+each adjacent pair of characters is counted, across word boundaries too. The word
+counts of the same text add the written, technical vocabulary that the mostly
+conversational frequency sources underrate (字符 beside 支付).
 """
 
 import gzip
@@ -52,7 +54,7 @@ def listFiles(root, suffix):
 class Segmenter:
     """Most probable split of a run into known words (unigram model over raw counts)."""
 
-    def __init__(self, wordCounts, charCounts, charReading):
+    def __init__(self, wordCounts, charCounts):
         total = float(sum(wordCounts.values()) + sum(charCounts.values()))
         self.cost = {}
         for w, c in wordCounts.items():
@@ -60,7 +62,6 @@ class Segmenter:
         for ch, c in charCounts.items():
             self.cost[ch] = -math.log(max(c, 1) / total)
         self.unknown = -math.log(0.5 / total)
-        self.charReading = charReading
 
     def split(self, run):
         n = len(run)
@@ -87,18 +88,19 @@ class Segmenter:
         return words[::-1]
 
 
-def countPairs(runs, seg, wordReading):
-    """(character, direction, neighbour, syllable) -> count over all runs; a pair is
-    left out when either character has no reading."""
+def countPairs(segmented, charReading, wordReading):
+    """(character, direction, neighbour, syllable) -> count over all segmented runs;
+    a pair is left out when either character has no reading."""
     counts = {}
-    for run in runs:
+    for words in segmented:
+        run = "".join(words)
         syls = []
-        for w in seg.split(run):
+        for w in words:
             py = wordReading.get(w) if len(w) > 1 else None
             if py:
                 syls += py.split(" ")
             else:
-                syls += [seg.charReading.get(ch) for ch in w]
+                syls += [charReading.get(ch) for ch in w]
         for i in range(len(run) - 1):
             a, b = run[i], run[i + 1]
             if syls[i] is None or syls[i + 1] is None:
@@ -107,4 +109,13 @@ def countPairs(runs, seg, wordReading):
             counts[k] = counts.get(k, 0) + 1
             k = (a, "R", b, syls[i])
             counts[k] = counts.get(k, 0) + 1
+    return counts
+
+
+def countWords(segmented):
+    """How often each word (characters included) occurs in the segmented runs."""
+    counts = {}
+    for words in segmented:
+        for w in words:
+            counts[w] = counts.get(w, 0) + 1
     return counts
