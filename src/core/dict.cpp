@@ -12,7 +12,7 @@
 
 namespace kavri {
 
-std::unordered_map<std::string, uint32_t> g_bigram;
+BigramTable g_bigram;
 
 namespace {
 
@@ -20,21 +20,7 @@ constexpr float kUserListWeight = 2.5f;
 constexpr float kSystemListWeight = 1.0f;
 constexpr double kDomainFreqCap = 4000000000.0;
 constexpr uint32_t kMinSylFreq = 200;
-
-// Leading decimal digits after optional blanks and '+'; 0 if none; saturates instead of
-// wrapping so a corrupt number cannot turn into a small or huge unrelated value.
-uint64_t parseUnsigned(std::string_view s) {
-  size_t i = 0;
-  while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
-  if (i < s.size() && s[i] == '+') ++i;
-  uint64_t v = 0;
-  for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
-    uint64_t digit = static_cast<uint64_t>(s[i] - '0');
-    if (v > (UINT64_MAX - digit) / 10) return UINT64_MAX;
-    v = v * 10 + digit;
-  }
-  return v;
-}
+constexpr size_t kSylSlots = 1024;  // distinct syllables as written, kept at most half full
 
 // A signed decimal as strtoll reads it (blanks, sign, digits), saturating at the limits.
 int64_t parseSigned(std::string_view s) {
@@ -151,6 +137,25 @@ void matchList(const std::vector<Dictionary::Item>& items, const std::string& ke
   }
 }
 
+// Adjacent character pairs of the words, each with the highest freq of a word holding it.
+void buildBigrams(const std::vector<Dictionary::Item>& items) {
+  g_bigram.clear();
+  g_bigram.reserve(items.size());
+  for (const Dictionary::Item& item : items) {
+    const Entry& e = item.entry;
+    const std::string& w = e.word;
+    if (w.size() <= 5) continue;
+    for (size_t p = 0; p < w.size();) {
+      size_t l = static_cast<size_t>(utf8Len(static_cast<unsigned char>(w[p])));
+      if (p + l >= w.size()) break;
+      size_t o = static_cast<size_t>(utf8Len(static_cast<unsigned char>(w[p + l])));
+      if (p + l + o > w.size()) break;
+      g_bigram.raise(std::string_view(w).substr(p, l + o), e.freq);
+      p += l;
+    }
+  }
+}
+
 }  // namespace
 
 float typeWeight(uint8_t type) {
@@ -221,26 +226,32 @@ void Dictionary::loadTsv(const std::string& path, std::vector<Item>& items,
   items.reserve(items.size() + static_cast<size_t>(std::count(data.begin(), data.end(), '\n')) + 1);
   std::unordered_map<std::string, size_t> firstOf;  // word TAB pinyin -> index in items
   std::string_view rest(data);
-  Entry e;
-  std::string key;
   while (!rest.empty()) {
     size_t nl = rest.find('\n');
     std::string_view line = rest.substr(0, nl);
     rest.remove_prefix(nl == std::string_view::npos ? rest.size() : nl + 1);
-    if (!parseLine(line, isUser, e)) continue;
-    key.clear();
-    appendKey(key, e.pinyin, fuzzy);
-    if (key.empty()) continue;
+    // Parsed straight into its place in the list: no copy of the strings per line.
+    Item& item = items.emplace_back();
+    Entry& e = item.entry;
+    if (!parseLine(line, isUser, e)) {
+      items.pop_back();
+      continue;
+    }
+    appendKey(item.key, e.pinyin, fuzzy);
+    if (item.key.empty()) {
+      items.pop_back();
+      continue;
+    }
     if (isUser) {
-      auto [it, fresh] = firstOf.try_emplace(e.word + '\t' + e.pinyin, items.size());
+      auto [it, fresh] = firstOf.try_emplace(e.word + '\t' + e.pinyin, items.size() - 1);
       if (!fresh) {
         Entry& first = items[it->second].entry;
         first.freq = saturatingAdd(first.freq, e.freq);
         first.lastUsed = std::max(first.lastUsed, e.lastUsed);
+        items.pop_back();
         continue;
       }
     }
-    items.push_back(Item{key, e});
   }
   // The shipped file is usually in order already; checking is much cheaper than sorting.
   if (!std::is_sorted(items.begin(), items.end(), itemLess))
@@ -252,22 +263,7 @@ bool Dictionary::loadSystem(const std::string& path) {
   loadTsv(path, systemItems, kFoldAll, false);
   if (systemItems.empty()) return false;
 
-  g_bigram.clear();
-  g_bigram.reserve(systemItems.size());
-  for (const Item& item : systemItems) {
-    const Entry& e = item.entry;
-    const std::string& w = e.word;
-    if (w.size() <= 5) continue;
-    for (size_t p = 0; p < w.size();) {
-      size_t l = static_cast<size_t>(utf8Len(static_cast<unsigned char>(w[p])));
-      if (p + l >= w.size()) break;
-      size_t o = static_cast<size_t>(utf8Len(static_cast<unsigned char>(w[p + l])));
-      if (p + l + o > w.size()) break;
-      uint32_t& v = g_bigram[w.substr(p, l + o)];
-      v = std::max(v, e.freq);
-      p += l;
-    }
-  }
+  buildBigrams(systemItems);
 
   // The entries are read in place rather than copied: the same sums without a second
   // copy of the whole dictionary in memory.
@@ -283,19 +279,53 @@ bool Dictionary::loadSystem(const std::string& path) {
 void Dictionary::buildSylFreq() {
   sylFreqs.clear();
   std::string syl;
+  auto addNormalized = [&](std::string_view raw, uint32_t freq) {
+    syl.clear();
+    appendNormalized(syl, raw, {false, false});
+    uint32_t& v = sylFreqs[syl];
+    v = saturatingAdd(v, freq);
+  };
+  // Sums per syllable as written are gathered first under packed integer keys (a syllable
+  // is a few bytes), and normalized once each at the end: saturating sums of counts come
+  // out the same in any grouping.
+  std::vector<std::pair<uint64_t, uint32_t>> sums(kSylSlots);
+  size_t used = 0;
   for (const Item& item : systemItems) {
     std::string_view pinyin(item.entry.pinyin);
+    uint32_t freq = item.entry.freq;
     for (size_t start = 0; start <= pinyin.size();) {
       size_t space = pinyin.find(' ', start);
       if (space == std::string_view::npos) space = pinyin.size();
-      if (space > start) {
-        syl.clear();
-        appendNormalized(syl, pinyin.substr(start, space - start), {false, false});
-        uint32_t& v = sylFreqs[syl];
-        v = saturatingAdd(v, item.entry.freq);
-      }
+      std::string_view raw = pinyin.substr(start, space - start);
       start = space + 1;
+      if (raw.empty()) continue;
+      if (raw.size() > 7) {
+        addNormalized(raw, freq);
+        continue;
+      }
+      uint64_t packed = 0;
+      for (char c : raw) packed = (packed << 8) | static_cast<unsigned char>(c);
+      packed = (packed << (8 * (8 - raw.size()))) | raw.size();
+      size_t i = static_cast<size_t>((packed * 0x9E3779B97F4A7C15ULL) >> 54) & (kSylSlots - 1);
+      while (sums[i].first != 0 && sums[i].first != packed) i = (i + 1) & (kSylSlots - 1);
+      if (sums[i].first == 0) {
+        if (2 * used >= kSylSlots) {  // full enough: the rest go straight to the table
+          addNormalized(raw, freq);
+          continue;
+        }
+        sums[i].first = packed;
+        ++used;
+      }
+      sums[i].second = saturatingAdd(sums[i].second, freq);
     }
+  }
+  std::string raw;
+  for (const auto& [packed, sum] : sums) {
+    if (packed == 0) continue;
+    raw.clear();
+    size_t len = static_cast<size_t>(packed & 0xFF);
+    for (size_t b = 0; b < len; ++b) raw += static_cast<char>(packed >> (56 - 8 * b));
+    addNormalized(raw, sum);
   }
   sylFreqTotal = 0;
   for (const auto& [s, f] : sylFreqs) sylFreqTotal += f;

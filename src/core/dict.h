@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/bigram_table.h"
 #include "core/entry.h"
 #include "core/pair_counts.h"
 #include "core/pinyin.h"
@@ -125,7 +126,7 @@ class Dictionary {
 
 // Adjacent character pairs inside system words, each with the highest freq of such a word;
 // filled by Dictionary::loadSystem, read by the constrained decoder's word weight.
-extern std::unordered_map<std::string, uint32_t> g_bigram;
+extern BigramTable g_bigram;
 
 // A single character's frequency raised part of the way towards its domain frequency.
 uint32_t fusedCharFreq(const std::unordered_map<std::string, uint32_t>& domainCharFreq,

@@ -17,9 +17,9 @@ constexpr float kInPlaceBonus = 1000.0f;  // the character already there always 
 // Weight of a two-character string as a pair inside system words; 0 for anything else.
 float wordWeight(const std::string& s) {
   if (s.size() <= 5) return 0.0f;
-  auto it = g_bigram.find(s);
-  if (it == g_bigram.end()) return 0.0f;
-  return std::log10(static_cast<float>(it->second) + 10.0f);
+  const uint32_t* f = g_bigram.find(s);
+  if (!f) return 0.0f;
+  return std::log10(static_cast<float>(*f) + 10.0f);
 }
 
 // The character that starts at offset in text, or empty when none fits there.

@@ -27,20 +27,6 @@ bool itemLess(const Dictionary::Item& a, const Dictionary::Item& b) {
   return a.entry.freq > b.entry.freq;
 }
 
-// Leading decimal digits after optional blanks and '+', saturating instead of wrapping.
-uint64_t parseUnsigned(const std::string& s) {
-  size_t i = 0;
-  while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
-  if (i < s.size() && s[i] == '+') ++i;
-  uint64_t v = 0;
-  for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
-    uint64_t digit = static_cast<uint64_t>(s[i] - '0');
-    if (v > (UINT64_MAX - digit) / 10) return UINT64_MAX;
-    v = v * 10 + digit;
-  }
-  return v;
-}
-
 uint32_t saturatingAdd(uint32_t a, uint32_t b) {
   return b > UINT32_MAX - a ? UINT32_MAX : a + b;
 }

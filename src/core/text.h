@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kavri {
@@ -23,5 +25,8 @@ std::string firstChars(const std::string& s, size_t k);
 std::string lastChars(const std::string& s, size_t k);
 // A file-system path from UTF-8 text, so that non-ASCII directories work on every platform.
 std::filesystem::path pathFromUtf8(const std::string& utf8);
+// Leading decimal digits after optional blanks and '+'; 0 if none; saturates instead of
+// wrapping so a corrupt number cannot turn into a small or huge unrelated value.
+uint64_t parseUnsigned(std::string_view s);
 
 }  // namespace kavri

@@ -1,0 +1,56 @@
+// Adjacent character pairs inside system words with the highest freq of a word holding
+// each. Filled from the whole system dictionary at start-up, so a pair of characters (at
+// most eight bytes) is kept as one packed integer in an open-addressing table instead of a
+// string node each; any other key is still kept, in a plain map.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace kavri {
+
+class BigramTable {
+ public:
+  using Map = std::unordered_map<std::string, uint32_t>;
+
+  BigramTable() = default;
+  BigramTable& operator=(const Map& map);
+  BigramTable& operator=(std::initializer_list<std::pair<const std::string, uint32_t>> init);
+  operator Map() const;  // NOLINT: a copy for saving and restoring the table
+
+  void clear();
+  // Room for about n pairs without growing.
+  void reserve(size_t n);
+  size_t size() const { return used_ + odd_.size(); }
+  bool empty() const { return size() == 0; }
+
+  // Stores max(current, value) under key, inserting it at 0 first.
+  void raise(std::string_view key, uint32_t value);
+  // The value under key, or nullptr.
+  const uint32_t* find(std::string_view key) const;
+  size_t count(std::string_view key) const { return find(key) ? 1 : 0; }
+  // The value under key; throws std::out_of_range when there is none, as a map's at() does.
+  uint32_t at(std::string_view key) const;
+
+ private:
+  struct Slot {
+    uint64_t key = 0;  // 0: empty
+    uint32_t value = 0;
+  };
+  static bool pack(std::string_view key, uint64_t& packed);
+  static std::string unpack(uint64_t packed);
+  Slot* slotFor(uint64_t packed);
+  const Slot* slotOf(uint64_t packed) const;
+  void grow();
+
+  std::vector<Slot> slots_;  // power-of-two size, at most half full
+  size_t used_ = 0;
+  Map odd_;
+};
+
+}  // namespace kavri
