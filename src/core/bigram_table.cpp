@@ -115,12 +115,42 @@ void BigramTable::raise(std::string_view key, uint32_t value) {
     return;
   }
   if (2 * (used_ + 1) > slots_.size()) grow();
+  insertPacked(packed, value);
+}
+
+void BigramTable::insertPacked(uint64_t packed, uint32_t value) {
   Slot* s = slotFor(packed);
   if (s->key == 0) {
     s->key = packed;
     ++used_;
   }
   s->value = std::max(s->value, value);
+}
+
+void BigramTable::raiseAll(const std::vector<std::pair<std::string_view, uint32_t>>& batch) {
+  constexpr size_t kAhead = 16;
+  if (2 * (used_ + batch.size()) > slots_.size()) reserve(used_ + batch.size());
+  std::vector<uint64_t> packed(batch.size());
+  size_t mask = slots_.size() - 1;
+  for (size_t i = 0; i < batch.size(); ++i) {
+    if (!pack(batch[i].first, packed[i])) packed[i] = 0;
+    if (i >= kAhead) {
+      if (packed[i] != 0) __builtin_prefetch(&slots_[hashOf(packed[i]) & mask]);
+      size_t j = i - kAhead;
+      if (packed[j] == 0)
+        raise(batch[j].first, batch[j].second);
+      else
+        insertPacked(packed[j], batch[j].second);
+    } else if (packed[i] != 0) {
+      __builtin_prefetch(&slots_[hashOf(packed[i]) & mask]);
+    }
+  }
+  for (size_t j = batch.size() > kAhead ? batch.size() - kAhead : 0; j < batch.size(); ++j) {
+    if (packed[j] == 0)
+      raise(batch[j].first, batch[j].second);
+    else
+      insertPacked(packed[j], batch[j].second);
+  }
 }
 
 const uint32_t* BigramTable::find(std::string_view key) const {

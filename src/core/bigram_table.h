@@ -31,6 +31,9 @@ class BigramTable {
 
   // Stores max(current, value) under key, inserting it at 0 first.
   void raise(std::string_view key, uint32_t value);
+  // raise() for each pair in turn; the slots of a batch are fetched ahead, which matters when
+  // the table is filled from a whole dictionary.
+  void raiseAll(const std::vector<std::pair<std::string_view, uint32_t>>& batch);
   // The value under key, or nullptr.
   const uint32_t* find(std::string_view key) const;
   size_t count(std::string_view key) const { return find(key) ? 1 : 0; }
@@ -47,6 +50,8 @@ class BigramTable {
   Slot* slotFor(uint64_t packed);
   const Slot* slotOf(uint64_t packed) const;
   void grow();
+  // Inserts or raises a packed key; the table must have room.
+  void insertPacked(uint64_t packed, uint32_t value);
 
   std::vector<Slot> slots_;  // power-of-two size, at most half full
   size_t used_ = 0;

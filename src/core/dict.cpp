@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string_view>
+#include <system_error>
 
 #include "core/dict.h"
 
@@ -50,10 +51,17 @@ bool itemLess(const Dictionary::Item& a, const Dictionary::Item& b) {
   return a.entry.freq > b.entry.freq;
 }
 
-bool readWholeFile(const std::string& path, std::string& data) {
-  std::ifstream in(pathFromUtf8(path), std::ios::binary);
+// Reads what the file holds (a list cut short still loads what was read).
+bool readListFile(const std::string& path, std::string& data) {
+  std::filesystem::path p = pathFromUtf8(path);
+  std::ifstream in(p, std::ios::binary);
   if (!in) return false;
   data.clear();
+  // Sized up front so that a large list is not copied as the string grows; the size is only
+  // a hint, the loop reads whatever the file holds.
+  std::error_code ec;
+  auto size = std::filesystem::file_size(p, ec);
+  if (!ec) data.reserve(static_cast<size_t>(size));
   char buf[1 << 16];
   while (in.read(buf, sizeof buf) || in.gcount() > 0)
     data.append(buf, static_cast<size_t>(in.gcount()));
@@ -141,7 +149,14 @@ void matchList(const std::vector<Dictionary::Item>& items, const std::string& ke
 void buildBigrams(const std::vector<Dictionary::Item>& items) {
   g_bigram.clear();
   g_bigram.reserve(items.size());
+  std::vector<std::pair<std::string_view, uint32_t>> batch;
+  constexpr size_t kBatch = 4096;
+  batch.reserve(kBatch + 64);
   for (const Dictionary::Item& item : items) {
+    if (batch.size() >= kBatch) {
+      g_bigram.raiseAll(batch);
+      batch.clear();
+    }
     const Entry& e = item.entry;
     const std::string& w = e.word;
     if (w.size() <= 5) continue;
@@ -150,10 +165,11 @@ void buildBigrams(const std::vector<Dictionary::Item>& items) {
       if (p + l >= w.size()) break;
       size_t o = static_cast<size_t>(utf8Len(static_cast<unsigned char>(w[p + l])));
       if (p + l + o > w.size()) break;
-      g_bigram.raise(std::string_view(w).substr(p, l + o), e.freq);
+      batch.emplace_back(std::string_view(w).substr(p, l + o), e.freq);
       p += l;
     }
   }
+  g_bigram.raiseAll(batch);
 }
 
 }  // namespace
@@ -222,7 +238,7 @@ std::string Dictionary::keyOf(const std::string& pinyin, const FuzzyOptions& fuz
 void Dictionary::loadTsv(const std::string& path, std::vector<Item>& items,
                          const FuzzyOptions& fuzzy, bool isUser) {
   std::string data;
-  if (!readWholeFile(path, data)) return;
+  if (!readListFile(path, data)) return;
   items.reserve(items.size() + static_cast<size_t>(std::count(data.begin(), data.end(), '\n')) + 1);
   std::unordered_map<std::string, size_t> firstOf;  // word TAB pinyin -> index in items
   std::string_view rest(data);

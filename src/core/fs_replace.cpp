@@ -76,6 +76,7 @@ bool readWholeFile(const std::string& path, std::string& out) {
   std::ifstream in(p, std::ios::binary);
   if (!in) return false;
   std::string data;
+  data.reserve(static_cast<size_t>(expected));
   char chunk[1 << 16];
   while (in.read(chunk, sizeof chunk) || in.gcount() > 0)
     data.append(chunk, static_cast<size_t>(in.gcount()));
