@@ -37,7 +37,10 @@ generator picks the frequency whose decoder score is
 
   score = wordBase + wordPerSyllable * (n - 1) + wordSlope * log10(raw + 1)
 
-(wordFreq inverts the decoder's formula; a target <= 0 gives freq 1). Why this form:
+(wordFreq inverts the decoder's formula; a target <= 0 gives freq 1, and no word
+goes above kMaxWordFreq: words of seven or eight syllables, which the decoder never
+places, would otherwise reach the 32-bit limit and swell the syllable totals that
+the segmentation's per-syllable costs are taken from). Why this form:
 with a plain power of the raw count every word carries a large constant, so a path
 of two two-syllable words (even rare ones: 德尔 + 禁止) beat a character plus a
 three-syllable word (的 + 二进制), and a four-syllable idiom lost to two short
@@ -45,8 +48,9 @@ words. The negative base (-10) takes that constant away, so a rare word
 (raw < ~10,000) scores near 0 and cannot win on its mere presence; the per-syllable
 term (3) pays each longer word for the seams it avoids; the slope (2.5) keeps the
 spread between common and rare words. These constants were chosen by measuring
-whole-clause conversion on a development set (top-1 35.8 % -> 41.1 % with the
-text pair counts of buildPairs); change them with the command-line options. The
+whole-clause conversion on a development set; change them with the command-line
+options. Running text (module text) adds its word and character counts to the raw
+counts (kTextWordWeight) and its character pairs to char_pinyin_pair.txt. The
 lookup list orders candidates of one key by freq, which this mapping keeps
 monotonic within each word length.
 """
@@ -66,6 +70,7 @@ kJiebaWeight = 1.7
 kWordBase = -10.0
 kWordPerSyllable = 3.0
 kWordSlope = 2.5
+kMaxWordFreq = 10**8
 kCharAlpha = 1.4
 kCharOffset = 0.0
 kUnseenWordFreq = 1
@@ -161,9 +166,9 @@ def wordFreq(raw, syllables, base, perSyllable, slope):
     target = base + perSyllable * (syllables - 1) + slope * math.log10(raw + 1)
     if target <= 0:
         return 1
-    lo, hi = 0.0, math.log10(4000000001)
+    lo, hi = 0.0, math.log10(kMaxWordFreq + 1)
     if wordScore(hi, syllables) <= target:
-        return 4000000000
+        return kMaxWordFreq
     for _ in range(50):
         mid = (lo + hi) / 2
         if wordScore(mid, syllables) < target:
