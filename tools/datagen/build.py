@@ -101,6 +101,9 @@ kTextWordWeight = 30
 # words) is dropped: the decoder scores every multi-syllable word above any pair of
 # single characters, so such rare words (安得, 德尔) displaced common characters.
 kMinShortWordCount = 300
+# Phrases of the running text: at least this many occurrences, at most this long.
+kMinPhraseCount = 10
+kMaxPhraseChars = 4
 kNameMinCount = 3
 
 # Fixed readings of proper names that general converters get wrong.
@@ -435,6 +438,31 @@ def addTextCounts(segmented, chars, words, weight):
                 words.entries[(w, py)] += int(weight * c)
 
 
+def addTextPhrases(segmented, chars, words, weight):
+    """Two adjacent words of the running text that often stand together (的文件, 可以使用)
+    become one entry of up to kMaxPhraseChars characters, read as their parts are read,
+    with weight times their count: the decoder rewards long entries, so these carry
+    the context that single seams cannot."""
+    counts = {}
+    for ws in segmented:
+        for a, b in zip(ws, ws[1:]):
+            if len(a) + len(b) <= kMaxPhraseChars:
+                counts[(a, b)] = counts.get((a, b), 0) + 1
+    phrases = {}
+    for (a, b), c in sorted(counts.items()):
+        if c < kMinPhraseCount or a + b in words.primary:
+            continue
+        ra = words.primary.get(a) if len(a) > 1 else (chars.readings.get(a) or [None])[0]
+        rb = words.primary.get(b) if len(b) > 1 else (chars.readings.get(b) or [None])[0]
+        if ra and rb:
+            py, total = phrases.get(a + b, (ra + " " + rb, 0))
+            phrases[a + b] = (py, total + c)
+    for p, (py, c) in sorted(phrases.items()):
+        words.entries[(p, py)] = int(weight * c)
+        words.primary[p] = py
+    return len(phrases)
+
+
 def dropRareWords(words):
     """Two- and three-character words rarer than kMinShortWordCount leave the dictionary."""
     words.entries = {k: v for k, v in words.entries.items() if len(k[0]) > 3 or v >= kMinShortWordCount}
@@ -538,6 +566,8 @@ def main():
     segmented = segmentText(inp, chars, words)
     addTextCounts(segmented, chars, words, args.textWordWeight)
     dropRareWords(words)
+    phrases = addTextPhrases(segmented, chars, words, args.textWordWeight)
+    log(f"{phrases} phrases from running text")
     log(f"{len(segmented)} runs of running text, {len(words.entries)} word readings kept")
 
     items, kept = buildDict(chars, words, args)
