@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string_view>
-#include <system_error>
 
 #include "core/dict.h"
 
@@ -49,23 +48,6 @@ bool itemLess(const Dictionary::Item& a, const Dictionary::Item& b) {
   int c = a.key.compare(b.key);
   if (c != 0) return c < 0;
   return a.entry.freq > b.entry.freq;
-}
-
-// Reads what the file holds (a list cut short still loads what was read).
-bool readListFile(const std::string& path, std::string& data) {
-  std::filesystem::path p = pathFromUtf8(path);
-  std::ifstream in(p, std::ios::binary);
-  if (!in) return false;
-  data.clear();
-  // Sized up front so that a large list is not copied as the string grows; the size is only
-  // a hint, the loop reads whatever the file holds.
-  std::error_code ec;
-  auto size = std::filesystem::file_size(p, ec);
-  if (!ec) data.reserve(static_cast<size_t>(size));
-  char buf[1 << 16];
-  while (in.read(buf, sizeof buf) || in.gcount() > 0)
-    data.append(buf, static_cast<size_t>(in.gcount()));
-  return true;
 }
 
 // Parses one dictionary line into e; false for lines the reader skips.
@@ -238,7 +220,7 @@ std::string Dictionary::keyOf(const std::string& pinyin, const FuzzyOptions& fuz
 void Dictionary::loadTsv(const std::string& path, std::vector<Item>& items,
                          const FuzzyOptions& fuzzy, bool isUser) {
   std::string data;
-  if (!readListFile(path, data)) return;
+  if (!readAvailable(path, data)) return;
   items.reserve(items.size() + static_cast<size_t>(std::count(data.begin(), data.end(), '\n')) + 1);
   std::unordered_map<std::string, size_t> firstOf;  // word TAB pinyin -> index in items
   std::string_view rest(data);

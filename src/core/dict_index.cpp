@@ -18,44 +18,46 @@ bool isOneChar(const std::string& word) {
          static_cast<size_t>(utf8Len(static_cast<unsigned char>(word[0]))) == word.size();
 }
 
-std::string stripLineEnd(std::string line) {
-  while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
-  return line;
-}
-
 }  // namespace
 
 void Dictionary::loadAux(const std::string& dir) {
   strokeIndex.clear();
   radicalInitials.clear();
-  std::unordered_map<std::string, const Entry*> chars;
-  chars.reserve(systemItems.size());
+  // The most frequent entry of each single character (the first of equals), by packed code.
+  std::unordered_map<uint32_t, const Entry*> chars;
   for (const Item& item : systemItems) {
-    if (!isOneChar(item.entry.word)) continue;
-    auto [it, fresh] = chars.try_emplace(item.entry.word, &item.entry);
+    uint32_t code = 0;
+    if (!packChar(item.entry.word, code)) continue;
+    auto [it, fresh] = chars.try_emplace(code, &item.entry);
     if (!fresh && item.entry.freq > it->second->freq) it->second = &item.entry;
   }
 
-  std::string line;
-  std::ifstream strokes(pathFromUtf8(dir + "/strokes.txt"), std::ios::binary);
-  while (strokes && std::getline(strokes, line)) {
-    line = stripLineEnd(line);
-    if (line.empty() || line[0] == '#') continue;
-    size_t tab = line.find('\t');
-    if (tab == std::string::npos || tab < 3 || tab + 1 >= line.size()) continue;
-    auto it = chars.find(line.substr(0, tab));
-    if (it != chars.end()) strokeIndex.emplace_back(line.substr(tab + 1), it->second);
+  std::string text;
+  if (readAvailable(dir + "/strokes.txt", text)) {
+    forEachLine(text, [&](std::string_view line) {
+      if (line.empty() || line[0] == '#') return;
+      size_t tab = line.find('\t');
+      if (tab == std::string_view::npos || tab < 3 || tab + 1 >= line.size()) return;
+      uint32_t code = 0;
+      if (!packChar(line.substr(0, tab), code)) return;
+      auto it = chars.find(code);
+      if (it != chars.end())
+        strokeIndex.emplace_back(std::string(line.substr(tab + 1)), it->second);
+    });
   }
   std::sort(strokeIndex.begin(), strokeIndex.end(),
             [](const auto& a, const auto& b) { return a.first < b.first; });
 
-  std::ifstream radicals(pathFromUtf8(dir + "/radicals.txt"), std::ios::binary);
-  while (radicals && std::getline(radicals, line)) {
-    line = stripLineEnd(line);
-    if (line.empty() || line[0] == '#') continue;
-    std::vector<std::string> fields = split(line, '\t');
-    if (fields.size() < 3 || fields[0].size() < 3 || fields[2].empty()) continue;
-    radicalInitials[fields[0]] = fields[2][0];
+  if (readAvailable(dir + "/radicals.txt", text)) {
+    forEachLine(text, [&](std::string_view line) {
+      if (line.empty() || line[0] == '#') return;
+      size_t tab1 = line.find('\t');
+      if (tab1 == std::string_view::npos || tab1 < 3) return;
+      size_t tab2 = line.find('\t', tab1 + 1);
+      if (tab2 == std::string_view::npos || tab2 + 1 >= line.size() || line[tab2 + 1] == '\t')
+        return;
+      radicalInitials[std::string(line.substr(0, tab1))] = line[tab2 + 1];
+    });
   }
 }
 

@@ -46,11 +46,7 @@ uint64_t packGroup(uint32_t ch, char dir, uint16_t syl) {
 }  // namespace
 
 bool PairCounts::charCode(std::string_view c, uint32_t& code) {
-  if (c.empty() || c.size() != static_cast<size_t>(utf8Len(static_cast<unsigned char>(c[0]))))
-    return false;
-  code = 0;
-  for (char b : c) code = (code << 8) | static_cast<unsigned char>(b);
-  return true;
+  return packChar(c, code);
 }
 
 PairCounts& PairCounts::operator=(

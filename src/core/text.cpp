@@ -1,5 +1,8 @@
 #include "core/text.h"
 
+#include <fstream>
+#include <system_error>
+
 namespace kavri {
 
 int utf8Len(unsigned char b) {
@@ -78,6 +81,30 @@ uint64_t parseUnsigned(std::string_view s) {
     v = v * 10 + digit;
   }
   return v;
+}
+
+bool packChar(std::string_view c, uint32_t& code) {
+  if (c.empty() || c.size() != static_cast<size_t>(utf8Len(static_cast<unsigned char>(c[0]))))
+    return false;
+  code = 0;
+  for (char b : c) code = (code << 8) | static_cast<unsigned char>(b);
+  return true;
+}
+
+bool readAvailable(const std::string& path, std::string& data) {
+  std::filesystem::path p = pathFromUtf8(path);
+  std::ifstream in(p, std::ios::binary);
+  if (!in) return false;
+  data.clear();
+  // Sized up front so that a large list is not copied as the string grows; the size is only
+  // a hint, the loop reads whatever the file holds.
+  std::error_code ec;
+  auto size = std::filesystem::file_size(p, ec);
+  if (!ec) data.reserve(static_cast<size_t>(size));
+  char buf[1 << 16];
+  while (in.read(buf, sizeof buf) || in.gcount() > 0)
+    data.append(buf, static_cast<size_t>(in.gcount()));
+  return true;
 }
 
 }  // namespace kavri

@@ -28,5 +28,22 @@ std::filesystem::path pathFromUtf8(const std::string& utf8);
 // Leading decimal digits after optional blanks and '+'; 0 if none; saturates instead of
 // wrapping so a corrupt number cannot turn into a small or huge unrelated value.
 uint64_t parseUnsigned(std::string_view s);
+// The bytes of c packed into an integer when c is exactly one character by its lead byte
+// (the lead byte fixes the length, so equal codes mean equal strings); false otherwise.
+bool packChar(std::string_view c, uint32_t& code);
+// What a file holds, read in binary (a file cut short gives what was read); false when it
+// cannot be opened.
+bool readAvailable(const std::string& path, std::string& data);
+// Calls f with each line of text, without its line end ("\n", "\r\n").
+template <typename F>
+void forEachLine(std::string_view text, F f) {
+  while (!text.empty()) {
+    size_t nl = text.find('\n');
+    std::string_view line = text.substr(0, nl);
+    text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
+    while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    f(line);
+  }
+}
 
 }  // namespace kavri
