@@ -366,6 +366,8 @@ e2e_main() {
     [[ -n "$filter" && ! "$fn" =~ $filter ]] && continue
     export E2E_CASE_DIR=$E2E_RUN_DIR/cases/$name.$fn
     rm -rf "$E2E_CASE_DIR"
+    # A failure screenshot of an earlier run would mislead once the case passes.
+    rm -f "$E2E_RUN_DIR/shots/$name.$fn.png"
     mkdir -p "$E2E_CASE_DIR"
     start=$SECONDS
     set +e

@@ -47,5 +47,6 @@ fi
 
 passed=$(grep -c '^PASS' "$E2E_RESULTS")
 failed=$(grep -c '^FAIL' "$E2E_RESULTS")
+echo "e2e: screenshots in $E2E_RUN_DIR/shots, case logs in $E2E_RUN_DIR/cases"
 echo "e2e: $passed passed, $failed failed"
 ((failed == 0))

@@ -13,17 +13,34 @@ kRowAutorun=36
 kRowAbout=104
 kRowExit=147
 
-tray_window() { timeout 15 xdotool search --sync --name '^Wine System Tray$' | head -n 1; }
+tray_window() { timeout 15 xdotool search --sync --onlyvisible --name '^Wine System Tray$' | head -n 1; }
 
-# Opens the menu with a click on the icon; sets MENU_X and MENU_Y to the click point.
+tray_visible() { timeout 5 xdotool search --onlyvisible --name '^Wine System Tray$' >/dev/null 2>&1; }
+
+# Starts kavri.exe once the tray is empty: the icon of a program killed at the end of an
+# earlier case stays for about 2 s, in the place where ours would be clicked. Then waits
+# for our icon; the main window comes after the dictionary, slow on a busy machine.
+start_tray_kavri() {
+  e2e_wait_for 15 eval '! tray_visible' || e2e_fail "the tray still shows an icon of an earlier program"
+  E2E_NO_WAIT=1 e2e_start_kavri --minimized
+  e2e_wait_for 45 e2e_has_class kavri_main || e2e_fail "kavri_main window did not appear"
+  tray_window >/dev/null || e2e_fail "no tray window"
+  e2e_wait_for 10 icon_drawn || e2e_fail "no icon drawn in the tray"
+}
+
+# Opens the menu with a click on the icon; sets MENU_X and MENU_Y to the click point. A
+# click that the tray loses is repeated once nothing has opened for a while.
 open_menu() {
   local tray loc
   tray=$(tray_window) || e2e_fail "no tray window"
-  timeout 5 xdotool mousemove --sync --window "$tray" 8 8 click 1
-  loc=$(timeout 5 xdotool getmouselocation --shell)
-  MENU_X=$(sed -n 's/^X=//p' <<<"$loc")
-  MENU_Y=$(sed -n 's/^Y=//p' <<<"$loc")
-  e2e_wait_for 10 menu_shown || e2e_fail "the menu did not open"
+  for _ in 1 2 3; do
+    timeout 5 xdotool mousemove --sync --window "$tray" 8 8 click 1 || e2e_fail "could not click the tray"
+    loc=$(timeout 5 xdotool getmouselocation --shell)
+    MENU_X=$(sed -n 's/^X=//p' <<<"$loc")
+    MENU_Y=$(sed -n 's/^Y=//p' <<<"$loc")
+    e2e_wait_for 6 menu_shown && return 0
+  done
+  e2e_fail "the menu did not open"
 }
 
 # Mean level (0-255) of CHANNEL (r, g, b or all) in a strip across the menu at ROW pixels
@@ -45,8 +62,8 @@ menu_row_lit() { (($(menu_row_level "$1" r) < 128 && $(menu_row_level "$1" b) > 
 # Hovers the row until the menu highlights it, which shows that the menu follows the mouse,
 # and only then clicks; a click that comes earlier can be lost.
 choose_row() {
-  local row=$1 try
-  for try in 1 2 3 4 5; do
+  local row=$1
+  for _ in 1 2 3 4 5; do
     timeout 5 xdotool mousemove --sync $((MENU_X + 40)) $((MENU_Y + row))
     e2e_wait_for 2 menu_row_lit "$row" && break
     # Nudge the pointer: the menu only sees motion.
@@ -57,21 +74,27 @@ choose_row() {
   e2e_wait_for 5 eval '! menu_shown' || e2e_fail "the menu stayed open after the click"
 }
 
+# "X Y" of the tray window's top left corner.
+tray_origin() {
+  local geometry
+  geometry=$(timeout 5 xdotool getwindowgeometry --shell "$(tray_window)")
+  printf '%s %s\n' "$(sed -n 's/^X=//p' <<<"$geometry")" "$(sed -n 's/^Y=//p' <<<"$geometry")"
+}
+
 # Checksum of the inner pixels of the tray icon. Wine blends the icon's soft edge over
 # whatever the icon before it left there, so the edge differs between two paintings.
 icon_sum() {
-  local tray x y
-  tray=$(tray_window)
-  eval "$(timeout 5 xdotool getwindowgeometry --shell "$tray")"
-  timeout 20 xwd -root -silent | timeout 20 convert xwd:- -crop "10x10+$((X + 4))+$((Y + 4))" rgb:- |
+  local x y
+  read -r x y <<<"$(tray_origin)"
+  timeout 20 xwd -root -silent | timeout 20 convert xwd:- -crop "10x10+$((x + 4))+$((y + 4))" rgb:- |
     md5sum | cut -d' ' -f1
 }
 
 # The icon once two captures in a row agree (a repaint may be under way).
 stable_icon_sum() {
-  local a b try
+  local a b
   a=$(icon_sum)
-  for try in 1 2 3 4 5 6 7 8 9 10; do
+  for _ in 1 2 3 4 5 6 7 8 9 10; do
     sleep 0.3
     b=$(icon_sum)
     [[ "$a" == "$b" ]] && break
@@ -85,11 +108,10 @@ icon_is_not() { [[ "$(stable_icon_sum)" != "$1" ]]; }
 
 # Something is drawn in the icon's place: its pixels are not all of one colour.
 icon_drawn() {
-  local tray x y spread
-  tray=$(tray_window)
-  eval "$(timeout 5 xdotool getwindowgeometry --shell "$tray")"
+  local x y spread
+  read -r x y <<<"$(tray_origin)"
   spread=$(timeout 20 xwd -root -silent |
-    timeout 20 convert xwd:- -crop "16x16+$((X + 1))+$((Y + 1))" -format '%[fx:int(1000*standard_deviation)]' info:)
+    timeout 20 convert xwd:- -crop "16x16+$((x + 1))+$((y + 1))" -format '%[fx:int(1000*standard_deviation)]' info:)
   ((spread > 0))
 }
 
@@ -98,10 +120,8 @@ autorun_value() { e2e_wine_bounded 30 reg query "$kRunKey" /v kavri 2>/dev/null 
 autorun_absent() { ! autorun_value >/dev/null; }
 
 t_chinese_mode_item_switches_icon_and_back() {
-  e2e_start_kavri --minimized
+  start_tray_kavri
   local chinese
-  tray_window >/dev/null || e2e_fail "no tray window"
-  e2e_wait_for 10 icon_drawn || e2e_fail "no icon drawn in the tray"
   chinese=$(stable_icon_sum)
   open_menu
   e2e_screenshot shell_tray_menu >/dev/null
@@ -115,7 +135,7 @@ t_chinese_mode_item_switches_icon_and_back() {
 
 t_autorun_item_writes_and_deletes_run_value() {
   e2e_wine_bounded 30 reg delete "$kRunKey" /v kavri /f >/dev/null 2>&1 || true
-  e2e_start_kavri --minimized
+  start_tray_kavri
   open_menu
   choose_row $kRowAutorun
   local value
@@ -128,7 +148,7 @@ t_autorun_item_writes_and_deletes_run_value() {
 }
 
 t_about_box_names_version_and_user_directory() {
-  e2e_start_kavri --minimized
+  start_tray_kavri
   open_menu
   choose_row $kRowAbout
   local box text
@@ -146,8 +166,7 @@ t_about_box_names_version_and_user_directory() {
 # exit alone.
 t_exit_item_saves_user_dictionary() {
   local dict=$E2E_CASE_DIR/user/user_dict.txt
-  E2E_NO_WAIT=1 e2e_start_kavri --minimized
-  e2e_wait_for 45 e2e_has_class kavri_main || e2e_fail "kavri_main window did not appear"
+  start_tray_kavri
   e2e_start_testapp
   e2e_focus "$TESTAPP_WIN"
   e2e_type "nihao "
