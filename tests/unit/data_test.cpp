@@ -4,6 +4,7 @@
 // The files are parsed here directly so the test does not depend on the core.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <map>
@@ -153,10 +154,10 @@ TEST(Data, DictionaryLinesParseAndAreInLoaderOrder) {
 
 TEST(Data, WordsHaveTheirContextReading) {
   const std::pair<const char*, const char*> kCases[] = {
-      {"银行", "yin hang"},   {"行走", "xing zou"},    {"长大", "zhang da"},
-      {"重庆", "chong qing"}, {"音乐", "yin yue"},     {"的确", "di que"},
-      {"暖和", "nuan huo"},   {"中国", "zhong guo"},   {"一丘之貉", "yi qiu zhi he"},
-       {"长城", "chang cheng"},
+      {"银行", "yin hang"},    {"行走", "xing zou"},  {"长大", "zhang da"},
+      {"重庆", "chong qing"},  {"音乐", "yin yue"},   {"的确", "di que"},
+      {"暖和", "nuan huo"},    {"中国", "zhong guo"}, {"一丘之貉", "yi qiu zhi he"},
+      {"长城", "chang cheng"},
   };
   for (const auto& [word, pinyin] : kCases) {
     auto it = dict().topReading.find(word);
@@ -225,6 +226,25 @@ TEST(Data, PositionAndPairFilesParse) {
   // 行 after 银 is read hang; 长 before 大 is read zhang.
   EXPECT_GT(pairCount["行L银hang"], pairCount["行L银xing"]);
   EXPECT_GT(pairCount["长R大zhang"], pairCount["长R大chang"]);
+  // Pairs across a word boundary (的|文件) come from running text; the seam bonus needs them.
+  EXPECT_GT(pairCount["文L的wen"], 0u);
+}
+
+// The segmentation costs each syllable by its share of all frequencies, and a half-typed
+// last piece costs a fixed amount: a few huge word frequencies or a frequent interjection
+// reading would make whole syllables lose to such pieces or to splits like xia ng.
+TEST(Data, FrequenciesKeepSyllableCostsSound) {
+  uint64_t maxWord = 0;
+  for (const auto& r : dict().rows) {
+    if (r.size() < 3 || r[1].find(' ') == std::string::npos) continue;
+    maxWord = std::max<uint64_t>(maxWord, std::stoull(r[2]));
+  }
+  EXPECT_LE(maxWord, 100000000u);
+  EXPECT_GT(dict().freq.at({"的", "de"}), maxWord);
+  for (const char* interjection : {"n", "ng"}) {
+    EXPECT_LT(dict().freq.at({"嗯", interjection}) * 1000, dict().freq.at({"嗯", "en"}))
+        << interjection;
+  }
 }
 
 TEST(Data, ProperNamesHaveFixedReadings) {
