@@ -247,6 +247,24 @@ TEST(Data, FrequenciesKeepSyllableCostsSound) {
   }
 }
 
+// A long name must not outweigh the common word it starts with, or typing the word
+// lists its long completions first (and a word read as two syllables that also spell
+// one, xi an ~ xian, must stay in the dictionary).
+TEST(Data, CommonWordsOutweighTheirLongCompletions) {
+  const std::pair<const char*, const char*> kCases[] = {
+      {"西安", "西安电子科技大学"},
+      {"上海", "上海浦东发展银行"},
+      {"中国", "中国人民解放军"},
+  };
+  for (const auto& [word, longer] : kCases) {
+    ASSERT_TRUE(dict().topReading.count(word)) << word;
+    ASSERT_TRUE(dict().topReading.count(longer)) << longer;
+    EXPECT_GT(dict().freq.at({word, dict().topReading.at(word)}),
+              dict().freq.at({longer, dict().topReading.at(longer)}))
+        << word;
+  }
+}
+
 TEST(Data, ProperNamesHaveFixedReadings) {
   const auto proper = byFirstField("proper_pinyin.txt");
   const std::pair<const char*, const char*> kCases[] = {

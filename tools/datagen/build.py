@@ -15,9 +15,7 @@ First a raw count per line, on the scale of plain corpus counts:
                dictionary (a ~60M-token corpus of mostly written text). Words
                known only to libime (no count anywhere) get kUnseenWordFreq.
                Secondary readings of a word (libime's alternatives, e.g. 暖和
-               nuan he beside nuan huo) get raw // kAltReadingDivisor. A word with
-               a seam that also reads as one syllable (预案 yu an ~ yuan) gets
-               raw // kMergeableDivisor (see the constant).
+               nuan he beside nuan huo) get raw // kAltReadingDivisor.
   characters:  raw of each reading = its per-reading count in rime pinyin_simp
                (the same essay corpus split by reading, e.g. 的 de 4.8M / di 1589);
                a reading of a character of the general standard set gets at least
@@ -38,9 +36,10 @@ generator picks the frequency whose decoder score is
   score = wordBase + wordPerSyllable * (n - 1) + wordSlope * log10(raw + 1)
 
 (wordFreq inverts the decoder's formula; a target <= 0 gives freq 1, and no word
-goes above kMaxWordFreq: words of seven or eight syllables, which the decoder never
-places, would otherwise reach the 32-bit limit and swell the syllable totals that
-the segmentation's per-syllable costs are taken from). Why this form:
+goes above kMaxWordFreq, which keeps the syllable totals that the segmentation's
+per-syllable costs are taken from in bounds). Words of more than
+kMaxScoredSyllables characters keep raw^2.5 / 10^7 instead (see the constant).
+Why this form:
 with a plain power of the raw count every word carries a large constant, so a path
 of two two-syllable words (even rare ones: 德尔 + 禁止) beat a character plus a
 three-syllable word (的 + 二进制), and a four-syllable idiom lost to two short
@@ -71,16 +70,18 @@ kWordBase = -10.0
 kWordPerSyllable = 3.0
 kWordSlope = 2.5
 kMaxWordFreq = 10**8
+# Words longer than this keep a plain power of their count (raw^2.5 / 10^7): the
+# per-syllable term would lift every long name (上海浦东发展银行) above the short words
+# in the completion list, and the decoder seldom has such a span to place.
+kMaxScoredSyllables = 4
+kLongWordAlpha = 2.5
+kLongWordOffset = 7.0
 kCharAlpha = 1.4
 kCharOffset = 0.0
 kUnseenWordFreq = 1
 kCharFloor = 10
 kRareCharFreq = 1
 kAltReadingDivisor = 10
-# Words with a seam that also reads as one syllable (yu an ~ yuan, xi an ~ xian): the
-# decoder tries that split as its second segmentation, and such a word would then beat
-# the single character the user meant. Typists separate these words with an apostrophe.
-kMergeableDivisor = 100
 # Interjection readings (嗯 n, ng; 呣 m) would let the decoder split jin into ji n or
 # xiang into xia ng; nobody types them for these characters, so they stay rare.
 kInterjections = frozenset(("m", "n", "ng", "hm", "hng"))
@@ -179,10 +180,6 @@ def wordFreq(raw, syllables, base, perSyllable, slope):
         else:
             hi = mid
     return max(1, int(round(10**lo - 1)))
-
-
-def mergeable(syls):
-    return any(syls[i][0] in "aoe" and syls[i - 1] + syls[i] in sources.kSyllableSet for i in range(1, len(syls)))
 
 
 def log(msg):
@@ -342,18 +339,13 @@ class Words:
             freq = int(essay + self.jiebaWeight * jieba)
             if freq == 0:
                 freq = kUnseenWordFreq
-            if mergeable(readings[w]):
-                freq = max(1, freq // kMergeableDivisor)
             py = " ".join(readings[w])
             self.primary[w] = py
             self.entries[(w, py)] = freq
             for syls, _ in inp.libime.get(w, []):
                 alt = " ".join(syls)
                 if alt != py and len(syls) == len(w) and sources.validReading(syls):
-                    altFreq = freq // kAltReadingDivisor
-                    if mergeable(syls):
-                        altFreq //= kMergeableDivisor
-                    self.entries.setdefault((w, alt), max(1, altFreq))
+                    self.entries.setdefault((w, alt), max(1, freq // kAltReadingDivisor))
 
     @staticmethod
     def _reading(w, inp):
@@ -382,7 +374,12 @@ def buildDict(chars, words, scale):
         items.append((ch, r, f))
     wordItems = sorted(((w, py, raw) for (w, py), raw in words.entries.items()), key=lambda t: (-t[2], utf8(t[0]), t[1]))
     room = kMaxDictLines - len(items)
-    items += [(w, py, wordFreq(raw, len(w), scale.wordBase, scale.wordPerSyllable, scale.wordSlope)) for w, py, raw in wordItems[:room]]
+    for w, py, raw in wordItems[:room]:
+        if len(w) > kMaxScoredSyllables:
+            f = min(scaleFreq(raw, kLongWordAlpha, kLongWordOffset), kMaxWordFreq)
+        else:
+            f = wordFreq(raw, len(w), scale.wordBase, scale.wordPerSyllable, scale.wordSlope)
+        items.append((w, py, f))
     kept = {(w, py) for w, py, _ in items}
     items.sort(key=lambda t: (keyOf(t[1]), -t[2], utf8(t[0]), t[1]))
     return items, kept
