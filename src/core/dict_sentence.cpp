@@ -37,8 +37,7 @@ struct Edge {
 
 struct Node {
   float score;
-  size_t prevPos;
-  size_t prevIndex;
+  uint32_t prevIndex;  // in the nodes of edge->from, where the node came from
   const Edge* edge;
 };
 
@@ -144,20 +143,9 @@ void addEdges(const std::vector<Dictionary::Item>& items, Scratch& s, size_t fro
     if (syllableCount(e.pinyin) < len) continue;
     if (unfolded && !spellsUnfolded(e, fuzzy, s.spelledKey)) continue;
     bool whole = from == 0 && from + len == n;
-    Edge edge{from,
-              from + len,
-              &e,
-              edgeScore(e, len, whole),
-              firstCharOf(e.word),
-              lastCharOf(e.word),
-              firstSylOf(e.pinyin),
-              0,
-              0,
-              false,
-              false};
-    edge.firstPacked = PairCounts::charCode(edge.firstChar, edge.firstCode);
-    edge.lastPacked = PairCounts::charCode(edge.lastChar, edge.lastCode);
-    list.push_back(edge);
+    // The seam fields are filled in once the list is cut to its best edges.
+    list.push_back(
+        Edge{from, from + len, &e, edgeScore(e, len, whole), {}, {}, {}, 0, 0, false, false});
   }
 }
 
@@ -188,6 +176,14 @@ void buildLattice(const Dictionary& dict, const Segmentation& syls, const FuzzyO
       std::partial_sort(list.begin(), list.begin() + kMaxEdges, list.end(),
                         [](const Edge& a, const Edge& b) { return a.logp > b.logp; });
       list.resize(kMaxEdges);
+    }
+    for (Edge& edge : list) {
+      const Entry& e = *edge.entry;
+      edge.firstChar = firstCharOf(e.word);
+      edge.lastChar = lastCharOf(e.word);
+      edge.firstSyl = firstSylOf(e.pinyin);
+      edge.firstPacked = packChar(edge.firstChar, edge.firstCode);
+      edge.lastPacked = packChar(edge.lastChar, edge.lastCode);
     }
   }
 }
@@ -259,7 +255,7 @@ void seamTable(const Dictionary& dict, const std::vector<Node>& here,
 void search(const Dictionary& dict, size_t n, Scratch& s) {
   if (s.nodes.size() < n + 1) s.nodes.resize(n + 1);
   for (size_t i = 0; i <= n; ++i) s.nodes[i].clear();
-  s.nodes[0].push_back(Node{0.0f, 0, 0, nullptr});
+  s.nodes[0].push_back(Node{0.0f, 0, nullptr});
   for (size_t p = 0; p < n; ++p) {
     const std::vector<Node>& here = s.nodes[p];
     if (here.empty()) continue;
@@ -274,7 +270,7 @@ void search(const Dictionary& dict, size_t n, Scratch& s) {
         const Node& node = here[i];
         float score = node.score + e.logp;
         if (node.edge) score += row[s.nodeChar[i]];
-        target.push_back(Node{score, p, i, &e});
+        target.push_back(Node{score, static_cast<uint32_t>(i), &e});
       }
     }
     std::vector<Node>& next = s.nodes[p + 1];
@@ -297,8 +293,8 @@ void extract(size_t n, size_t limit, Scratch& s, std::vector<Candidate>& out) {
     const Node* node = &last[r];
     while (node->edge) {
       s.path.push_back(node->edge);
-      if (node->prevPos == 0) break;
-      node = &s.nodes[node->prevPos][node->prevIndex];
+      if (node->edge->from == 0) break;
+      node = &s.nodes[node->edge->from][node->prevIndex];
     }
     std::reverse(s.path.begin(), s.path.end());
     Candidate c;

@@ -5,20 +5,6 @@
 
 namespace kavri {
 
-int utf8Len(unsigned char b) {
-  if (b < 0x80) return 1;
-  if ((b & 0xE0) == 0xC0) return 2;
-  if ((b & 0xF0) == 0xE0) return 3;
-  if ((b & 0xF8) == 0xF0) return 4;
-  return 1;
-}
-
-size_t utf8Chars(const std::string& s) {
-  size_t count = 0;
-  for (size_t i = 0; i < s.size(); i += utf8Len(static_cast<unsigned char>(s[i]))) ++count;
-  return count;
-}
-
 std::vector<std::string> split(const std::string& s, char sep) {
   std::vector<std::string> out;
   size_t start = 0;
@@ -81,14 +67,6 @@ uint64_t parseUnsigned(std::string_view s) {
     v = v * 10 + digit;
   }
   return v;
-}
-
-bool packChar(std::string_view c, uint32_t& code) {
-  if (c.empty() || c.size() != static_cast<size_t>(utf8Len(static_cast<unsigned char>(c[0]))))
-    return false;
-  code = 0;
-  for (char b : c) code = (code << 8) | static_cast<unsigned char>(b);
-  return true;
 }
 
 bool readAvailable(const std::string& path, std::string& data) {

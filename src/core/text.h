@@ -12,9 +12,21 @@
 namespace kavri {
 
 // Byte length announced by a UTF-8 lead byte (1 for ASCII, continuation or invalid bytes).
-int utf8Len(unsigned char leadByte);
+inline int utf8Len(unsigned char leadByte) {
+  if (leadByte < 0x80) return 1;
+  if ((leadByte & 0xE0) == 0xC0) return 2;
+  if ((leadByte & 0xF0) == 0xE0) return 3;
+  if ((leadByte & 0xF8) == 0xF0) return 4;
+  return 1;
+}
 // Number of characters, stepping by utf8Len; a truncated last character still counts.
-size_t utf8Chars(const std::string& s);
+inline size_t utf8Chars(const std::string& s) {
+  size_t count = 0;
+  for (size_t i = 0; i < s.size();
+       i += static_cast<size_t>(utf8Len(static_cast<unsigned char>(s[i]))))
+    ++count;
+  return count;
+}
 // Pieces between occurrences of sep, empty pieces kept; an empty s gives one empty piece.
 std::vector<std::string> split(const std::string& s, char sep);
 // s without leading and trailing space, tab, CR and LF.
@@ -30,7 +42,13 @@ std::filesystem::path pathFromUtf8(const std::string& utf8);
 uint64_t parseUnsigned(std::string_view s);
 // The bytes of c packed into an integer when c is exactly one character by its lead byte
 // (the lead byte fixes the length, so equal codes mean equal strings); false otherwise.
-bool packChar(std::string_view c, uint32_t& code);
+inline bool packChar(std::string_view c, uint32_t& code) {
+  if (c.empty() || c.size() != static_cast<size_t>(utf8Len(static_cast<unsigned char>(c[0]))))
+    return false;
+  code = 0;
+  for (char b : c) code = (code << 8) | static_cast<unsigned char>(b);
+  return true;
+}
 // What a file holds, read in binary (a file cut short gives what was read); false when it
 // cannot be opened.
 bool readAvailable(const std::string& path, std::string& data);
