@@ -38,6 +38,15 @@ bool splitKey(std::string_view key, KeyParts& parts) {
   return true;
 }
 
+// A syllable of at most seven bytes as an integer: its bytes and its length.
+bool packSyllable(std::string_view syl, uint64_t& packed) {
+  if (syl.size() > 7) return false;
+  packed = 0;
+  for (char c : syl) packed = (packed << 8) | static_cast<unsigned char>(c);
+  packed = (packed << 8) | syl.size();
+  return true;
+}
+
 uint64_t packGroup(uint32_t ch, char dir, uint16_t syl) {
   return (static_cast<uint64_t>(ch) << 24) |
          (static_cast<uint64_t>(static_cast<unsigned char>(dir)) << 16) | syl;
@@ -57,7 +66,9 @@ PairCounts& PairCounts::operator=(
 
 void PairCounts::clear() {
   rows_.clear();
+  groups_.clear();
   syllableIds_.clear();
+  shortSyllableIds_.clear();
   odd_.clear();
 }
 
@@ -79,13 +90,28 @@ void PairCounts::assign(const std::unordered_map<std::string, uint32_t>& table) 
       found =
           syllableIds_.emplace(std::string(parts.syl), static_cast<uint16_t>(syllableIds_.size()))
               .first;
+      uint64_t packed = 0;
+      if (packSyllable(parts.syl, packed)) shortSyllableIds_.emplace(packed, found->second);
     }
     rows_.push_back(Row{packGroup(parts.ch, parts.dir, found->second), parts.nb, value});
   }
   std::sort(rows_.begin(), rows_.end(), rowLess);
+  for (size_t i = 0; i < rows_.size();) {
+    size_t j = i;
+    while (j < rows_.size() && rows_[j].group == rows_[i].group) ++j;
+    groups_.emplace(rows_[i].group, std::pair{static_cast<uint32_t>(i), static_cast<uint32_t>(j)});
+    i = j;
+  }
 }
 
 bool PairCounts::groupKey(uint32_t ch, char dir, std::string_view syl, uint64_t& key) const {
+  uint64_t packed = 0;
+  if (packSyllable(syl, packed)) {
+    auto it = shortSyllableIds_.find(packed);
+    if (it == shortSyllableIds_.end()) return false;
+    key = packGroup(ch, dir, it->second);
+    return true;
+  }
   auto it = syllableIds_.find(std::string(syl));
   if (it == syllableIds_.end()) return false;
   key = packGroup(ch, dir, it->second);
@@ -99,12 +125,10 @@ PairCounts::Group PairCounts::group(std::string_view ch, char dir, std::string_v
   g.valid = true;
   uint64_t key = 0;
   if (!groupKey(code, dir, syl, key)) return g;
-  auto lo = std::lower_bound(rows_.begin(), rows_.end(), key,
-                             [](const Row& r, uint64_t k) { return r.group < k; });
-  auto hi = lo;
-  while (hi != rows_.end() && hi->group == key) ++hi;
-  g.begin = rows_.data() + (lo - rows_.begin());
-  g.end = rows_.data() + (hi - rows_.begin());
+  auto it = groups_.find(key);
+  if (it == groups_.end()) return g;
+  g.begin = rows_.data() + it->second.first;
+  g.end = rows_.data() + it->second.second;
   return g;
 }
 

@@ -56,8 +56,10 @@ class PairCounts {
   uint32_t countOfKey(std::string_view key) const;
 
   std::vector<Row> rows_;  // sorted by (group, neighbour)
+  std::unordered_map<uint64_t, std::pair<uint32_t, uint32_t>> groups_;  // rows of each group
   std::unordered_map<std::string, uint16_t> syllableIds_;
-  std::unordered_map<std::string, uint32_t> odd_;  // keys without a packed form
+  std::unordered_map<uint64_t, uint16_t> shortSyllableIds_;  // the same, packed when short
+  std::unordered_map<std::string, uint32_t> odd_;            // keys without a packed form
 };
 
 }  // namespace kavri

@@ -31,20 +31,29 @@ void expectSameAsStrings(const std::unordered_map<std::string, uint32_t>& table,
 }
 
 TEST(PairCounts, SameAnswersAsConcatenatedKeys) {
-  std::initializer_list<Query> queries = {
-      {"国", 'L', "中", "guo"},       {"国", 'R', "中", "guo"},
-      {"国", 'L', "美", "guo"},       {"国", 'L', "中", "gu"},
-      {"国", 'L', "中", "guoo"},      {"国", 'L', "中", ""},
-      {"中国", 'L', "人", "ren"},     {"中", 'L', "国L人", "ren"},
-      {"a", 'L', "b", "c"},           {"ab", 'c', "d", ""},
-      {"\xE4\xB8", 'L', "\xAD", "x"}, {"\xF0\x9F\x98\x80", 'R', "中", "a"},
-      {"行", 'L', "银", "hang"},      {"x", 'L', "", ""}};
+  std::initializer_list<Query> queries = {{"国", 'L', "中", "guo"},
+                                          {"国", 'R', "中", "guo"},
+                                          {"国", 'L', "美", "guo"},
+                                          {"国", 'L', "中", "gu"},
+                                          {"国", 'L', "中", "guoo"},
+                                          {"国", 'L', "中", ""},
+                                          {"中国", 'L', "人", "ren"},
+                                          {"中", 'L', "国L人", "ren"},
+                                          {"a", 'L', "b", "c"},
+                                          {"ab", 'c', "d", ""},
+                                          {"\xE4\xB8", 'L', "\xAD", "x"},
+                                          {"\xF0\x9F\x98\x80", 'R', "中", "a"},
+                                          {"行", 'L', "银", "hang"},
+                                          {"国", 'L', "中", "zhuangzhuang"},
+                                          {"国", 'L', "中", "zhuangzhua"},
+                                          {"x", 'L', "", ""}};
   // The shipped form only.
   expectSameAsStrings({{"国L中guo", 100},
                        {"国R中guo", 7},
                        {"国L美guo", 4000000000u},
                        {"国L大guo", 0},
                        {"行L银hang", 900},
+                       {"国L中zhuangzhuang", 2},
                        {"\xF0\x9F\x98\x80R中a", 3}},
                       queries);
   // Keys that only a concatenation produces, and keys too short to split.
