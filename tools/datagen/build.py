@@ -39,8 +39,8 @@ generator picks the frequency whose decoder score is
 goes above kMaxWordFreq, which keeps the syllable totals that the segmentation's
 per-syllable costs are taken from in bounds). Words of more than
 kMaxScoredSyllables characters keep raw^2.5 / 10^7 instead (see the constant).
-Why this form:
-with a plain power of the raw count every word carries a large constant, so a path
+
+Why this form: with a plain power of the raw count every word carries a large constant, so a path
 of two two-syllable words (even rare ones: 德尔 + 禁止) beat a character plus a
 three-syllable word (的 + 二进制), and a four-syllable idiom lost to two short
 words. The negative base (-10) takes that constant away, so a rare word
@@ -51,7 +51,8 @@ whole-clause conversion on a development set; change them with the command-line
 options. Running text (module text) adds its word and character counts to the raw
 counts (kTextWordWeight) and its character pairs to char_pinyin_pair.txt. The
 lookup list orders candidates of one key by freq, which this mapping keeps
-monotonic within each word length.
+monotonic within each word length; across lengths it ranks three- and
+four-syllable completions (可以使用 after keyi) above rarer two-syllable words.
 """
 
 import argparse

@@ -3,7 +3,7 @@
 #
 #   tools/datagen/generate.sh [OPTIONS]  fetch what is missing, then build data/
 #
-# OPTIONS go to build.py (e.g. --out DIR to write elsewhere, --word-alpha 2.2 to try
+# OPTIONS go to build.py (e.g. --out DIR to write elsewhere, --word-slope 2.2 to try
 # another frequency mapping; see build.py --help).
 #
 # Inputs are Debian packages fetched with apt-get download and unpacked into
