@@ -24,6 +24,29 @@ std::string withoutSpaces(const std::string& s) {
   return out;
 }
 
+// How many readings of the composition are searched for the chosen word's letters.
+constexpr int kRestReadings = 8;
+
+// The letters left after a word that spells the first syllables of a reading of raw. The
+// best reading is tried first; the others too, because the best one may end in a piece
+// that is no syllable (zhong|guox) and the rest the user typed must not be lost.
+bool restAfterWord(const Dictionary& dict, const std::string& raw, const std::string& pinyin,
+                   std::string& rest) {
+  if (raw.empty() || pinyin.empty()) return false;
+  const size_t k = syllableCount(pinyin);
+  const std::string letters = withoutSpaces(pinyin);
+  for (const Segmentation& seg : dict.segmentForInput(raw, kRestReadings)) {
+    if (seg.size() <= k) continue;
+    std::string prefix;
+    for (size_t i = 0; i < k; ++i) prefix += seg[i];
+    if (prefix != letters) continue;
+    rest.clear();
+    for (size_t i = k; i < seg.size(); ++i) rest += seg[i];
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string Engine::commit(size_t index) {
@@ -46,25 +69,15 @@ std::string Engine::commit(size_t index) {
   }
   dict.learn(c, nowSeconds());
 
-  if (c.sylEnds.empty() && !raw.empty() && !c.pinyin.empty()) {
-    Segmentations segs = dict.segmentForInput(raw, 1);
-    if (!segs.empty()) {
-      const Segmentation& seg = segs.front();
-      size_t k = std::min(syllableCount(c.pinyin), seg.size());
-      std::string prefix;
-      for (size_t i = 0; i < k; ++i) prefix += seg[i];
-      if (seg.size() > syllableCount(c.pinyin) && withoutSpaces(c.pinyin) == prefix) {
-        if (!partialPinyin.empty()) partialPinyin += ' ';
-        partialPinyin += c.pinyin;
-        partialText += c.word;
-        std::string rest;
-        for (size_t i = k; i < seg.size(); ++i) rest += seg[i];
-        raw = rest;
-        candidates.clear();
-        refresh();
-        return c.word;
-      }
-    }
+  std::string rest;
+  if (c.sylEnds.empty() && restAfterWord(dict, raw, c.pinyin, rest)) {
+    if (!partialPinyin.empty()) partialPinyin += ' ';
+    partialPinyin += c.pinyin;
+    partialText += c.word;
+    raw = rest;
+    candidates.clear();
+    refresh();
+    return c.word;
   }
 
   if (!partialText.empty()) {

@@ -70,6 +70,16 @@ TEST_F(CommitTest, ApostrophesInTheRestAreDropped) {
   EXPECT_EQ(eng.raw, "haowo");
 }
 
+// The best reading of zhongguox is zhong|guox (a half-typed last piece); the x the user
+// typed after 中国 must stay in the composition all the same.
+TEST_F(CommitTest, RestIsKeptWhenTheBestReadingEndsInAHalfTypedPiece) {
+  type("zhongguox");
+  ASSERT_EQ(eng.dict.segmentForInput("zhongguox", 1).front(), (Segmentation{"zhong", "guox"}));
+  EXPECT_EQ(eng.commit(wordIndex("中国")), "中国");
+  EXPECT_EQ(eng.raw, "x");
+  EXPECT_EQ(eng.partialText, "中国");
+}
+
 TEST_F(CommitTest, SentenceCandidateConsumesTheWholeComposition) {
   type("zhongguoren");
   size_t i = 0;
