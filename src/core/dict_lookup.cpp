@@ -258,18 +258,25 @@ std::vector<uint32_t> sortedOrder(const std::vector<Hit>& out, bool singleSyllab
       best = &c;
     }
   }
-  std::vector<uint32_t> order(out.size());
-  for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<uint32_t>(i);
-  std::sort(order.begin(), order.end(), [&](uint32_t ia, uint32_t ib) {
-    const Hit& a = out[ia];
-    const Hit& b = out[ib];
-    if (singleSyllable && single[ia] != single[ib]) return single[ia] > single[ib];
+  // The sort runs over compact copies of what it compares, in the same initial order and
+  // with the same comparisons, so it makes the same moves as over bare positions.
+  struct SortKey {
+    uint32_t index;
+    float score;
+    bool single;
+    const std::string* word;
+  };
+  std::vector<SortKey> keys(out.size());
+  for (size_t i = 0; i < out.size(); ++i)
+    keys[i] = SortKey{static_cast<uint32_t>(i), out[i].score, single[i] != 0, &out[i].entry->word};
+  std::sort(keys.begin(), keys.end(), [&](const SortKey& a, const SortKey& b) {
+    if (singleSyllable && a.single != b.single) return a.single > b.single;
     if (a.score != b.score) return a.score > b.score;
-    const std::string& aw = a.entry->word;
-    const std::string& bw = b.entry->word;
-    if (aw.size() != bw.size()) return aw.size() < bw.size();
-    return aw < bw;
+    if (a.word->size() != b.word->size()) return a.word->size() < b.word->size();
+    return *a.word < *b.word;
   });
+  std::vector<uint32_t> order(out.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = keys[i].index;
   bool promote = best && best->score > 0 && maxSingle > 0 && maxSingle < best->score;
   if (!promote) return order;
   auto it = std::find_if(order.begin(), order.end(), [&](uint32_t i) {
