@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "core/bigram_table.h"
+#include "core/dict_bigram.h"
 #include "core/entry.h"
-#include "core/pair_counts.h"
+#include "core/dict_pairs.h"
 #include "core/pinyin.h"
 #include "core/text.h"
 

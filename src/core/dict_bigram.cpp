@@ -1,5 +1,5 @@
 // The packed pair table: linear probing over a power-of-two array.
-#include "core/bigram_table.h"
+#include "core/dict_bigram.h"
 
 #include <algorithm>
 #include <stdexcept>

@@ -1,6 +1,6 @@
 // Packed pair counts: the key string is split as one character, one side byte, one
 // character and the syllable (the rest), the way every key of the shipped file reads.
-#include "core/pair_counts.h"
+#include "core/dict_pairs.h"
 
 #include <algorithm>
 #include <limits>

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "core/bigram_table.h"
+#include "core/dict_bigram.h"
 
 namespace kavri {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "core/pair_counts.h"
+#include "core/dict_pairs.h"
 
 namespace kavri {
 namespace {
