@@ -40,20 +40,7 @@ int Dictionary::removeNamesByCat(int cat) {
 }
 
 bool Dictionary::setNamePinyin(const std::string& word, const std::string& pinyin) {
-  if (word.empty() || pinyin.empty()) return false;
-  bool changed = false;
-  for (Item& item : userItems) {
-    Entry& e = item.entry;
-    if (e.type != kTypeName || e.word != word) continue;
-    e.pinyin = pinyin;
-    item.key = keyOf(pinyin, kFoldAll);
-    changed = true;
-  }
-  if (changed) {
-    sortUser();
-    rebuildInitialIndex();
-  }
-  return changed;
+  return renameName(word, word, pinyin);
 }
 
 bool Dictionary::renameName(const std::string& oldWord, const std::string& newWord,
