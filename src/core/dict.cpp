@@ -22,24 +22,6 @@ constexpr double kDomainFreqCap = 4000000000.0;
 constexpr uint32_t kMinSylFreq = 200;
 constexpr size_t kSylSlots = 1024;  // distinct syllables as written, kept at most half full
 
-// A signed decimal as strtoll reads it (blanks, sign, digits), saturating at the limits.
-int64_t parseSigned(std::string_view s) {
-  size_t i = 0;
-  while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
-  bool negative = i < s.size() && s[i] == '-';
-  uint64_t magnitude = parseUnsigned(s.substr(i + (negative ? 1 : 0)));
-  if (i < s.size() && s[i] == '+' && negative) return 0;
-  if (negative) {
-    return magnitude >= static_cast<uint64_t>(INT64_MAX) + 1 ? INT64_MIN
-                                                             : -static_cast<int64_t>(magnitude);
-  }
-  return magnitude > static_cast<uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(magnitude);
-}
-
-uint32_t parseFreq(std::string_view s) {
-  return static_cast<uint32_t>(std::min<uint64_t>(parseUnsigned(s), UINT32_MAX));
-}
-
 uint32_t saturatingAdd(uint32_t a, uint32_t b) {
   return b > UINT32_MAX - a ? UINT32_MAX : a + b;
 }
@@ -50,61 +32,19 @@ bool itemLess(const Dictionary::Item& a, const Dictionary::Item& b) {
   return a.entry.freq > b.entry.freq;
 }
 
-// Parses one dictionary line into e; false for lines the reader skips.
-bool parseLine(std::string_view line, bool isUser, Entry& e) {
-  while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
-  if (line.empty() || line[0] == '#') return false;
-  std::string_view cols[6];
-  size_t count = 0;
-  for (size_t start = 0;;) {
-    size_t tab = line.find('\t', start);
-    std::string_view col =
-        line.substr(start, tab == std::string_view::npos ? line.npos : tab - start);
-    if (count < 6) cols[count] = col;
-    ++count;
-    if (tab == std::string_view::npos) break;
-    start = tab + 1;
-  }
-  if (count < 3 || cols[0].empty()) return false;
-  e.word.assign(cols[0]);
-  e.pinyin.assign(cols[1]);
-  e.freq = parseFreq(cols[2]);
-  e.lastUsed = 0;
-  e.type = isUser ? kTypeLearned : kTypeWord;
-  e.cat = 0;
-  if (count >= 5) {
-    e.lastUsed = parseSigned(cols[3]);
-    e.type = static_cast<uint8_t>(parseUnsigned(cols[4]) % 256);
-  }
-  if (count >= 6) {
-    e.cat = static_cast<uint8_t>(parseUnsigned(cols[5]) % 256);
-  } else if (isUser && count == 5 && e.type == kTypeName) {
-    e.cat = 2;  // a name written before categories existed: unclassified
-  }
-  return true;
-}
-
-void appendKey(std::string& key, std::string_view pinyin, const FuzzyOptions& fuzzy) {
-  for (size_t start = 0; start <= pinyin.size();) {
-    size_t space = pinyin.find(' ', start);
-    if (space == std::string_view::npos) space = pinyin.size();
-    if (space > start) appendNormalized(key, pinyin.substr(start, space - start), fuzzy);
-    start = space + 1;
-  }
-}
-
-template <typename Range, typename EntryOf>
-void sumDomainFreqs(const Range& range, EntryOf entryOf,
+// Sums, per character, the freqs of the domain words among the first count of a list.
+template <typename WordAt>
+void sumDomainFreqs(size_t count, WordAt wordAt,
                     std::unordered_map<std::string, uint32_t>& domainCharFreq) {
   domainCharFreq.clear();
   std::unordered_map<std::string, double> sums;
-  for (const auto& element : range) {
-    const Entry& e = entryOf(element);
+  for (size_t i = 0; i < count; ++i) {
+    WordView e = wordAt(i);
     if (e.type != kTypeDomain) continue;
     for (size_t p = 0; p < e.word.size();) {
       size_t l = static_cast<size_t>(utf8Len(static_cast<unsigned char>(e.word[p])));
       if (p + l > e.word.size()) break;
-      sums[e.word.substr(p, l)] += e.freq;
+      sums[std::string(e.word.substr(p, l))] += e.freq;
       p += l;
     }
   }
@@ -113,41 +53,40 @@ void sumDomainFreqs(const Range& range, EntryOf entryOf,
 }
 
 // Appends the matches of key in one sorted list.
-void matchList(const std::vector<Dictionary::Item>& items, const std::string& key, float weight,
+template <typename List>
+void matchList(const List& items, const std::string& key, float weight,
                const std::unordered_map<std::string, uint32_t>& domain, int64_t now,
                std::vector<Candidate>& out) {
-  auto it = std::lower_bound(
-      items.begin(), items.end(), key,
-      [](const Dictionary::Item& item, const std::string& k) { return item.key < k; });
-  for (; it != items.end() && it->key == key; ++it) {
+  for (size_t i = firstWithKey(items, key); i < items.size() && keyAt(items, i) == key; ++i) {
+    WordView e = wordAt(items, i);
     Candidate c;
-    static_cast<Entry&>(c) = it->entry;
-    c.score = entryScore(domain, it->entry, weight, now);
+    static_cast<Entry&>(c) = e.toEntry();
+    c.score = entryScore(domain, e, weight, now);
     out.push_back(std::move(c));
   }
 }
 
 // Adjacent character pairs of the words, each with the highest freq of a word holding it.
-void buildBigrams(const std::vector<Dictionary::Item>& items) {
+void buildBigrams(const SystemWords& items) {
   g_bigram.clear();
   g_bigram.reserve(items.size());
   std::vector<std::pair<std::string_view, uint32_t>> batch;
   constexpr size_t kBatch = 4096;
   batch.reserve(kBatch + 64);
-  for (const Dictionary::Item& item : items) {
+  for (size_t i = 0; i < items.size(); ++i) {
     if (batch.size() >= kBatch) {
       g_bigram.raiseAll(batch);
       batch.clear();
     }
-    const Entry& e = item.entry;
-    const std::string& w = e.word;
+    WordView e = items.at(i);
+    std::string_view w = e.word;
     if (w.size() <= 5) continue;
     for (size_t p = 0; p < w.size();) {
       size_t l = static_cast<size_t>(utf8Len(static_cast<unsigned char>(w[p])));
       if (p + l >= w.size()) break;
       size_t o = static_cast<size_t>(utf8Len(static_cast<unsigned char>(w[p + l])));
       if (p + l + o > w.size()) break;
-      batch.emplace_back(std::string_view(w).substr(p, l + o), e.freq);
+      batch.emplace_back(w.substr(p, l + o), e.freq);
       p += l;
     }
   }
@@ -180,7 +119,7 @@ float recencyFactor(int64_t lastUsed, int64_t now) {
   return 1.0f;
 }
 
-float entryScore(const std::unordered_map<std::string, uint32_t>& domain, const Entry& e,
+float entryScore(const std::unordered_map<std::string, uint32_t>& domain, const WordView& e,
                  float listWeight, int64_t now) {
   bool single = utf8Chars(e.word) == 1;
   uint32_t c = e.freq;
@@ -200,9 +139,9 @@ float entryScore(const std::unordered_map<std::string, uint32_t>& domain, const 
 }
 
 uint32_t fusedCharFreq(const std::unordered_map<std::string, uint32_t>& domainCharFreq,
-                       const std::string& ch, uint32_t freq) {
+                       std::string_view ch, uint32_t freq) {
   if (domainCharFreq.empty() || freq == 0) return freq;
-  auto it = domainCharFreq.find(ch);
+  auto it = domainCharFreq.find(std::string(ch));
   if (it == domainCharFreq.end() || freq == 0) return freq;
   float d = static_cast<float>(std::log10(static_cast<double>(it->second)) -
                                std::log10(static_cast<double>(freq)));
@@ -211,7 +150,7 @@ uint32_t fusedCharFreq(const std::unordered_map<std::string, uint32_t>& domainCh
   return static_cast<uint32_t>(std::min(60000.0, raised));
 }
 
-std::string Dictionary::keyOf(const std::string& pinyin, const FuzzyOptions& fuzzy) {
+std::string Dictionary::keyOf(std::string_view pinyin, const FuzzyOptions& fuzzy) {
   std::string key;
   appendKey(key, pinyin, fuzzy);
   return key;
@@ -228,13 +167,16 @@ void Dictionary::loadTsv(const std::string& path, std::vector<Item>& items,
     size_t nl = rest.find('\n');
     std::string_view line = rest.substr(0, nl);
     rest.remove_prefix(nl == std::string_view::npos ? rest.size() : nl + 1);
-    // Parsed straight into its place in the list: no copy of the strings per line.
+    WordView parsed;
+    if (!parseWordLine(line, isUser, parsed)) continue;
     Item& item = items.emplace_back();
     Entry& e = item.entry;
-    if (!parseLine(line, isUser, e)) {
-      items.pop_back();
-      continue;
-    }
+    e.word.assign(parsed.word);
+    e.pinyin.assign(parsed.pinyin);
+    e.freq = parsed.freq;
+    e.type = parsed.type;
+    e.lastUsed = parsed.lastUsed;
+    e.cat = parsed.cat;
     appendKey(item.key, e.pinyin, fuzzy);
     if (item.key.empty()) {
       items.pop_back();
@@ -258,15 +200,14 @@ void Dictionary::loadTsv(const std::string& path, std::vector<Item>& items,
 
 bool Dictionary::loadSystem(const std::string& path) {
   systemItems.clear();
-  loadTsv(path, systemItems, kFoldAll, false);
+  std::string data;
+  if (readAvailable(path, data)) systemItems.load(std::move(data), kFoldAll);
   if (systemItems.empty()) return false;
 
   buildBigrams(systemItems);
 
-  // The entries are read in place rather than copied: the same sums without a second
-  // copy of the whole dictionary in memory.
   sumDomainFreqs(
-      systemItems, [](const Item& item) -> const Entry& { return item.entry; }, domainCharFreq);
+      systemItems.size(), [this](size_t i) { return systemItems.at(i); }, domainCharFreq);
   buildSylFreq();
   buildInitialChars();
   size_t slash = path.find_last_of("/\\");
@@ -288,9 +229,10 @@ void Dictionary::buildSylFreq() {
   // out the same in any grouping.
   std::vector<std::pair<uint64_t, uint32_t>> sums(kSylSlots);
   size_t used = 0;
-  for (const Item& item : systemItems) {
-    std::string_view pinyin(item.entry.pinyin);
-    uint32_t freq = item.entry.freq;
+  for (size_t row = 0; row < systemItems.size(); ++row) {
+    WordView item = systemItems.at(row);
+    std::string_view pinyin = item.pinyin;
+    uint32_t freq = item.freq;
     for (size_t start = 0; start <= pinyin.size();) {
       size_t space = pinyin.find(' ', start);
       if (space == std::string_view::npos) space = pinyin.size();
@@ -331,7 +273,7 @@ void Dictionary::buildSylFreq() {
 
 void Dictionary::buildDomainCharFreq(const std::vector<Entry>& entries) {
   sumDomainFreqs(
-      entries, [](const Entry& e) -> const Entry& { return e; }, domainCharFreq);
+      entries.size(), [&](size_t i) { return WordView::of(entries[i]); }, domainCharFreq);
 }
 
 float Dictionary::sylCost(const std::string& syllable) const {

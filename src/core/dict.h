@@ -6,14 +6,16 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "core/dict_bigram.h"
-#include "core/entry.h"
 #include "core/dict_pairs.h"
+#include "core/dict_words.h"
+#include "core/entry.h"
 #include "core/pinyin.h"
 #include "core/text.h"
 
@@ -33,8 +35,8 @@ class Dictionary {
     std::string surnameReadings;  // comma-separated, possibly empty
   };
 
-  std::vector<Item> systemItems;  // sorted by key, equal keys by freq descending
-  std::vector<Item> userItems;    // learned words and names, same order
+  SystemWords systemItems;      // sorted by key, equal keys by freq descending
+  std::vector<Item> userItems;  // learned words and names, same order
   std::map<std::string, std::vector<Entry>> initialIndex;
   std::unordered_map<char, std::vector<Entry>> initialChars;
   std::unordered_set<std::string> learnedWords;
@@ -43,7 +45,7 @@ class Dictionary {
   PairCounts pairFreqs;
   std::unordered_map<std::string, uint32_t> domainCharFreq;
   std::unordered_map<std::string, std::string> properPinyin;
-  std::vector<std::pair<std::string, const Entry*>> strokeIndex;
+  std::vector<std::pair<std::string, uint32_t>> strokeIndex;  // strokes, index in systemItems
   std::unordered_map<std::string, char> radicalInitials;
   std::unordered_map<std::string, uint32_t> sylFreqs;
   double sylFreqTotal = 0;
@@ -58,7 +60,7 @@ class Dictionary {
   bool loadSystem(const std::string& path);
   void loadTsv(const std::string& path, std::vector<Item>& items, const FuzzyOptions& fuzzy,
                bool isUser);
-  static std::string keyOf(const std::string& pinyin, const FuzzyOptions& fuzzy = kFoldAll);
+  static std::string keyOf(std::string_view pinyin, const FuzzyOptions& fuzzy = kFoldAll);
   void matchExactKey(const std::string& key, std::vector<Candidate>& out, bool includeSystem) const;
   void buildSylFreq();
   void buildDomainCharFreq(const std::vector<Entry>& entries);
@@ -130,7 +132,7 @@ extern BigramTable g_bigram;
 
 // A single character's frequency raised part of the way towards its domain frequency.
 uint32_t fusedCharFreq(const std::unordered_map<std::string, uint32_t>& domainCharFreq,
-                       const std::string& ch, uint32_t freq);
+                       std::string_view ch, uint32_t freq);
 
 // The weight of an entry's type for words of two or more characters.
 float typeWeight(uint8_t type);
@@ -139,7 +141,37 @@ float typeWeight(uint8_t type);
 float recencyFactor(int64_t lastUsed, int64_t now);
 
 // Score S(e, w) of an entry found in a list of weight w at time now.
-float entryScore(const std::unordered_map<std::string, uint32_t>& domainCharFreq, const Entry& e,
+float entryScore(const std::unordered_map<std::string, uint32_t>& domainCharFreq, const WordView& e,
                  float listWeight, int64_t now);
+
+// Read access shared by the user and the system list, so that one matcher serves both.
+inline size_t firstWithKey(const std::vector<Dictionary::Item>& items, std::string_view key) {
+  size_t lo = 0;
+  size_t hi = items.size();
+  while (lo < hi) {
+    size_t mid = lo + (hi - lo) / 2;
+    if (std::string_view(items[mid].key) < key) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  return lo;
+}
+inline std::string_view keyAt(const std::vector<Dictionary::Item>& items, size_t i) {
+  return items[i].key;
+}
+inline WordView wordAt(const std::vector<Dictionary::Item>& items, size_t i) {
+  return WordView::of(items[i].entry);
+}
+inline size_t firstWithKey(const SystemWords& words, std::string_view key) {
+  return words.lowerBound(key);
+}
+inline std::string_view keyAt(const SystemWords& words, size_t i) {
+  return words.keyAt(i);
+}
+inline WordView wordAt(const SystemWords& words, size_t i) {
+  return words.at(i);
+}
 
 }  // namespace kavri

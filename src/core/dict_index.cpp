@@ -13,7 +13,7 @@ namespace {
 constexpr size_t kStrokeScanMax = 400;  // prefix matches gathered before ranking
 constexpr size_t kInitialCharsMax = 16;
 
-bool isOneChar(const std::string& word) {
+bool isOneChar(std::string_view word) {
   return !word.empty() && utf8Chars(word) == 1 &&
          static_cast<size_t>(utf8Len(static_cast<unsigned char>(word[0]))) == word.size();
 }
@@ -24,12 +24,13 @@ void Dictionary::loadAux(const std::string& dir) {
   strokeIndex.clear();
   radicalInitials.clear();
   // The most frequent entry of each single character (the first of equals), by packed code.
-  std::unordered_map<uint32_t, const Entry*> chars;
-  for (const Item& item : systemItems) {
+  std::unordered_map<uint32_t, uint32_t> chars;  // code -> index in systemItems
+  for (size_t i = 0; i < systemItems.size(); ++i) {
+    WordView e = systemItems.at(i);
     uint32_t code = 0;
-    if (!packChar(item.entry.word, code)) continue;
-    auto [it, fresh] = chars.try_emplace(code, &item.entry);
-    if (!fresh && item.entry.freq > it->second->freq) it->second = &item.entry;
+    if (!packChar(e.word, code)) continue;
+    auto [it, fresh] = chars.try_emplace(code, static_cast<uint32_t>(i));
+    if (!fresh && e.freq > systemItems.at(it->second).freq) it->second = static_cast<uint32_t>(i);
   }
 
   std::string text;
@@ -65,21 +66,21 @@ void Dictionary::lookupByStroke(const std::string& strokes, std::vector<Candidat
                                 size_t limit) const {
   out.clear();
   if (strokes.empty()) return;
-  auto it = std::lower_bound(strokeIndex.begin(), strokeIndex.end(), strokes,
-                             [](const std::pair<std::string, const Entry*>& p,
-                                const std::string& s) { return p.first < s; });
-  std::vector<const Entry*> found;
+  auto it = std::lower_bound(
+      strokeIndex.begin(), strokeIndex.end(), strokes,
+      [](const std::pair<std::string, uint32_t>& p, const std::string& s) { return p.first < s; });
+  std::vector<WordView> found;
   for (; it != strokeIndex.end() && found.size() < kStrokeScanMax; ++it) {
     if (it->first.compare(0, strokes.size(), strokes) != 0) break;
-    found.push_back(it->second);
+    found.push_back(systemItems.at(it->second));
   }
   std::sort(found.begin(), found.end(),
-            [](const Entry* a, const Entry* b) { return a->freq > b->freq; });
+            [](const WordView& a, const WordView& b) { return a.freq > b.freq; });
   if (found.size() > limit) found.resize(limit);
-  for (const Entry* e : found) {
+  for (const WordView& e : found) {
     Candidate c;
-    static_cast<Entry&>(c) = *e;
-    c.score = static_cast<float>(std::log10(e->freq + 10.0));
+    static_cast<Entry&>(c) = e.toEntry();
+    c.score = static_cast<float>(std::log10(e.freq + 10.0));
     out.push_back(std::move(c));
   }
 }
@@ -95,22 +96,22 @@ char Dictionary::radicalInitialOf(const std::string& word) const {
 
 void Dictionary::buildInitialChars() {
   initialChars.clear();
-  std::unordered_map<char, std::vector<std::pair<float, const Entry*>>> lists;
-  for (const Item& item : systemItems) {
-    const Entry& e = item.entry;
+  std::unordered_map<char, std::vector<std::pair<float, WordView>>> lists;
+  for (size_t i = 0; i < systemItems.size(); ++i) {
+    WordView e = systemItems.at(i);
     if (!isOneChar(e.word) || e.pinyin.empty() || e.pinyin[0] < 'a' || e.pinyin[0] > 'z' ||
-        e.pinyin.find(' ') != std::string::npos)
+        e.pinyin.find(' ') != std::string_view::npos)
       continue;
     float score =
         static_cast<float>(std::log10(fusedCharFreq(domainCharFreq, e.word, e.freq) + 10.0));
-    lists[e.pinyin[0]].emplace_back(score, &e);
+    lists[e.pinyin[0]].emplace_back(score, e);
   }
   for (auto& [letter, list] : lists) {
     size_t keep = std::min(list.size(), kInitialCharsMax);
     std::partial_sort(list.begin(), list.begin() + static_cast<long>(keep), list.end(),
                       [](const auto& a, const auto& b) { return a.first > b.first; });
     std::vector<Entry>& kept = initialChars[letter];
-    for (size_t i = 0; i < keep; ++i) kept.push_back(*list[i].second);
+    for (size_t i = 0; i < keep; ++i) kept.push_back(list[i].second.toEntry());
   }
 }
 

@@ -45,17 +45,11 @@ struct MatchContext {
   int64_t now;
 };
 
-std::vector<Item>::const_iterator lowerBound(const std::vector<Item>& items,
-                                             const std::string& key) {
-  return std::lower_bound(items.begin(), items.end(), key,
-                          [](const Item& item, const std::string& k) { return item.key < k; });
-}
-
-bool startsWith(const std::string& s, const std::string& prefix) {
+bool startsWith(std::string_view s, std::string_view prefix) {
   return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
 }
 
-bool isSingleChar(const std::string& word) {
+bool isSingleChar(std::string_view word) {
   return utf8Chars(word) == 1;
 }
 
@@ -66,15 +60,22 @@ Candidate candidateOf(const Entry& e, float score) {
   return c;
 }
 
+Candidate candidateOf(const WordView& e, float score) {
+  Candidate c;
+  static_cast<Entry&>(c) = e.toEntry();
+  c.score = score;
+  return c;
+}
+
 // A match before selection: the entry and its score. Thousands of these are ranked per key
 // press and only the kept ones become Candidates, so the words are not copied before then.
 struct Hit {
-  const Entry* entry;
+  WordView entry;
   float score;
 };
 
 // Whether pinyin without its spaces equals letters, without building that string.
-bool spellsWithoutSpaces(const std::string& pinyin, const std::string& letters) {
+bool spellsWithoutSpaces(std::string_view pinyin, const std::string& letters) {
   size_t j = 0;
   for (char c : pinyin) {
     if (c == ' ') continue;
@@ -135,31 +136,32 @@ struct Spelling {
   size_t keyLen = 0;
 };
 
-Spelling spellingOf(const MatchContext& m, const Item& item, const std::string& spelled,
-                    bool whole) {
-  if (!m.unfolded) return {true, item.key.size()};
-  std::string own = Dictionary::keyOf(item.entry.pinyin, m.fuzzy);
+Spelling spellingOf(const MatchContext& m, std::string_view key, std::string_view pinyin,
+                    const std::string& spelled, bool whole) {
+  if (!m.unfolded) return {true, key.size()};
+  std::string own = Dictionary::keyOf(pinyin, m.fuzzy);
   bool agrees = whole ? own == spelled : startsWith(own, spelled);
   return {agrees, own.size()};
 }
 
-bool passesForced(const MatchContext& m, const Entry& e) {
-  return !m.forced || origAlignsForced(e.pinyin, m.forcedSyls, m.fuzzy);
+bool passesForced(const MatchContext& m, const WordView& e) {
+  return !m.forced || origAlignsForced(std::string(e.pinyin), m.forcedSyls, m.fuzzy);
 }
 
 // Inputs under 3 letters keep single characters only; longer words are not even built.
 // (With fixed syllables they still count for the retry rule, so they are built then.)
-bool droppedAsShort(const MatchContext& m, const Entry& e) {
+bool droppedAsShort(const MatchContext& m, const WordView& e) {
   return m.typedLen < 3 && !m.forced && e.word.size() > 3;
 }
 
-void completionMatcher(const MatchContext& m, const LookupKey& q, const std::vector<Item>& items,
-                       float w, std::vector<Hit>& out) {
-  for (auto it = lowerBound(items, q.folded.key);
-       it != items.end() && startsWith(it->key, q.folded.key); ++it) {
-    const Entry& e = it->entry;
+template <typename List>
+void completionMatcher(const MatchContext& m, const LookupKey& q, const List& items, float w,
+                       std::vector<Hit>& out) {
+  for (size_t i = firstWithKey(items, q.folded.key);
+       i < items.size() && startsWith(keyAt(items, i), q.folded.key); ++i) {
+    WordView e = wordAt(items, i);
     if (droppedAsShort(m, e) || !passesForced(m, e)) continue;
-    Spelling sp = spellingOf(m, *it, q.spelled.key, false);
+    Spelling sp = spellingOf(m, keyAt(items, i), e.pinyin, q.spelled.key, false);
     if (!sp.agrees) continue;
     float s = entryScore(m.domain, e, w, m.now);
     bool multi = !isSingleChar(e.word) && m.singleSyllable;
@@ -176,12 +178,13 @@ void completionMatcher(const MatchContext& m, const LookupKey& q, const std::vec
       if (multi && (e.type == kTypeName || e.type == kTypeLearned)) s *= 0.4f;
       s *= 1.25f;
     }
-    out.push_back(Hit{&e, s});
+    out.push_back(Hit{e, s});
   }
 }
 
-void syllablePrefixMatcher(const MatchContext& m, const LookupKey& q,
-                           const std::vector<Item>& items, float w, std::vector<Hit>& out) {
+template <typename List>
+void syllablePrefixMatcher(const MatchContext& m, const LookupKey& q, const List& items, float w,
+                           std::vector<Hit>& out) {
   const std::string& key = q.folded.key;
   float whole = static_cast<float>(key.size());
   for (size_t i = 0; i < q.folded.ends.size(); ++i) {
@@ -189,10 +192,10 @@ void syllablePrefixMatcher(const MatchContext& m, const LookupKey& q,
     if (a < 2) continue;
     std::string p = key.substr(0, a);
     std::string spelledPrefix = q.spelled.key.substr(0, q.spelled.ends[i]);
-    for (auto it = lowerBound(items, p); it != items.end() && it->key == p; ++it) {
-      const Entry& e = it->entry;
+    for (size_t j = firstWithKey(items, p); j < items.size() && keyAt(items, j) == p; ++j) {
+      WordView e = wordAt(items, j);
       if (droppedAsShort(m, e) || !passesForced(m, e)) continue;
-      Spelling sp = spellingOf(m, *it, spelledPrefix, true);
+      Spelling sp = spellingOf(m, keyAt(items, j), e.pinyin, spelledPrefix, true);
       if (!sp.agrees) continue;
       float s = entryScore(m.domain, e, w, m.now);
       if (m.typedLen < sp.keyLen && e.type == kTypeName && e.lastUsed <= 0) s *= 0.35f;
@@ -208,18 +211,20 @@ void syllablePrefixMatcher(const MatchContext& m, const LookupKey& q,
       } else if (multi && a == key.size()) {
         t *= 1.35f;
       }
-      out.push_back(Hit{&e, t});
+      out.push_back(Hit{e, t});
     }
   }
 }
 
 // Single characters whose key starts with the first typed letter (inputs under 3 letters).
-void firstLetterMatcher(const MatchContext& m, const std::string& lowered,
-                        const std::vector<Item>& items, std::vector<Hit>& out) {
+template <typename List>
+void firstLetterMatcher(const MatchContext& m, const std::string& lowered, const List& items,
+                        std::vector<Hit>& out) {
   std::string first = lowered.substr(0, 1);
-  for (auto it = lowerBound(items, first); it != items.end() && startsWith(it->key, first); ++it) {
-    const Entry& e = it->entry;
-    if (!isSingleChar(e.word) || e.pinyin.find(' ') != std::string::npos) continue;
+  for (size_t i = firstWithKey(items, first);
+       i < items.size() && startsWith(keyAt(items, i), first); ++i) {
+    WordView e = wordAt(items, i);
+    if (!isSingleChar(e.word) || e.pinyin.find(' ') != std::string_view::npos) continue;
     float s = log10f(static_cast<float>(fusedCharFreq(m.domain, e.word, e.freq)) + 10.0f);
     if (e.type == kTypeName || e.type == kTypeLearned)
       s *= 1.0f + static_cast<float>(e.freq) * 0.5f / (static_cast<float>(e.freq) + 3.0f);
@@ -234,9 +239,9 @@ void firstLetterMatcher(const MatchContext& m, const std::string& lowered,
       }
     }
     bool exactKey =
-        m.unfolded ? Dictionary::keyOf(e.pinyin, m.fuzzy) == lowered : it->key == lowered;
+        m.unfolded ? Dictionary::keyOf(e.pinyin, m.fuzzy) == lowered : keyAt(items, i) == lowered;
     if (exactKey) s *= 1.8f;
-    out.push_back(Hit{&e, s});
+    out.push_back(Hit{e, s});
   }
 }
 
@@ -250,11 +255,11 @@ std::vector<uint32_t> sortedOrder(const std::vector<Hit>& out, bool singleSyllab
   std::vector<char> single(out.size());
   for (size_t i = 0; i < out.size(); ++i) {
     const Hit& c = out[i];
-    single[i] = isSingleChar(c.entry->word);
+    single[i] = isSingleChar(c.entry.word);
     if (!singleSyllable) continue;
     if (single[i]) {
       maxSingle = std::max(maxSingle, c.score);
-    } else if ((!best || c.score > best->score) && spellsWithoutSpaces(c.entry->pinyin, lowered)) {
+    } else if ((!best || c.score > best->score) && spellsWithoutSpaces(c.entry.pinyin, lowered)) {
       best = &c;
     }
   }
@@ -264,23 +269,23 @@ std::vector<uint32_t> sortedOrder(const std::vector<Hit>& out, bool singleSyllab
     uint32_t index;
     float score;
     bool single;
-    const std::string* word;
+    std::string_view word;
   };
   std::vector<SortKey> keys(out.size());
   for (size_t i = 0; i < out.size(); ++i)
-    keys[i] = SortKey{static_cast<uint32_t>(i), out[i].score, single[i] != 0, &out[i].entry->word};
+    keys[i] = SortKey{static_cast<uint32_t>(i), out[i].score, single[i] != 0, out[i].entry.word};
   std::sort(keys.begin(), keys.end(), [&](const SortKey& a, const SortKey& b) {
     if (singleSyllable && a.single != b.single) return a.single > b.single;
     if (a.score != b.score) return a.score > b.score;
-    if (a.word->size() != b.word->size()) return a.word->size() < b.word->size();
-    return *a.word < *b.word;
+    if (a.word.size() != b.word.size()) return a.word.size() < b.word.size();
+    return a.word < b.word;
   });
   std::vector<uint32_t> order(out.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = keys[i].index;
   bool promote = best && best->score > 0 && maxSingle > 0 && maxSingle < best->score;
   if (!promote) return order;
   auto it = std::find_if(order.begin(), order.end(), [&](uint32_t i) {
-    return out[i].entry->word == best->entry->word && out[i].entry->pinyin == best->entry->pinyin;
+    return out[i].entry.word == best->entry.word && out[i].entry.pinyin == best->entry.pinyin;
   });
   if (it != order.end()) std::rotate(order.begin(), it, it + 1);
   return order;
@@ -302,7 +307,7 @@ void selectCandidates(const std::vector<Hit>& hits, const std::vector<uint32_t>&
     }
   };
   for (uint32_t i : order) {
-    const Entry& c = *hits[i].entry;
+    const WordView& c = hits[i].entry;
     if (!met.insert(c.word).second) continue;
     if (isSingleChar(c.word)) {
       kept.push_back(i);
@@ -326,7 +331,7 @@ void selectCandidates(const std::vector<Hit>& hits, const std::vector<uint32_t>&
   }
   flushDeferred(deferred.size());
   out.reserve(kept.size());
-  for (uint32_t i : kept) out.push_back(candidateOf(*hits[i].entry, hits[i].score));
+  for (uint32_t i : kept) out.push_back(candidateOf(hits[i].entry, hits[i].score));
 }
 
 }  // namespace
@@ -339,13 +344,13 @@ Segmentations Dictionary::segmentForInput(const std::string& input, int maxCount
 float Dictionary::splitScore(const Segmentation& split, const FuzzyOptions& fuzzy) const {
   if (split.empty()) return -1e9f;
   bool unfolded = !foldsAll(fuzzy);
-  auto best = [&](const std::vector<Item>& items, const std::string& acc,
-                  const std::string& spelled) {
+  auto best = [&](const auto& items, const std::string& acc, const std::string& spelled) {
     float m = 0;
-    for (auto it = lowerBound(items, acc); it != items.end() && it->key == acc; ++it) {
-      if (unfolded && keyOf(it->entry.pinyin, fuzzy) != spelled) continue;
-      float v = log10f(static_cast<float>(it->entry.freq) + 10.0f);
-      if (isSingleChar(it->entry.word)) v *= 0.55f;
+    for (size_t i = firstWithKey(items, acc); i < items.size() && keyAt(items, i) == acc; ++i) {
+      WordView e = wordAt(items, i);
+      if (unfolded && keyOf(e.pinyin, fuzzy) != spelled) continue;
+      float v = log10f(static_cast<float>(e.freq) + 10.0f);
+      if (isSingleChar(e.word)) v *= 0.55f;
       m = std::max(m, v);
     }
     return m;
@@ -422,14 +427,14 @@ void Dictionary::lookup(const std::string& input, const FuzzyOptions& fuzzy,
   }
 
   if (lowered.size() < 3) {
-    std::erase_if(hits, [](const Hit& h) { return h.entry->word.size() > 3; });
+    std::erase_if(hits, [](const Hit& h) { return h.entry.word.size() > 3; });
     if (!lowered.empty()) {
       firstLetterMatcher(m, lowered, userItems, hits);
       firstLetterMatcher(m, lowered, systemItems, hits);
     }
     if (lowered.size() == 1) {
       for (Hit& h : hits) {
-        const Entry& e = *h.entry;
+        const WordView& e = h.entry;
         if (isSingleChar(e.word))
           h.score =
               log10f(static_cast<float>(fusedCharFreq(domainCharFreq, e.word, e.freq)) + 10.0f);
@@ -439,8 +444,8 @@ void Dictionary::lookup(const std::string& input, const FuzzyOptions& fuzzy,
 
   if (lowered.size() >= 2) {
     for (Hit& h : hits) {
-      const Entry& e = *h.entry;
-      bool spaced = e.pinyin.find(' ') != std::string::npos;
+      const WordView& e = h.entry;
+      bool spaced = e.pinyin.find(' ') != std::string_view::npos;
       if ((isSingleChar(e.word) || spaced) && spellsWithoutSpaces(e.pinyin, lowered))
         h.score *= 1.3f;
     }

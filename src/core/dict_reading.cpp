@@ -100,11 +100,10 @@ std::vector<float> smoothNameCounts(const std::vector<uint32_t>& counts) {
 
 namespace {
 
-bool hasKey(const std::vector<Dictionary::Item>& items, const std::string& key) {
-  auto it = std::lower_bound(
-      items.begin(), items.end(), key,
-      [](const Dictionary::Item& item, const std::string& k) { return item.key < k; });
-  return it != items.end() && it->key == key;
+template <typename List>
+bool hasKey(const List& items, const std::string& key) {
+  size_t i = firstWithKey(items, key);
+  return i < items.size() && keyAt(items, i) == key;
 }
 
 void setErr(std::string* err, const std::string& msg) {

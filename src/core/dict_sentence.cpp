@@ -23,7 +23,7 @@ constexpr float kSecondPenalty = 0.4f;
 struct Edge {
   size_t from;
   size_t to;
-  const Entry* entry;  // items are not modified while a decode runs
+  WordView entry;  // items are not modified while a decode runs
   float logp;
   std::string_view firstChar;
   std::string_view lastChar;
@@ -70,26 +70,26 @@ size_t syllableCount(std::string_view pinyin) {
   return static_cast<size_t>(std::count(pinyin.begin(), pinyin.end(), ' ')) + 1;
 }
 
-std::string_view firstCharOf(const std::string& s) {
+std::string_view firstCharOf(std::string_view s) {
   if (s.empty()) return {};
   size_t len = static_cast<size_t>(utf8Len(static_cast<unsigned char>(s[0])));
-  return std::string_view(s).substr(0, std::min(len, s.size()));
+  return s.substr(0, std::min(len, s.size()));
 }
 
-std::string_view lastCharOf(const std::string& s) {
+std::string_view lastCharOf(std::string_view s) {
   size_t pos = s.size();
   if (pos == 0) return {};
   --pos;
   while (pos > 0 && (static_cast<unsigned char>(s[pos]) & 0xC0) == 0x80) --pos;
-  return std::string_view(s).substr(pos);
+  return s.substr(pos);
 }
 
-std::string_view firstSylOf(const std::string& pinyin) {
-  return std::string_view(pinyin).substr(0, pinyin.find(' '));
+std::string_view firstSylOf(std::string_view pinyin) {
+  return pinyin.substr(0, pinyin.find(' '));
 }
 
 // Score of a word placed on len input syllables of an n-syllable input.
-float edgeScore(const Entry& e, size_t len, bool wholeInput) {
+float edgeScore(const WordView& e, size_t len, bool wholeInput) {
   float l = std::log10(static_cast<float>(e.freq) + 1.0f);
   float fl = static_cast<float>(len);
   float base;
@@ -108,25 +108,17 @@ float edgeScore(const Entry& e, size_t len, bool wholeInput) {
   return base;
 }
 
-using ItemIt = std::vector<Dictionary::Item>::const_iterator;
-
-ItemIt firstWithKey(const std::vector<Dictionary::Item>& items, const std::string& key) {
-  return std::lower_bound(
-      items.begin(), items.end(), key,
-      [](const Dictionary::Item& item, const std::string& k) { return item.key < k; });
-}
-
 // Stored keys are folded with every fuzzy switch on; with a switch off, an entry matches only
 // when its own pinyin spells the typed syllables under the user's settings.
-bool spellsUnfolded(const Entry& e, const FuzzyOptions& fuzzy, const std::string& spelled) {
+bool spellsUnfolded(const WordView& e, const FuzzyOptions& fuzzy, const std::string& spelled) {
   size_t pos = 0;
   size_t start = 0;
-  const std::string& p = e.pinyin;
+  std::string_view p = e.pinyin;
   while (start <= p.size()) {
     size_t end = p.find(' ', start);
-    if (end == std::string::npos) end = p.size();
+    if (end == std::string_view::npos) end = p.size();
     if (end > start) {
-      std::string piece = normalizeSyllable(p.substr(start, end - start), fuzzy);
+      std::string piece = normalizeSyllable(std::string(p.substr(start, end - start)), fuzzy);
       if (spelled.compare(pos, piece.size(), piece) != 0) return false;
       pos += piece.size();
     }
@@ -135,17 +127,18 @@ bool spellsUnfolded(const Entry& e, const FuzzyOptions& fuzzy, const std::string
   return pos == spelled.size();
 }
 
-void addEdges(const std::vector<Dictionary::Item>& items, Scratch& s, size_t from, size_t len,
-              size_t n, const FuzzyOptions& fuzzy, bool unfolded) {
+template <typename List>
+void addEdges(const List& items, Scratch& s, size_t from, size_t len, size_t n,
+              const FuzzyOptions& fuzzy, bool unfolded) {
   std::vector<Edge>& list = s.edges[from];
-  for (ItemIt it = firstWithKey(items, s.key); it != items.end() && it->key == s.key; ++it) {
-    const Entry& e = it->entry;
+  for (size_t i = firstWithKey(items, s.key); i < items.size() && keyAt(items, i) == s.key; ++i) {
+    WordView e = wordAt(items, i);
     if (syllableCount(e.pinyin) < len) continue;
     if (unfolded && !spellsUnfolded(e, fuzzy, s.spelledKey)) continue;
     bool whole = from == 0 && from + len == n;
     // The seam fields are filled in once the list is cut to its best edges.
     list.push_back(
-        Edge{from, from + len, &e, edgeScore(e, len, whole), {}, {}, {}, 0, 0, false, false});
+        Edge{from, from + len, e, edgeScore(e, len, whole), {}, {}, {}, 0, 0, false, false});
   }
 }
 
@@ -178,7 +171,7 @@ void buildLattice(const Dictionary& dict, const Segmentation& syls, const FuzzyO
       list.resize(kMaxEdges);
     }
     for (Edge& edge : list) {
-      const Entry& e = *edge.entry;
+      const WordView& e = edge.entry;
       edge.firstChar = firstCharOf(e.word);
       edge.lastChar = lastCharOf(e.word);
       edge.firstSyl = firstSylOf(e.pinyin);
@@ -302,12 +295,12 @@ void extract(size_t n, size_t limit, Scratch& s, std::vector<Candidate>& out) {
     bool hasLearned = false;
     uint16_t syllables = 0;
     for (const Edge* e : s.path) {
-      c.word += e->entry->word;
+      c.word += e->entry.word;
       if (!c.pinyin.empty()) c.pinyin += ' ';
-      c.pinyin += e->entry->pinyin;
-      hasName |= e->entry->type == kTypeName;
-      hasLearned |= e->entry->type == kTypeLearned;
-      syllables = static_cast<uint16_t>(syllables + syllableCount(e->entry->pinyin));
+      c.pinyin += e->entry.pinyin;
+      hasName |= e->entry.type == kTypeName;
+      hasLearned |= e->entry.type == kTypeLearned;
+      syllables = static_cast<uint16_t>(syllables + syllableCount(e->entry.pinyin));
       c.sylEnds.push_back(syllables);
     }
     if (c.word.empty() || !produced.insert(c.word).second) continue;

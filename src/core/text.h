@@ -20,7 +20,7 @@ inline int utf8Len(unsigned char leadByte) {
   return 1;
 }
 // Number of characters, stepping by utf8Len; a truncated last character still counts.
-inline size_t utf8Chars(const std::string& s) {
+inline size_t utf8Chars(std::string_view s) {
   size_t count = 0;
   for (size_t i = 0; i < s.size();
        i += static_cast<size_t>(utf8Len(static_cast<unsigned char>(s[i]))))

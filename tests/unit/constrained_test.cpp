@@ -27,12 +27,15 @@ class ConstrainedTest : public ::testing::Test {
   void TearDown() override { g_bigram = saved; }
 
   void add(const std::string& word, const std::string& pinyin, uint32_t freq, bool user = false) {
-    auto& items = user ? d.userItems : d.systemItems;
-    uint8_t type = user ? kTypeLearned : kTypeWord;
-    items.push_back({Dictionary::keyOf(pinyin), {word, pinyin, freq, type, 0, 0}});
-    std::sort(items.begin(), items.end(), [](const auto& a, const auto& b) {
-      return a.key != b.key ? a.key < b.key : a.entry.freq > b.entry.freq;
-    });
+    if (user) {
+      auto& items = d.userItems;
+      items.push_back({Dictionary::keyOf(pinyin), {word, pinyin, freq, kTypeLearned, 0, 0}});
+      std::sort(items.begin(), items.end(), [](const auto& a, const auto& b) {
+        return a.key != b.key ? a.key < b.key : a.entry.freq > b.entry.freq;
+      });
+    } else {
+      d.systemItems.add(word, pinyin, freq);
+    }
     d.buildSylFreq();
   }
 

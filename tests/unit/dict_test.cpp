@@ -117,6 +117,54 @@ TEST(DictLoad, SortedByKeyThenFreqDescending) {
   EXPECT_EQ(order, (std::vector<std::string>{"丙", "乙", "丁", "甲"}));  // zang folds to zan
 }
 
+// The compact system list holds exactly what the line reader makes of the same text.
+TEST(DictLoad, CompactListMatchesLineReader) {
+  const std::string longWord(3000, 'w');
+  const std::string texts[] = {
+      "",
+      "\n\n# comment only\n",
+      "中\tzhong\t5",  // no line end at all
+      "国\tguo\t3\r\n中国\tzhong guo\t9\r\n",
+      "乙\tzan\t30\n甲\tzhang\t10\n丁\tzang\t30\n丙\tan\t1\n",  // out of order, ties
+      "五列\twu lie\t100\t5\t4\n六列\tliu lie\t7\t-9\t2\t1\textra\n空\t \t5\n",
+      longWord + "\t" + std::string(2000, 'a') + " ba\t1\n长\tchang\t2\n",
+  };
+  TempDir dir;
+  for (const std::string& text : texts) {
+    std::vector<Dictionary::Item> items;
+    Dictionary().loadTsv(dir.write("d.txt", text), items, kFoldAll, false);
+    SystemWords words;
+    words.load(text, kFoldAll);
+    ASSERT_EQ(words.size(), items.size()) << text;
+    for (size_t i = 0; i < items.size(); ++i) {
+      const Entry& e = items[i].entry;
+      WordView v = words.at(i);
+      EXPECT_EQ(words.keyAt(i), items[i].key);
+      EXPECT_EQ(v.word, e.word);
+      EXPECT_EQ(v.pinyin, e.pinyin);
+      EXPECT_EQ(v.freq, e.freq);
+      EXPECT_EQ(v.type, e.type);
+      EXPECT_EQ(v.cat, e.cat);
+      EXPECT_EQ(v.lastUsed, e.lastUsed);
+    }
+  }
+}
+
+TEST(DictLoad, CompactListAddKeepsOrderAndLookup) {
+  SystemWords words;
+  words.load("中\tzhong\t5\n", kFoldAll);
+  words.add("钟", "zhong", 5);  // after its equal
+  words.add("种", "zhong", 9);  // before lower freqs
+  words.add("啊", "a", 1);
+  words.add("无键", " ", 1);  // no key: not a word
+  std::vector<std::string> order;
+  for (size_t i = 0; i < words.size(); ++i) order.emplace_back(words.at(i).word);
+  EXPECT_EQ(order, (std::vector<std::string>{"啊", "种", "中", "钟"}));
+  EXPECT_EQ(words.lowerBound("zong"), 1u);
+  EXPECT_EQ(words.lowerBound("zz"), 4u);
+  EXPECT_EQ(words.lowerBound(""), 0u);
+}
+
 class SystemDictTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -29,11 +29,7 @@ class EditTest : public ::testing::Test {
   void TearDown() override { g_bigram = saved; }
 
   void add(const std::string& word, const std::string& pinyin, uint32_t freq) {
-    auto& items = e.dict.systemItems;
-    items.push_back({Dictionary::keyOf(pinyin), {word, pinyin, freq, kTypeWord, 0, 0}});
-    std::sort(items.begin(), items.end(), [](const auto& a, const auto& b) {
-      return a.key != b.key ? a.key < b.key : a.entry.freq > b.entry.freq;
-    });
+    e.dict.systemItems.add(word, pinyin, freq);
     e.dict.buildSylFreq();
   }
 

@@ -123,9 +123,7 @@ class NameTest : public ::testing::Test {
   }
 
   void addSystemWord(const std::string& word, const std::string& pinyin) {
-    d.systemItems.push_back({Dictionary::keyOf(pinyin), {word, pinyin, 100, kTypeWord, 0, 0}});
-    std::sort(d.systemItems.begin(), d.systemItems.end(),
-              [](const auto& a, const auto& b) { return a.key < b.key; });
+    d.systemItems.add(word, pinyin, 100);
   }
 
   std::string read(const std::string& name, bool person = false) {

@@ -16,11 +16,15 @@ class SentenceTest : public ::testing::Test {
 
   void add(const std::string& word, const std::string& pinyin, uint32_t freq,
            uint8_t type = kTypeWord, int64_t lastUsed = 0) {
-    auto& items = type == kTypeWord ? d.systemItems : d.userItems;
-    items.push_back({Dictionary::keyOf(pinyin), {word, pinyin, freq, type, lastUsed, 0}});
-    std::sort(items.begin(), items.end(), [](const auto& a, const auto& b) {
-      return a.key != b.key ? a.key < b.key : a.entry.freq > b.entry.freq;
-    });
+    if (type == kTypeWord) {
+      d.systemItems.add(word, pinyin, freq, type, lastUsed);
+    } else {
+      auto& items = d.userItems;
+      items.push_back({Dictionary::keyOf(pinyin), {word, pinyin, freq, type, lastUsed, 0}});
+      std::sort(items.begin(), items.end(), [](const auto& a, const auto& b) {
+        return a.key != b.key ? a.key < b.key : a.entry.freq > b.entry.freq;
+      });
+    }
     d.buildSylFreq();
   }
 

@@ -1,0 +1,180 @@
+// The line reader of dictionary files and the compact system word list.
+#include "core/dict_words.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "core/text.h"
+
+namespace kavri {
+
+namespace {
+
+// A signed decimal as strtoll reads it (blanks, sign, digits), saturating at the limits.
+int64_t parseSigned(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+  bool negative = i < s.size() && s[i] == '-';
+  uint64_t magnitude = parseUnsigned(s.substr(i + (negative ? 1 : 0)));
+  if (i < s.size() && s[i] == '+' && negative) return 0;
+  if (negative) {
+    return magnitude >= static_cast<uint64_t>(INT64_MAX) + 1 ? INT64_MIN
+                                                             : -static_cast<int64_t>(magnitude);
+  }
+  return magnitude > static_cast<uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(magnitude);
+}
+
+uint32_t parseFreq(std::string_view s) {
+  return static_cast<uint32_t>(std::min<uint64_t>(parseUnsigned(s), UINT32_MAX));
+}
+
+}  // namespace
+
+bool parseWordLine(std::string_view line, bool isUser, WordView& e) {
+  while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
+  if (line.empty() || line[0] == '#') return false;
+  std::string_view cols[6];
+  size_t count = 0;
+  for (size_t start = 0;;) {
+    size_t tab = line.find('\t', start);
+    std::string_view col =
+        line.substr(start, tab == std::string_view::npos ? line.npos : tab - start);
+    if (count < 6) cols[count] = col;
+    ++count;
+    if (tab == std::string_view::npos) break;
+    start = tab + 1;
+  }
+  if (count < 3 || cols[0].empty()) return false;
+  e.word = cols[0];
+  e.pinyin = cols[1];
+  e.freq = parseFreq(cols[2]);
+  e.lastUsed = 0;
+  e.type = isUser ? kTypeLearned : kTypeWord;
+  e.cat = 0;
+  if (count >= 5) {
+    e.lastUsed = parseSigned(cols[3]);
+    e.type = static_cast<uint8_t>(parseUnsigned(cols[4]) % 256);
+  }
+  if (count >= 6) {
+    e.cat = static_cast<uint8_t>(parseUnsigned(cols[5]) % 256);
+  } else if (isUser && count == 5 && e.type == kTypeName) {
+    e.cat = 2;  // a name written before categories existed: unclassified
+  }
+  return true;
+}
+
+void appendKey(std::string& key, std::string_view pinyin, const FuzzyOptions& fuzzy) {
+  for (size_t start = 0; start <= pinyin.size();) {
+    size_t space = pinyin.find(' ', start);
+    if (space == std::string_view::npos) space = pinyin.size();
+    if (space > start) appendNormalized(key, pinyin.substr(start, space - start), fuzzy);
+    start = space + 1;
+  }
+}
+
+bool SystemWords::rowLess(const Row& a, const Row& b) const {
+  std::string_view keys(keys_);
+  int c = keys.substr(a.key, a.keyLen).compare(keys.substr(b.key, b.keyLen));
+  if (c != 0) return c < 0;
+  return a.freq > b.freq;
+}
+
+// Appends the row of a parsed word whose text starts at wordOffset; false (and nothing
+// added) when its key is empty.
+bool SystemWords::addRow(const WordView& w, uint32_t wordOffset, const FuzzyOptions& fuzzy) {
+  size_t keyStart = keys_.size();
+  appendKey(keys_, w.pinyin, fuzzy);
+  size_t keyLen = keys_.size() - keyStart;
+  if (keyLen == 0) return false;
+  // Words of one key are usually next to each other: they share its copy.
+  if (!rows_.empty()) {
+    const Row& prev = rows_.back();
+    if (prev.keyLen == keyLen &&
+        keys_.compare(prev.key, prev.keyLen, keys_, keyStart, keyLen) == 0) {
+      keys_.resize(keyStart);
+      keyStart = prev.key;
+    }
+  }
+  Row r{};
+  r.word = wordOffset;
+  r.pinyin = static_cast<uint32_t>(wordOffset + w.word.size() + 1);
+  r.end = static_cast<uint32_t>(r.pinyin + w.pinyin.size());
+  r.key = static_cast<uint32_t>(keyStart);
+  r.keyLen = static_cast<uint32_t>(keyLen);
+  r.freq = w.freq;
+  r.type = w.type;
+  r.cat = w.cat;
+  if (w.lastUsed != 0) {
+    lastUsed_.push_back(w.lastUsed);
+    r.extra = static_cast<uint32_t>(lastUsed_.size());
+  }
+  rows_.push_back(r);
+  return true;
+}
+
+void SystemWords::load(std::string text, const FuzzyOptions& fuzzy) {
+  clear();
+  text_ = std::move(text);
+  // Offsets are 32 bits: a file beyond 4 GB is read up to there.
+  constexpr size_t kMaxText = std::numeric_limits<uint32_t>::max();
+  std::string_view all(text_);
+  if (all.size() > kMaxText) all = all.substr(0, kMaxText);
+  rows_.reserve(static_cast<size_t>(std::count(all.begin(), all.end(), '\n')) + 1);
+  keys_.reserve(all.size() / 2);
+  std::string_view rest = all;
+  WordView w;
+  while (!rest.empty()) {
+    size_t nl = rest.find('\n');
+    std::string_view line = rest.substr(0, nl);
+    rest.remove_prefix(nl == std::string_view::npos ? rest.size() : nl + 1);
+    if (!parseWordLine(line, false, w)) continue;
+    addRow(w, static_cast<uint32_t>(w.word.data() - text_.data()), fuzzy);
+  }
+  keys_.shrink_to_fit();
+  // The shipped file is usually in order already; checking is much cheaper than sorting.
+  auto less = [this](const Row& a, const Row& b) { return rowLess(a, b); };
+  if (!std::is_sorted(rows_.begin(), rows_.end(), less))
+    std::sort(rows_.begin(), rows_.end(), less);
+}
+
+void SystemWords::add(std::string_view word, std::string_view pinyin, uint32_t freq, uint8_t type,
+                      int64_t lastUsed, uint8_t cat) {
+  if (word.empty()) return;
+  uint32_t offset = static_cast<uint32_t>(text_.size());
+  text_.append(word).append(1, '\t').append(pinyin).append(1, '\n');
+  WordView w{std::string_view(text_).substr(offset, word.size()),
+             std::string_view(text_).substr(offset + word.size() + 1, pinyin.size()),
+             freq,
+             type,
+             cat,
+             lastUsed};
+  if (!addRow(w, offset, kFoldAll)) return;
+  Row r = rows_.back();
+  rows_.pop_back();
+  auto at = std::upper_bound(rows_.begin(), rows_.end(), r,
+                             [this](const Row& a, const Row& b) { return rowLess(a, b); });
+  rows_.insert(at, r);
+}
+
+void SystemWords::clear() {
+  text_.clear();
+  keys_.clear();
+  rows_.clear();
+  lastUsed_.clear();
+}
+
+size_t SystemWords::lowerBound(std::string_view key) const {
+  size_t lo = 0;
+  size_t hi = rows_.size();
+  while (lo < hi) {
+    size_t mid = lo + (hi - lo) / 2;
+    if (keyAt(mid) < key) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  return lo;
+}
+
+}  // namespace kavri
