@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "core/dict.h"
+#include "core/side_task.h"
 
 namespace kavri {
 
@@ -204,7 +205,8 @@ bool Dictionary::loadSystem(const std::string& path) {
   if (readAvailable(path, data)) systemItems.load(std::move(data), kFoldAll);
   if (systemItems.empty()) return false;
 
-  buildBigrams(systemItems);
+  // The pair table is only read by edit mode: it is built beside the other tables.
+  SideTask bigrams([this] { buildBigrams(systemItems); });
 
   sumDomainFreqs(
       systemItems.size(), [this](size_t i) { return systemItems.at(i); }, domainCharFreq);
@@ -212,6 +214,7 @@ bool Dictionary::loadSystem(const std::string& path) {
   buildInitialChars();
   size_t slash = path.find_last_of("/\\");
   loadAux(slash == std::string::npos ? std::string(".") : path.substr(0, slash));
+  bigrams.join();
   return true;
 }
 

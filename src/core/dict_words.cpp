@@ -73,8 +73,7 @@ void appendKey(std::string& key, std::string_view pinyin, const FuzzyOptions& fu
 }
 
 bool SystemWords::rowLess(const Row& a, const Row& b) const {
-  std::string_view keys(keys_);
-  int c = keys.substr(a.key, a.keyLen).compare(keys.substr(b.key, b.keyLen));
+  int c = keyOfRow(a).compare(keyOfRow(b));
   if (c != 0) return c < 0;
   return a.freq > b.freq;
 }
@@ -88,25 +87,28 @@ bool SystemWords::addRow(const WordView& w, uint32_t wordOffset, const FuzzyOpti
   if (keyLen == 0) return false;
   // Words of one key are usually next to each other: they share its copy.
   if (!rows_.empty()) {
-    const Row& prev = rows_.back();
-    if (prev.keyLen == keyLen &&
-        keys_.compare(prev.key, prev.keyLen, keys_, keyStart, keyLen) == 0) {
-      keys_.resize(keyStart);
-      keyStart = prev.key;
+    std::string_view prev = keyOfRow(rows_.back());
+    if (prev == std::string_view(keys_).substr(keyStart, keyLen)) {
+      keyStart = static_cast<size_t>(prev.data() - keys_.data());
+      keys_.resize(keys_.size() - keyLen);
     }
   }
   Row r{};
   r.word = wordOffset;
-  r.pinyin = static_cast<uint32_t>(wordOffset + w.word.size() + 1);
-  r.end = static_cast<uint32_t>(r.pinyin + w.pinyin.size());
   r.key = static_cast<uint32_t>(keyStart);
-  r.keyLen = static_cast<uint32_t>(keyLen);
   r.freq = w.freq;
   r.type = w.type;
-  r.cat = w.cat;
-  if (w.lastUsed != 0) {
-    lastUsed_.push_back(w.lastUsed);
-    r.extra = static_cast<uint32_t>(lastUsed_.size());
+  constexpr size_t kShort = 255;
+  if (w.lastUsed == 0 && w.cat == 0 && w.word.size() <= kShort && w.pinyin.size() <= kShort &&
+      keyLen <= kShort) {
+    r.wordLen = static_cast<uint8_t>(w.word.size());
+    r.pinyinLen = static_cast<uint8_t>(w.pinyin.size());
+    r.keyLen = static_cast<uint8_t>(keyLen);
+  } else {
+    rare_.push_back(Rare{w.lastUsed, static_cast<uint32_t>(w.word.size()),
+                         static_cast<uint32_t>(w.pinyin.size()), static_cast<uint32_t>(keyLen),
+                         w.cat});
+    r.rare = static_cast<uint32_t>(rare_.size());
   }
   rows_.push_back(r);
   return true;
@@ -130,7 +132,6 @@ void SystemWords::load(std::string text, const FuzzyOptions& fuzzy) {
     if (!parseWordLine(line, false, w)) continue;
     addRow(w, static_cast<uint32_t>(w.word.data() - text_.data()), fuzzy);
   }
-  keys_.shrink_to_fit();
   // The shipped file is usually in order already; checking is much cheaper than sorting.
   auto less = [this](const Row& a, const Row& b) { return rowLess(a, b); };
   if (!std::is_sorted(rows_.begin(), rows_.end(), less))
@@ -160,7 +161,7 @@ void SystemWords::clear() {
   text_.clear();
   keys_.clear();
   rows_.clear();
-  lastUsed_.clear();
+  rare_.clear();
 }
 
 size_t SystemWords::lowerBound(std::string_view key) const {

@@ -49,42 +49,59 @@ class SystemWords {
 
   size_t size() const { return rows_.size(); }
   bool empty() const { return rows_.empty(); }
-  std::string_view keyAt(size_t i) const {
-    const Row& r = rows_[i];
-    return std::string_view(keys_).substr(r.key, r.keyLen);
-  }
+  std::string_view keyAt(size_t i) const { return keyOfRow(rows_[i]); }
   WordView at(size_t i) const {
     const Row& r = rows_[i];
     std::string_view text(text_);
-    return {text.substr(r.word, r.pinyin - 1 - r.word),
-            text.substr(r.pinyin, r.end - r.pinyin),
+    if (r.rare == 0) {
+      return {text.substr(r.word, r.wordLen),
+              text.substr(r.word + r.wordLen + 1u, r.pinyinLen),
+              r.freq,
+              r.type,
+              0,
+              0};
+    }
+    const Rare& x = rare_[r.rare - 1];
+    return {text.substr(r.word, x.wordLen),
+            text.substr(r.word + x.wordLen + 1u, x.pinyinLen),
             r.freq,
             r.type,
-            r.cat,
-            r.extra == 0 ? 0 : lastUsed_[r.extra - 1]};
+            x.cat,
+            x.lastUsed};
   }
   // The first row whose key is not less than key.
   size_t lowerBound(std::string_view key) const;
 
  private:
+  // Most words are short and carry no more than a freq: their row is all there is. The
+  // others (a used date, a category, a field over 255 bytes) keep the rest aside.
   struct Row {
-    uint32_t word;    // offset of the word in text_; the pinyin follows after one tab
-    uint32_t pinyin;  // offset of the pinyin
-    uint32_t end;     // end of the pinyin
-    uint32_t key;     // offset of the folded key in keys_
-    uint32_t keyLen;
+    uint32_t word;  // offset of the word in text_; its pinyin follows after one tab
+    uint32_t key;   // offset of the folded key in keys_
     uint32_t freq;
-    uint32_t extra;  // 1 + index into lastUsed_, 0 when never used (the usual case)
+    uint32_t rare;  // 1 + index into rare_, or 0
+    uint8_t wordLen;
+    uint8_t pinyinLen;
+    uint8_t keyLen;
     uint8_t type;
+  };
+  struct Rare {
+    int64_t lastUsed;
+    uint32_t wordLen;
+    uint32_t pinyinLen;
+    uint32_t keyLen;
     uint8_t cat;
   };
+  std::string_view keyOfRow(const Row& r) const {
+    return std::string_view(keys_).substr(r.key, r.rare == 0 ? r.keyLen : rare_[r.rare - 1].keyLen);
+  }
   bool addRow(const WordView& w, uint32_t wordOffset, const FuzzyOptions& fuzzy);
   bool rowLess(const Row& a, const Row& b) const;
 
   std::string text_;
   std::string keys_;
   std::vector<Row> rows_;
-  std::vector<int64_t> lastUsed_;
+  std::vector<Rare> rare_;
 };
 
 }  // namespace kavri

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "core/side_task.h"
+
 namespace kavri {
 
 Engine g_eng;
@@ -49,6 +51,15 @@ bool Engine::init(const std::string& dataDirUtf8, const std::string& userDirUtf8
   dataDir = dataDirUtf8;
   userDir = userDirUtf8;
   if (!loadSyllables(dataDir + "/syllables.txt")) return false;
+  // The reading tables do not depend on the word list or the user data: they are read
+  // meanwhile into a table set of their own and taken over where they were always loaded.
+  Dictionary side;
+  SideTask readings([&side, this] {
+    side.loadCharPinyin(dataDir + "/char_pinyin.txt");
+    side.loadCharPosPinyin(dataDir + "/char_pinyin_pos.txt");
+    side.loadCharPairPinyin(dataDir + "/char_pinyin_pair.txt");
+    side.loadProperPinyin(dataDir + "/proper_pinyin.txt");
+  });
   if (!dict.loadSystem(dataDir + "/dict_sys.txt")) return false;
   // Without a user directory there is no user data: nothing is read, and since loaded
   // stays false nothing is ever written (the paths would otherwise point at the root).
@@ -60,10 +71,11 @@ bool Engine::init(const std::string& dataDirUtf8, const std::string& userDirUtf8
     mergeSyncConflicts();
     if (dict.normalizeLearnedOrig() > 0) persistUserData();
   }
-  dict.loadCharPinyin(dataDir + "/char_pinyin.txt");
-  dict.loadCharPosPinyin(dataDir + "/char_pinyin_pos.txt");
-  dict.loadCharPairPinyin(dataDir + "/char_pinyin_pair.txt");
-  dict.loadProperPinyin(dataDir + "/proper_pinyin.txt");
+  readings.join();
+  dict.charReadings = std::move(side.charReadings);
+  dict.posFreqs = std::move(side.posFreqs);
+  dict.pairFreqs = std::move(side.pairFreqs);
+  dict.properPinyin = std::move(side.properPinyin);
   if (hasUser && userDictPinyinRev() <= 1) {
     reannotateNames(true, true);
     persistUserData();
