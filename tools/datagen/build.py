@@ -49,7 +49,20 @@ term (3) pays each longer word for the seams it avoids; the slope (2.5) keeps th
 spread between common and rare words. These constants were chosen by measuring
 whole-clause conversion on a development set; change them with the command-line
 options. Running text (module text) adds its word and character counts to the raw
-counts (kTextWordWeight) and its character pairs to char_pinyin_pair.txt. The
+counts (kTextWordWeight) and its character pairs to char_pinyin_pair.txt. It comes in
+two groups: documentation (help and manual pages, a few million characters) and
+narrative and everyday text (translated game catalogues and desktop help, about a
+twentieth of that), whose counts weigh kStoryWeight times as much so that dialogue
+(它们, 她的, 我们的) is not drowned by technical prose.
+
+libime's language model contributes its next-word list (each word's likeliest
+successors with a score, read as scale * 10^score on the raw-count scale): the
+character pair across the seam of each word pair goes into char_pinyin_pair.txt, and
+pairs of up to kMaxPhraseChars characters with a count of kPredictPhraseMin or more
+become phrase entries (的时候, 回到了), as the frequent pairs of the running text do.
+
+A short word whose letters also spell fewer syllables (预案 yu an ~ yuan) is dropped
+unless it is common (dropMergeableWords): the decoder favours the longer reading. The
 lookup list orders candidates of one key by freq, which this mapping keeps
 monotonic within each word length; across lengths it ranks three- and
 four-syllable completions (可以使用 after keyi) above rarer two-syllable words.
@@ -99,6 +112,11 @@ kTextPairWeight = 100
 # Running-text word and character counts are multiplied by this before they are added
 # to the raw counts: enough to lift technical words, not to outweigh general use.
 kTextWordWeight = 30
+kStoryWeight = 30
+kMergeMinRaw = 10**4
+kPredictScale = 2e8
+kPredictPairWeight = 1.0
+kPredictPhraseMin = 300
 # A two- or three-character word rarer than this (raw count, about one in a million
 # words) is dropped: the decoder scores every multi-syllable word above any pair of
 # single characters, so such rare words (安得, 德尔) displaced common characters.
@@ -235,6 +253,7 @@ class Inputs:
         self.jieba = sources.readJieba(os.path.join(tree, "usr/lib/python3/dist-packages/jieba/dict.txt"))
         self.ppro = sources.readPinyinPro(os.path.join(helperDir, "node_modules/@pinyin-pro/data/json/complete.json"))
         self.libime = sources.readLibime(os.path.join(work, "libime_sc.txt"))
+        self.predict = sources.readLibimePredict(os.path.join(work, "libime_predict.txt"))
         self.rime = sources.readRimePinyin(os.path.join(share, "rime-data/pinyin_simp.dict.yaml"))
         self.rimeStroke = sources.readRimeStroke(os.path.join(share, "rime-data/stroke.dict.yaml"))
         self.tghz, self.mandarin, self.radical = sources.readUnihan(os.path.join(share, "unicode"))
@@ -248,6 +267,12 @@ class Inputs:
         docs = text.listFiles(os.path.join(share, "libreoffice/help/zh-CN"), ".html")
         docs += text.listFiles(os.path.join(share, "man/zh_CN"), ".gz")
         self.textRuns = text.readRuns(docs)
+        stories = text.listFiles(os.path.join(share, "locale/zh_CN"), ".mo")
+        stories += text.listFiles(os.path.join(share, "games/widelands/data/locale/zh_CN"), ".mo")
+        stories += text.listFiles(os.path.join(share, "games/hedgewars/Data/Locale"), "zh_CN.lua")
+        stories += text.listFiles(os.path.join(share, "games/minetest"), ".zh_CN.tr")
+        stories += text.listFiles(os.path.join(share, "help/zh_CN"), ".page")
+        self.storyRuns = text.readRuns(stories)
 
 
 class Characters:
@@ -419,13 +444,13 @@ def segmentText(inp, chars, words):
     for (ch, _), f in chars.freqs.items():
         charCounts[ch] = charCounts.get(ch, 0) + f
     seg = text.Segmenter(wordCounts, charCounts)
-    return [seg.split(run) for run in inp.textRuns]
+    return [seg.split(run) for run in inp.textRuns], [seg.split(run) for run in inp.storyRuns]
 
 
-def addTextCounts(segmented, chars, words, weight):
+def addTextCounts(groups, chars, words, weight):
     """Adds weight times the running-text count of each known word (its main reading)
     and character (its most frequent reading; interjection readings excepted)."""
-    for w, c in sorted(text.countWords(segmented).items()):
+    for w, c in sorted(text.countWords(groups).items()):
         if len(w) == 1:
             rs = chars.readings.get(w)
             if rs and (w, rs[0]) in chars.freqs and rs[0] not in kInterjections:
@@ -436,19 +461,17 @@ def addTextCounts(segmented, chars, words, weight):
                 words.entries[(w, py)] += int(weight * c)
 
 
-def addTextPhrases(segmented, chars, words, weight):
+def addTextPhrases(groups, chars, words, weight):
     """Two adjacent words of the running text that often stand together (的文件, 可以使用)
     become one entry of up to kMaxPhraseChars characters, read as their parts are read,
-    with weight times their count: the decoder rewards long entries, so these carry
-    the context that single seams cannot."""
-    counts = {}
-    for ws in segmented:
-        for a, b in zip(ws, ws[1:]):
-            if len(a) + len(b) <= kMaxPhraseChars:
-                counts[(a, b)] = counts.get((a, b), 0) + 1
+    with weight times their (weighted) count: the decoder rewards long entries, so these
+    carry the context that single seams cannot. A phrase must occur kMinPhraseCount
+    times, whatever the weight of its text."""
+    counts = text.countWordPairs(groups, kMaxPhraseChars)
+    seen = text.countWordPairs([(runs, 1) for runs, _ in groups], kMaxPhraseChars)
     phrases = {}
     for (a, b), c in sorted(counts.items()):
-        if c < kMinPhraseCount or a + b in words.primary:
+        if seen[(a, b)] < kMinPhraseCount or a + b in words.primary:
             continue
         ra = words.primary.get(a) if len(a) > 1 else (chars.readings.get(a) or [None])[0]
         rb = words.primary.get(b) if len(b) > 1 else (chars.readings.get(b) or [None])[0]
@@ -461,12 +484,91 @@ def addTextPhrases(segmented, chars, words, weight):
     return len(phrases)
 
 
+def fewestSyllables(letters):
+    """The fewest syllables (interjections excepted) that spell letters, or None."""
+    best = [0] + [None] * len(letters)
+    for i in range(len(letters)):
+        if best[i] is None:
+            continue
+        for j in range(i + 1, min(len(letters), i + 6) + 1):
+            s = letters[i:j]
+            if s in sources.kSyllableSet and s not in kInterjections:
+                if best[j] is None or best[i] + 1 < best[j]:
+                    best[j] = best[i] + 1
+    return best[-1]
+
+
+def dropMergeableWords(words, minRaw):
+    """Words of up to kMaxScoredSyllables syllables whose letters, run together, also
+    spell fewer syllables (预案 yu an ~ yuan, 提案 ti an ~ tian) leave the dictionary
+    unless their raw count reaches minRaw (西安 stays). Written pinyin puts an apostrophe
+    before such a syllable (yu'an), so typed without one the letters mean the shorter
+    reading; yet the decoder scores every multi-syllable word above any single character
+    and decodes the second-best segmentation too, so such a word wins over the common
+    character that the letters spell (远的 typed yuande became 预案的)."""
+    out = {}
+    for (w, py), v in words.entries.items():
+        syls = py.split(" ")
+        if 2 <= len(syls) <= kMaxScoredSyllables and v < minRaw:
+            n = fewestSyllables("".join(syls))
+            if n is not None and n < len(syls):
+                continue
+        out[(w, py)] = v
+    words.entries = out
+
+
+def readingOf(w, chars, words):
+    """The main reading of a word or character as a syllable list, or None."""
+    if len(w) > 1:
+        py = words.primary.get(w)
+        return py.split(" ") if py else None
+    rs = chars.readings.get(w)
+    return [rs[0]] if rs else None
+
+
+def predictCounts(inp, chars, words, scale):
+    """The language model's word pairs as counts on the scale of the raw counts
+    (scale * 10^score): {(w1, w2): count} for pairs whose words both have a reading."""
+    out = {}
+    for w1, w2, score in inp.predict:
+        if readingOf(w1, chars, words) and readingOf(w2, chars, words):
+            out[(w1, w2)] = out.get((w1, w2), 0) + scale * 10**score
+    return out
+
+
+def predictPairs(counts, chars, words):
+    """Character pairs across the seam of each word pair (last character of the first
+    word, first of the second) with the pair's count: what the decoder's seams see."""
+    out = {}
+    for (w1, w2), c in sorted(counts.items()):
+        r1, r2 = readingOf(w1, chars, words), readingOf(w2, chars, words)
+        a, b = w1[-1], w2[0]
+        for k in ((b, "L", a, r2[0]), (a, "R", b, r1[-1])):
+            out[k] = out.get(k, 0) + c
+    return out
+
+
+def addPredictPhrases(counts, chars, words, minRaw):
+    """Word pairs of up to kMaxPhraseChars characters that the language model finds
+    likely (的时候, 回到了) become entries read as their parts are read."""
+    added = 0
+    for (w1, w2), c in sorted(counts.items()):
+        p = w1 + w2
+        if len(p) > kMaxPhraseChars or c < minRaw or p in words.primary:
+            continue
+        py = " ".join(readingOf(w1, chars, words) + readingOf(w2, chars, words))
+        words.entries[(p, py)] = int(c)
+        words.primary[p] = py
+        added += 1
+    return added
+
+
 def dropRareWords(words):
     """Two- and three-character words rarer than kMinShortWordCount leave the dictionary."""
     words.entries = {k: v for k, v in words.entries.items() if len(k[0]) > 3 or v >= kMinShortWordCount}
 
 
-def buildPairs(words, kept, textCounts, textWeight):
+def buildPairs(words, kept, textCounts, textWeight, minCount):
     """How often a character takes a reading next to a given neighbour, summed over
     the raw counts of the dictionary words that hold the pair. Monophonic characters
     are included too: the sentence decoder rewards every seam whose pair is listed,
@@ -487,7 +589,7 @@ def buildPairs(words, kept, textCounts, textWeight):
             counts[k] = counts.get(k, 0) + f
     for k, v in textCounts.items():
         counts[k] = counts.get(k, 0) + int(v * textWeight)
-    rows = [(k, min(v, 4000000000)) for k, v in counts.items() if v >= kMinPairCount]
+    rows = [(k, min(v, 4000000000)) for k, v in counts.items() if v >= minCount]
     rows.sort(key=lambda kv: (utf8(kv[0][0]), kv[0][1], utf8(kv[0][2]), kv[0][3]))
     return rows
 
@@ -550,6 +652,12 @@ def main():
     ap.add_argument("--word-slope", dest="wordSlope", type=float, default=kWordSlope)
     ap.add_argument("--text-word-weight", dest="textWordWeight", type=float, default=kTextWordWeight)
     ap.add_argument("--text-pair-weight", dest="textPairWeight", type=float, default=kTextPairWeight)
+    ap.add_argument("--min-pair-count", dest="minPairCount", type=int, default=kMinPairCount)
+    ap.add_argument("--story-weight", dest="storyWeight", type=float, default=kStoryWeight)
+    ap.add_argument("--merge-min-raw", dest="mergeMinRaw", type=float, default=kMergeMinRaw)
+    ap.add_argument("--predict-scale", dest="predictScale", type=float, default=kPredictScale)
+    ap.add_argument("--predict-pair-weight", dest="predictPairWeight", type=float, default=kPredictPairWeight)
+    ap.add_argument("--predict-phrase-min", dest="predictPhraseMin", type=float, default=kPredictPhraseMin)
     ap.add_argument("--char-alpha", dest="charAlpha", type=float, default=kCharAlpha)
     ap.add_argument("--char-offset", dest="charOffset", type=float, default=kCharOffset)
     args = ap.parse_args()
@@ -561,12 +669,17 @@ def main():
     log(f"{len(chars.readings)} characters")
     words = Words(inp, chars, args.helper, args.jiebaWeight)
     log(f"{len(words.entries)} word readings")
-    segmented = segmentText(inp, chars, words)
-    addTextCounts(segmented, chars, words, args.textWordWeight)
+    docs, stories = segmentText(inp, chars, words)
+    groups = [(docs, 1.0), (stories, args.storyWeight)]
+    addTextCounts(groups, chars, words, args.textWordWeight)
     dropRareWords(words)
-    phrases = addTextPhrases(segmented, chars, words, args.textWordWeight)
+    dropMergeableWords(words, args.mergeMinRaw)
+    phrases = addTextPhrases(groups, chars, words, args.textWordWeight)
+    predicted = predictCounts(inp, chars, words, args.predictScale)
+    if args.predictPhraseMin > 0:
+        log(f"{addPredictPhrases(predicted, chars, words, args.predictPhraseMin)} phrases from the language model")
     log(f"{phrases} phrases from running text")
-    log(f"{len(segmented)} runs of running text, {len(words.entries)} word readings kept")
+    log(f"{len(docs)} + {len(stories)} runs of running text, {len(words.entries)} word readings kept")
 
     items, kept = buildDict(chars, words, args)
     writeLines(os.path.join(args.out, "dict_sys.txt"), (f"{w}\t{py}\t{f}" for w, py, f in items))
@@ -576,8 +689,10 @@ def main():
     writeLines(os.path.join(args.out, "char_pinyin.txt"), buildCharPinyin(chars, args.helper))
     pos = buildPos(inp, chars)
     writeLines(os.path.join(args.out, "char_pinyin_pos.txt"), (f"{c}\t{p}\t{s}\t{v}" for (c, p, s), v in pos))
-    textPairs = text.countPairs(segmented, {ch: rs[0] for ch, rs in chars.readings.items()}, words.primary)
-    pairs = buildPairs(words, kept, textPairs, args.textPairWeight)
+    textPairs = text.countPairs(groups, {ch: rs[0] for ch, rs in chars.readings.items()}, words.primary)
+    for k, v in predictPairs(predicted, chars, words).items():
+        textPairs[k] = textPairs.get(k, 0) + v * args.predictPairWeight / args.textPairWeight
+    pairs = buildPairs(words, kept, textPairs, args.textPairWeight, args.minPairCount)
     writeLines(os.path.join(args.out, "char_pinyin_pair.txt"), (f"{c}\t{d}\t{n}\t{s}\t{v}" for (c, d, n, s), v in pairs))
     log(f"pos {len(pos)}, pairs {len(pairs)}")
     proper = buildProper(inp, chars, words, args.helper)

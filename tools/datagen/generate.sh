@@ -26,6 +26,7 @@ kDebs=(
   rime-data-pinyin-simp=0.0~git20230104.52b9c75-1
   rime-data-stroke=0.0~git20230204.c8bc405-1
   libime-data=1.0.16-1
+  libime-data-language-model=1.0.16-1
   libime-bin=1.0.16-1
   libimecore0=1.0.16-1
   libimepinyin0=1.0.16-1
@@ -44,14 +45,30 @@ kDebs=(
   manpages-zh=1.6.4.0-1
 )
 
+# Pinned packages of which only the Simplified Chinese text is unpacked (the games are
+# large): translated game catalogues and desktop help give narrative and everyday text.
+# Each entry is name=version and the paths (tar wildcards) to take from it.
+kTextDebs=(
+  "freeciv-data=3.0.6-1+deb12u1 ./usr/share/locale/zh_CN/*"
+  "warzone2100-data=4.3.3-3 ./usr/share/locale/zh_CN/*"
+  "widelands-data=2:1.1-3 ./usr/share/games/widelands/data/locale/zh_CN/*"
+  "hedgewars-data=1.0.2-6 ./usr/share/games/hedgewars/Data/Locale/zh_CN.lua"
+  "minetest-data=5.6.1+dfsg+~1.9.0mt8+dfsg-2 ./usr/share/locale/zh_CN/* *.zh_CN.tr"
+  "gnome-user-docs=43.0-2 ./usr/share/help/zh_CN/*"
+)
+
+debFile() {
+  local name="${1%%=*}" version="${1#*=}"
+  printf '%s_%s_' "$name" "${version//:/%3a}"
+}
+
 fetchDebs() {
   mkdir -p "$debs" "$tree"
   local missing=()
-  for spec in "${kDebs[@]}"; do
-    local name="${spec%%=*}" version="${spec#*=}"
-    local file
-    file="$(printf '%s_%s_' "$name" "${version//:/%3a}")"
-    if ! ls "$debs/$file"*.deb >/dev/null 2>&1; then missing+=("$spec"); fi
+  local specs=("${kDebs[@]}")
+  for entry in "${kTextDebs[@]}"; do specs+=("${entry%% *}"); done
+  for spec in "${specs[@]}"; do
+    if ! ls "$debs/$(debFile "$spec")"*.deb >/dev/null 2>&1; then missing+=("$spec"); fi
   done
   if ((${#missing[@]})); then
     (cd "$debs" && apt-get download "${missing[@]}") || {
@@ -60,11 +77,22 @@ fetchDebs() {
     }
   fi
   # One marker per package, so a newly pinned package is unpacked into an existing tree.
-  for deb in "$debs"/*.deb; do
-    local mark
+  local deb mark
+  for spec in "${kDebs[@]}"; do
+    deb="$(ls "$debs/$(debFile "$spec")"*.deb)"
     mark="$tree/.unpacked-$(basename "$deb")"
     if [[ ! -f "$mark" ]]; then
       dpkg-deb -x "$deb" "$tree"
+      touch "$mark"
+    fi
+  done
+  for entry in "${kTextDebs[@]}"; do
+    local patterns
+    read -ra patterns <<<"${entry#* }"
+    deb="$(ls "$debs/$(debFile "${entry%% *}")"*.deb)"
+    mark="$tree/.unpacked-$(basename "$deb")"
+    if [[ ! -f "$mark" ]]; then
+      dpkg-deb --fsys-tarfile "$deb" | tar -x -C "$tree" --wildcards "${patterns[@]}"
       touch "$mark"
     fi
   done
@@ -77,7 +105,8 @@ fetchNpm() {
 }
 
 # Runs the unpacked tools: opencc converts the Traditional essay to Simplified,
-# libime_pinyindict dumps libime's binary dictionary to text.
+# libime_pinyindict dumps libime's binary dictionary to text, libime_prediction
+# dumps the next-word list of libime's language model.
 prepareText() {
   local libs="$tree/usr/lib/x86_64-linux-gnu"
   if [[ ! -s "$work/essay_s.txt" ]]; then
@@ -89,6 +118,11 @@ prepareText() {
     LD_LIBRARY_PATH="$libs" "$tree/usr/bin/libime_pinyindict" -d \
       "$tree/usr/share/libime/sc.dict" "$work/libime_sc.txt.tmp"
     mv "$work/libime_sc.txt.tmp" "$work/libime_sc.txt"
+  fi
+  if [[ ! -s "$work/libime_predict.txt" ]]; then
+    LD_LIBRARY_PATH="$libs" "$tree/usr/bin/libime_prediction" -d \
+      "$libs/libime/zh_CN.lm.predict" "$work/libime_predict.txt.tmp"
+    mv "$work/libime_predict.txt.tmp" "$work/libime_predict.txt"
   fi
 }
 

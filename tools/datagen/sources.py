@@ -114,6 +114,26 @@ def readLibime(path):
     return out
 
 
+def readLibimePredict(path):
+    """libime_prediction dump of the language model's next-word list: 'w1|w2 log10score'
+    lines -> [(w1, w2, score)] in file order (a word's likeliest successors, at most
+    fifteen each)."""
+    out = []
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            parts = line.split()
+            if len(parts) != 2 or parts[0].count("|") != 1:
+                continue
+            w1, w2 = parts[0].split("|")
+            try:
+                score = float(parts[1])
+            except ValueError:
+                continue
+            if w1 and w2:
+                out.append((w1, w2, score))
+    return out
+
+
 def readRimePinyin(path):
     """rime pinyin_simp.dict.yaml: text<TAB>pinyin<TAB>weight -> {text: {syls: weight}}."""
     out = {}

@@ -1,8 +1,9 @@
 """Word, character and character-pair counts from running Chinese text.
 
 The dictionaries give how often each word occurs but not what stands next to it; the
-sentence decoder's seam bonus needs exactly that. Running text (documentation and
-manual pages) is cut at every non-Han character, each run is segmented into words
+sentence decoder's seam bonus needs exactly that. Running text (documentation, manual
+pages, the translated strings of gettext catalogues, Mallard help pages, Lua and
+key=value string tables) is cut at every non-Han character, each run is segmented into words
 with the dictionary counts, every character takes the reading its word gives it, and
 each adjacent pair of characters is counted, across word boundaries too. The word
 counts of the same text add the written, technical vocabulary that the mostly
@@ -14,6 +15,7 @@ import html
 import math
 import os
 import re
+import struct
 
 kHanRun = re.compile(r"[\u4e00-\u9fff]+")
 kTag = re.compile(r"<script.*?</script>|<style.*?</style>|<[^>]*>", re.S)
@@ -28,19 +30,51 @@ def _decode(raw):
         return raw.decode("gb18030", "replace")
 
 
+def readMoTranslations(data):
+    """The translated strings of a compiled gettext catalogue (.mo), in table order.
+    A damaged catalogue gives what could be read before the damage."""
+    if len(data) < 20:
+        return []
+    magic = struct.unpack("<I", data[:4])[0]
+    order = "<" if magic == 0x950412DE else ">"
+    if struct.unpack(order + "I", data[:4])[0] != 0x950412DE:
+        return []
+    count, _, table = struct.unpack(order + "III", data[8:20])
+    out = []
+    for i in range(count):
+        at = table + 8 * i
+        if at + 8 > len(data):
+            break
+        length, offset = struct.unpack(order + "II", data[at : at + 8])
+        if offset + length > len(data):
+            break
+        # Plural forms are separated by NUL; each is a text of its own.
+        out += data[offset : offset + length].decode("utf-8", "replace").split("\0")
+    return out
+
+
+def _readText(path):
+    """The text of one file: gzipped manual pages, gettext catalogues, markup pages
+    (HTML, Mallard) with their tags removed, anything else as it is (Lua string
+    tables, key=value catalogues, whose keys are English and so yield no Han run)."""
+    if path.endswith(".gz"):
+        with gzip.open(path) as f:
+            return _decode(f.read())
+    with open(path, "rb") as f:
+        raw = f.read()
+    if path.endswith(".mo"):
+        return "\n".join(readMoTranslations(raw))
+    if path.endswith((".html", ".page", ".xml")):
+        return html.unescape(kTag.sub(" ", _decode(raw)))
+    return _decode(raw)
+
+
 def readRuns(paths):
-    """Han runs of two or more characters from HTML pages and gzipped manual pages,
-    in the order of the sorted paths (so the counts do not depend on the file system)."""
+    """Han runs of two or more characters from the given files, in the order of the
+    sorted paths (so the counts do not depend on the file system)."""
     runs = []
     for path in sorted(paths):
-        if path.endswith(".gz"):
-            with gzip.open(path) as f:
-                text = _decode(f.read())
-        else:
-            with open(path, "rb") as f:
-                text = kTag.sub(" ", _decode(f.read()))
-            text = html.unescape(text)
-        runs += [r for r in kHanRun.findall(text) if len(r) >= 2]
+        runs += [r for r in kHanRun.findall(_readText(path)) if len(r) >= 2]
     return runs
 
 
@@ -88,34 +122,50 @@ class Segmenter:
         return words[::-1]
 
 
-def countPairs(segmented, charReading, wordReading):
-    """(character, direction, neighbour, syllable) -> count over all segmented runs;
-    a pair is left out when either character has no reading."""
+def countPairs(groups, charReading, wordReading):
+    """(character, direction, neighbour, syllable) -> weighted count over the segmented
+    runs of every (runs, weight) group; a pair is left out when either character has
+    no reading."""
     counts = {}
-    for words in segmented:
-        run = "".join(words)
-        syls = []
-        for w in words:
-            py = wordReading.get(w) if len(w) > 1 else None
-            if py:
-                syls += py.split(" ")
-            else:
-                syls += [charReading.get(ch) for ch in w]
-        for i in range(len(run) - 1):
-            a, b = run[i], run[i + 1]
-            if syls[i] is None or syls[i + 1] is None:
-                continue
-            k = (b, "L", a, syls[i + 1])
-            counts[k] = counts.get(k, 0) + 1
-            k = (a, "R", b, syls[i])
-            counts[k] = counts.get(k, 0) + 1
+    for segmented, weight in groups:
+        for words in segmented:
+            run = "".join(words)
+            syls = []
+            for w in words:
+                py = wordReading.get(w) if len(w) > 1 else None
+                if py:
+                    syls += py.split(" ")
+                else:
+                    syls += [charReading.get(ch) for ch in w]
+            for i in range(len(run) - 1):
+                a, b = run[i], run[i + 1]
+                if syls[i] is None or syls[i + 1] is None:
+                    continue
+                k = (b, "L", a, syls[i + 1])
+                counts[k] = counts.get(k, 0) + weight
+                k = (a, "R", b, syls[i])
+                counts[k] = counts.get(k, 0) + weight
     return counts
 
 
-def countWords(segmented):
-    """How often each word (characters included) occurs in the segmented runs."""
+def countWords(groups):
+    """How often each word (characters included) occurs in the segmented runs of every
+    (runs, weight) group, each occurrence counted weight times."""
     counts = {}
-    for words in segmented:
-        for w in words:
-            counts[w] = counts.get(w, 0) + 1
+    for segmented, weight in groups:
+        for words in segmented:
+            for w in words:
+                counts[w] = counts.get(w, 0) + weight
+    return counts
+
+
+def countWordPairs(groups, maxChars):
+    """How often two words stand next to each other (together at most maxChars long),
+    weighted as in countWords."""
+    counts = {}
+    for segmented, weight in groups:
+        for ws in segmented:
+            for a, b in zip(ws, ws[1:]):
+                if len(a) + len(b) <= maxChars:
+                    counts[(a, b)] = counts.get((a, b), 0) + weight
     return counts
