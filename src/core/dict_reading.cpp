@@ -24,12 +24,8 @@ constexpr float kReachable = -1e8f;
 // than any seen before on this thread.
 thread_local std::string s_key;
 
-void stripTrailingCr(std::string& s) {
-  if (!s.empty() && s.back() == '\r') s.pop_back();
-}
-
 // Leading decimal digits, saturating at UINT32_MAX; anything else counts 0.
-uint32_t parseCount(const std::string& s) {
+uint32_t parseCount(std::string_view s) {
   uint64_t v = 0;
   for (char c : s) {
     if (c < '0' || c > '9') break;
@@ -55,17 +51,33 @@ void appendUnique(std::vector<std::string>& list, const std::string& s) {
 bool loadCounts(const std::string& path, size_t keyFields, std::initializer_list<size_t> required,
                 std::unordered_map<std::string, uint32_t>& table) {
   table.clear();
-  std::ifstream in(pathFromUtf8(path), std::ios::binary);
-  if (!in) return false;
-  std::string line;
-  while (std::getline(in, line)) {
-    stripTrailingCr(line);
+  std::string text;
+  if (!readAvailable(path, text)) return false;
+  table.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+  constexpr size_t kMaxCols = 8;
+  std::string_view cols[kMaxCols];
+  std::string key;
+  std::string_view rest(text);
+  while (!rest.empty()) {
+    size_t nl = rest.find('\n');
+    std::string_view line = rest.substr(0, nl);
+    rest.remove_prefix(nl == std::string_view::npos ? rest.size() : nl + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.empty() || line[0] == '#') continue;
-    std::vector<std::string> cols = split(line, '\t');
-    if (cols.size() < keyFields + 1) continue;
+    // Only the key fields and the count are kept; further fields are counted.
+    size_t count = 0;
+    for (size_t start = 0;;) {
+      size_t tab = line.find('\t', start);
+      if (count < kMaxCols)
+        cols[count] = line.substr(start, tab == line.npos ? line.npos : tab - start);
+      ++count;
+      if (tab == std::string_view::npos) break;
+      start = tab + 1;
+    }
+    if (count < keyFields + 1 || keyFields + 1 > kMaxCols) continue;
     if (std::any_of(required.begin(), required.end(), [&](size_t i) { return cols[i].empty(); }))
       continue;
-    std::string key;
+    key.clear();
     for (size_t i = 0; i < keyFields; ++i) key += cols[i];
     table[key] = parseCount(cols[keyFields]);
   }
@@ -114,29 +126,38 @@ void setErr(std::string* err, const std::string& msg) {
 
 bool Dictionary::loadCharPinyin(const std::string& path) {
   charReadings.clear();
-  std::ifstream in(pathFromUtf8(path), std::ios::binary);
-  if (!in) return false;
-  std::string line;
-  while (std::getline(in, line)) {
+  std::string text;
+  if (!readAvailable(path, text)) return false;
+  auto stripCr = [](std::string_view v) {
+    if (!v.empty() && v.back() == '\r') v.remove_suffix(1);
+    return v;
+  };
+  std::string_view rest(text);
+  while (!rest.empty()) {
+    size_t nl = rest.find('\n');
+    std::string_view line = rest.substr(0, nl);
+    rest.remove_prefix(nl == std::string_view::npos ? rest.size() : nl + 1);
     if (line.empty() || line[0] == '#') continue;
     size_t tab = line.find('\t');
-    if (tab == std::string::npos || tab == 0) continue;
-    std::string ch = line.substr(0, tab);
-    std::string rest = line.substr(tab + 1);
-    std::string readings = rest;
-    std::string surnames;
-    size_t tab2 = rest.find('\t');
-    if (tab2 != std::string::npos) {
-      readings = rest.substr(0, tab2);
-      surnames = rest.substr(tab2 + 1);
-      size_t tab3 = surnames.find('\t');
-      if (tab3 != std::string::npos) surnames.resize(tab3);
+    if (tab == std::string_view::npos || tab == 0) continue;
+    std::string_view readings = line.substr(tab + 1);
+    std::string_view surnames;
+    size_t tab2 = readings.find('\t');
+    if (tab2 != std::string_view::npos) {
+      surnames = readings.substr(tab2 + 1);
+      readings = readings.substr(0, tab2);
+      surnames = surnames.substr(0, surnames.find('\t'));
     }
-    stripTrailingCr(readings);
-    stripTrailingCr(surnames);
-    CharReading& r = charReadings[ch];
-    r.readings = splitNonEmpty(readings, ',');
-    r.surnameReadings = surnames;
+    CharReading& r = charReadings[std::string(line.substr(0, tab))];
+    r.readings.clear();
+    readings = stripCr(readings);
+    for (size_t start = 0; start <= readings.size();) {
+      size_t comma = readings.find(',', start);
+      if (comma == std::string_view::npos) comma = readings.size();
+      if (comma > start) r.readings.emplace_back(readings.substr(start, comma - start));
+      start = comma + 1;
+    }
+    r.surnameReadings = stripCr(surnames);
   }
   return !charReadings.empty();
 }
