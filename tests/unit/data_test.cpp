@@ -265,6 +265,17 @@ TEST(Data, CommonWordsOutweighTheirLongCompletions) {
   }
 }
 
+// Typed without an apostrophe, yuan means 远/元, not the rare 预案 (yu an): the decoder
+// would prefer the two-syllable word, so such rare words are left out; 西安 is common
+// enough to stay.
+TEST(Data, RareWordsWhoseLettersSpellFewerSyllablesAreLeftOut) {
+  for (const char* word : {"预案", "提案", "起岸", "奇案"}) {
+    EXPECT_FALSE(dict().topReading.count(word)) << word;
+  }
+  EXPECT_EQ(dict().topReading.count("西安"), 1u);
+  EXPECT_EQ(dict().topReading.count("方案"), 1u);  // fang an ~ fan gan: no fewer syllables
+}
+
 TEST(Data, ProperNamesHaveFixedReadings) {
   const auto proper = byFirstField("proper_pinyin.txt");
   const std::pair<const char*, const char*> kCases[] = {

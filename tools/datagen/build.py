@@ -399,7 +399,7 @@ def buildDict(chars, words, scale):
         f = scaleFreq(raw, scale.charAlpha, scale.charOffset) if ch in chars.common else raw
         items.append((ch, r, f))
     wordItems = sorted(((w, py, raw) for (w, py), raw in words.entries.items()), key=lambda t: (-t[2], utf8(t[0]), t[1]))
-    room = kMaxDictLines - len(items)
+    room = scale.maxDictLines - len(items)
     for w, py, raw in wordItems[:room]:
         if len(w) > kMaxScoredSyllables:
             f = min(scaleFreq(raw, kLongWordAlpha, kLongWordOffset), kMaxWordFreq)
@@ -568,7 +568,7 @@ def dropRareWords(words):
     words.entries = {k: v for k, v in words.entries.items() if len(k[0]) > 3 or v >= kMinShortWordCount}
 
 
-def buildPairs(words, kept, textCounts, textWeight, minCount):
+def buildPairs(words, kept, textCounts, textWeight, minCount, wordWeight=1.0):
     """How often a character takes a reading next to a given neighbour, summed over
     the raw counts of the dictionary words that hold the pair. Monophonic characters
     are included too: the sentence decoder rewards every seam whose pair is listed,
@@ -584,12 +584,12 @@ def buildPairs(words, kept, textCounts, textWeight, minCount):
         for i in range(len(w) - 1):
             a, b = w[i], w[i + 1]
             k = (b, "L", a, syls[i + 1])
-            counts[k] = counts.get(k, 0) + f
+            counts[k] = counts.get(k, 0) + f * wordWeight
             k = (a, "R", b, syls[i])
-            counts[k] = counts.get(k, 0) + f
+            counts[k] = counts.get(k, 0) + f * wordWeight
     for k, v in textCounts.items():
         counts[k] = counts.get(k, 0) + int(v * textWeight)
-    rows = [(k, min(v, 4000000000)) for k, v in counts.items() if v >= minCount]
+    rows = [(k, min(int(v), 4000000000)) for k, v in counts.items() if v >= minCount]
     rows.sort(key=lambda kv: (utf8(kv[0][0]), kv[0][1], utf8(kv[0][2]), kv[0][3]))
     return rows
 
@@ -658,6 +658,8 @@ def main():
     ap.add_argument("--predict-scale", dest="predictScale", type=float, default=kPredictScale)
     ap.add_argument("--predict-pair-weight", dest="predictPairWeight", type=float, default=kPredictPairWeight)
     ap.add_argument("--predict-phrase-min", dest="predictPhraseMin", type=float, default=kPredictPhraseMin)
+    ap.add_argument("--word-pair-weight", dest="wordPairWeight", type=float, default=1.0)
+    ap.add_argument("--max-dict-lines", dest="maxDictLines", type=int, default=kMaxDictLines)
     ap.add_argument("--char-alpha", dest="charAlpha", type=float, default=kCharAlpha)
     ap.add_argument("--char-offset", dest="charOffset", type=float, default=kCharOffset)
     args = ap.parse_args()
@@ -692,7 +694,7 @@ def main():
     textPairs = text.countPairs(groups, {ch: rs[0] for ch, rs in chars.readings.items()}, words.primary)
     for k, v in predictPairs(predicted, chars, words).items():
         textPairs[k] = textPairs.get(k, 0) + v * args.predictPairWeight / args.textPairWeight
-    pairs = buildPairs(words, kept, textPairs, args.textPairWeight, args.minPairCount)
+    pairs = buildPairs(words, kept, textPairs, args.textPairWeight, args.minPairCount, args.wordPairWeight)
     writeLines(os.path.join(args.out, "char_pinyin_pair.txt"), (f"{c}\t{d}\t{n}\t{s}\t{v}" for (c, d, n, s), v in pairs))
     log(f"pos {len(pos)}, pairs {len(pairs)}")
     proper = buildProper(inp, chars, words, args.helper)
