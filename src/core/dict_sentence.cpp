@@ -35,6 +35,11 @@ struct Edge {
   bool lastPacked;
 };
 
+struct EdgeRank {
+  float logp;
+  uint32_t index;
+};
+
 struct Node {
   float score;
   uint32_t prevIndex;  // in the nodes of edge->from, where the node came from
@@ -61,6 +66,8 @@ struct Scratch {
   std::string key;
   std::string spelledKey;
   std::vector<const Edge*> path;
+  std::vector<EdgeRank> ranks;
+  std::vector<Edge> kept;
   std::unordered_set<std::string> produced;
 };
 
@@ -166,9 +173,17 @@ void buildLattice(const Dictionary& dict, const Segmentation& syls, const FuzzyO
     }
     std::vector<Edge>& list = s.edges[from];
     if (list.size() > kMaxEdges) {
-      std::partial_sort(list.begin(), list.begin() + kMaxEdges, list.end(),
-                        [](const Edge& a, const Edge& b) { return a.logp > b.logp; });
-      list.resize(kMaxEdges);
+      // Cut over small stand-ins: the same comparisons make the same moves, so the kept
+      // edges come out in the order a cut over the edges themselves gives.
+      std::vector<EdgeRank>& ranks = s.ranks;
+      ranks.resize(list.size());
+      for (size_t i = 0; i < list.size(); ++i)
+        ranks[i] = EdgeRank{list[i].logp, static_cast<uint32_t>(i)};
+      std::partial_sort(ranks.begin(), ranks.begin() + kMaxEdges, ranks.end(),
+                        [](const EdgeRank& a, const EdgeRank& b) { return a.logp > b.logp; });
+      s.kept.clear();
+      for (size_t i = 0; i < kMaxEdges; ++i) s.kept.push_back(list[ranks[i].index]);
+      list.swap(s.kept);
     }
     for (Edge& edge : list) {
       const WordView& e = edge.entry;
