@@ -121,8 +121,10 @@ kPredictPhraseMin = 300
 # words) is dropped: the decoder scores every multi-syllable word above any pair of
 # single characters, so such rare words (安得, 德尔) displaced common characters.
 kMinShortWordCount = 300
-# Phrases of the running text: at least this many occurrences, at most this long.
-kMinPhraseCount = 10
+# Phrases of the running text: at least this many occurrences (in either group), at most
+# this long. The narrative group is small, so a pair seen five times there is already a
+# habit of the language (10 and 20 kept fewer and converted worse).
+kMinPhraseCount = 5
 kMaxPhraseChars = 4
 kNameMinCount = 3
 
@@ -461,7 +463,7 @@ def addTextCounts(groups, chars, words, weight):
                 words.entries[(w, py)] += int(weight * c)
 
 
-def addTextPhrases(groups, chars, words, weight):
+def addTextPhrases(groups, chars, words, weight, minCount=kMinPhraseCount):
     """Two adjacent words of the running text that often stand together (的文件, 可以使用)
     become one entry of up to kMaxPhraseChars characters, read as their parts are read,
     with weight times their (weighted) count: the decoder rewards long entries, so these
@@ -471,7 +473,7 @@ def addTextPhrases(groups, chars, words, weight):
     seen = text.countWordPairs([(runs, 1) for runs, _ in groups], kMaxPhraseChars)
     phrases = {}
     for (a, b), c in sorted(counts.items()):
-        if seen[(a, b)] < kMinPhraseCount or a + b in words.primary:
+        if seen[(a, b)] < minCount or a + b in words.primary:
             continue
         ra = words.primary.get(a) if len(a) > 1 else (chars.readings.get(a) or [None])[0]
         rb = words.primary.get(b) if len(b) > 1 else (chars.readings.get(b) or [None])[0]
@@ -660,6 +662,7 @@ def main():
     ap.add_argument("--predict-phrase-min", dest="predictPhraseMin", type=float, default=kPredictPhraseMin)
     ap.add_argument("--word-pair-weight", dest="wordPairWeight", type=float, default=1.0)
     ap.add_argument("--max-dict-lines", dest="maxDictLines", type=int, default=kMaxDictLines)
+    ap.add_argument("--min-phrase-count", dest="minPhraseCount", type=int, default=kMinPhraseCount)
     ap.add_argument("--char-alpha", dest="charAlpha", type=float, default=kCharAlpha)
     ap.add_argument("--char-offset", dest="charOffset", type=float, default=kCharOffset)
     args = ap.parse_args()
@@ -676,7 +679,7 @@ def main():
     addTextCounts(groups, chars, words, args.textWordWeight)
     dropRareWords(words)
     dropMergeableWords(words, args.mergeMinRaw)
-    phrases = addTextPhrases(groups, chars, words, args.textWordWeight)
+    phrases = addTextPhrases(groups, chars, words, args.textWordWeight, args.minPhraseCount)
     predicted = predictCounts(inp, chars, words, args.predictScale)
     if args.predictPhraseMin > 0:
         log(f"{addPredictPhrases(predicted, chars, words, args.predictPhraseMin)} phrases from the language model")
