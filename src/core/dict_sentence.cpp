@@ -66,6 +66,9 @@ struct Scratch {
   std::string key;
   std::string spelledKey;
   std::vector<const Edge*> path;
+  std::vector<uint64_t> lastKeys;          // per last character: its charKey
+  std::vector<uint64_t> headKeys;          // per head: the charKey of its first character
+  std::vector<std::string_view> headSyls;  // per head: its first syllable
   std::vector<EdgeRank> ranks;
   std::vector<char> reached;  // per position: some path gets there
   std::vector<char> heaped;   // per position: its nodes form a heap for the cut
@@ -202,26 +205,35 @@ bool byScore(const Node& a, const Node& b) {
   return a.score > b.score;
 }
 
+// A character compared by one integer: its packed code with a mark, or 0 when it has none
+// (then the characters themselves are compared).
+uint64_t charKey(bool packed, uint32_t code) {
+  return packed ? (uint64_t{1} << 32) | code : 0;
+}
+
 // Index of the edge's last character in the distinct list, added when new.
 size_t lastCharIndex(const Edge& e, Scratch& s) {
-  for (size_t c = 0; c < s.lastNodes.size(); ++c) {
-    const Edge& o = *s.lastNodes[c];
-    if (o.lastPacked != e.lastPacked) continue;
-    if (e.lastPacked ? o.lastCode == e.lastCode : o.lastChar == e.lastChar) return c;
+  uint64_t key = charKey(e.lastPacked, e.lastCode);
+  for (size_t c = 0; c < s.lastKeys.size(); ++c) {
+    if (s.lastKeys[c] != key) continue;
+    if (key != 0 || s.lastNodes[c]->lastChar == e.lastChar) return c;
   }
   s.lastNodes.push_back(&e);
+  s.lastKeys.push_back(key);
   return s.lastNodes.size() - 1;
 }
 
 // Index of the edge's first character and syllable in the distinct list, added when new.
 size_t headIndex(const Edge& e, Scratch& s) {
-  for (size_t h = 0; h < s.heads.size(); ++h) {
-    const Edge& o = *s.heads[h];
-    if (o.firstPacked != e.firstPacked) continue;
-    if (e.firstPacked ? o.firstCode != e.firstCode : o.firstChar != e.firstChar) continue;
-    if (o.firstSyl == e.firstSyl) return h;
+  uint64_t key = charKey(e.firstPacked, e.firstCode);
+  for (size_t h = 0; h < s.headKeys.size(); ++h) {
+    if (s.headKeys[h] != key) continue;
+    if (key == 0 && s.heads[h]->firstChar != e.firstChar) continue;
+    if (s.headSyls[h] == e.firstSyl) return h;
   }
   s.heads.push_back(&e);
+  s.headKeys.push_back(key);
+  s.headSyls.push_back(e.firstSyl);
   return s.heads.size() - 1;
 }
 
@@ -236,10 +248,13 @@ float seamBonus(uint32_t f) {
 void seamTable(const Dictionary& dict, const std::vector<Node>& here,
                const std::vector<Edge>& edges, Scratch& s) {
   s.lastNodes.clear();
+  s.lastKeys.clear();
   s.nodeChar.resize(here.size());
   for (size_t i = 0; i < here.size(); ++i)
     s.nodeChar[i] = here[i].edge ? lastCharIndex(*here[i].edge, s) : 0;
   s.heads.clear();
+  s.headKeys.clear();
+  s.headSyls.clear();
   s.edgeHead.resize(edges.size());
   for (size_t j = 0; j < edges.size(); ++j) s.edgeHead[j] = headIndex(edges[j], s);
   size_t k = s.lastNodes.size();
