@@ -70,8 +70,6 @@ struct Scratch {
   std::vector<uint64_t> headKeys;          // per head: the charKey of its first character
   std::vector<std::string_view> headSyls;  // per head: its first syllable
   std::vector<EdgeRank> ranks;
-  std::vector<char> reached;  // per position: some path gets there
-  std::vector<char> heaped;   // per position: its nodes form a heap for the cut
   std::vector<Edge> kept;
   std::unordered_set<std::string> produced;
 };
@@ -277,43 +275,10 @@ void seamTable(const Dictionary& dict, const std::vector<Node>& here,
   }
 }
 
-// Offers a node to a position that is cut to the beam. The cut is made as it comes, in the
-// steps of a heap selection: the first kBeam nodes stand as they came; then they form a heap
-// and each later node that beats its worst replaces it, while the others are never stored.
-// finishBeam() orders the heap. Step for step this is std::partial_sort over all the nodes
-// followed by a cut to kBeam, so ties come out the same.
-void offer(std::vector<Node>& target, char& heaped, const Node& node) {
-  if (target.size() < kBeam) {
-    target.push_back(node);
-    return;
-  }
-  if (!heaped) {
-    std::make_heap(target.begin(), target.end(), byScore);
-    heaped = 1;
-  }
-  if (!byScore(node, target.front())) return;
-  target.push_back(node);
-  std::pop_heap(target.begin(), target.end(), byScore);
-  target.pop_back();
-}
-
-void finishBeam(std::vector<Node>& nodes, char heaped) {
-  if (heaped) std::sort_heap(nodes.begin(), nodes.end(), byScore);
-}
-
 void search(const Dictionary& dict, size_t n, Scratch& s) {
   if (s.nodes.size() < n + 1) s.nodes.resize(n + 1);
   for (size_t i = 0; i <= n; ++i) s.nodes[i].clear();
   s.nodes[0].push_back(Node{0.0f, 0, nullptr});
-  // A position is cut to the beam once the step before it has run, which it does only when
-  // some path reaches that step. Where none does, the position keeps every node it got, in
-  // order, so its nodes are all stored.
-  s.reached.assign(n + 1, 0);
-  s.reached[0] = 1;
-  for (size_t p = 0; p < n; ++p)
-    if (s.reached[p])
-      for (const Edge& e : s.edges[p]) s.reached[e.to] = 1;
-  s.heaped.assign(n + 1, 0);
   for (size_t p = 0; p < n; ++p) {
     const std::vector<Node>& here = s.nodes[p];
     if (here.empty()) continue;
@@ -324,21 +289,18 @@ void search(const Dictionary& dict, size_t n, Scratch& s) {
       const Edge& e = edges[j];
       std::vector<Node>& target = s.nodes[e.to];
       const float* row = s.bonus.data() + s.edgeHead[j] * k;
-      bool cut = s.reached[e.to - 1] != 0;
-      char& heaped = s.heaped[e.to];
       for (size_t i = 0; i < here.size(); ++i) {
         const Node& node = here[i];
         float score = node.score + e.logp;
         if (node.edge) score += row[s.nodeChar[i]];
-        Node made{score, static_cast<uint32_t>(i), &e};
-        if (cut) {
-          offer(target, heaped, made);
-        } else {
-          target.push_back(made);
-        }
+        target.push_back(Node{score, static_cast<uint32_t>(i), &e});
       }
     }
-    finishBeam(s.nodes[p + 1], s.heaped[p + 1]);
+    std::vector<Node>& next = s.nodes[p + 1];
+    if (next.size() > kBeam) {
+      std::partial_sort(next.begin(), next.begin() + kBeam, next.end(), byScore);
+      next.resize(kBeam);
+    }
   }
 }
 
