@@ -23,16 +23,6 @@ constexpr double kDomainFreqCap = 4000000000.0;
 constexpr uint32_t kMinSylFreq = 200;
 constexpr size_t kSylSlots = 1024;  // distinct syllables as written, kept at most half full
 
-uint32_t saturatingAdd(uint32_t a, uint32_t b) {
-  return b > UINT32_MAX - a ? UINT32_MAX : a + b;
-}
-
-bool itemLess(const Dictionary::Item& a, const Dictionary::Item& b) {
-  int c = a.key.compare(b.key);
-  if (c != 0) return c < 0;
-  return a.entry.freq > b.entry.freq;
-}
-
 // Sums, per character, the freqs of the domain words among the first count of a list.
 template <typename WordAt>
 void sumDomainFreqs(size_t count, WordAt wordAt,
@@ -163,37 +153,23 @@ void Dictionary::loadTsv(const std::string& path, std::vector<Item>& items,
   if (!readAvailable(path, data)) return;
   items.reserve(items.size() + static_cast<size_t>(std::count(data.begin(), data.end(), '\n')) + 1);
   std::unordered_map<std::string, size_t> firstOf;  // word TAB pinyin -> index in items
-  std::string_view rest(data);
-  while (!rest.empty()) {
-    size_t nl = rest.find('\n');
-    std::string_view line = rest.substr(0, nl);
-    rest.remove_prefix(nl == std::string_view::npos ? rest.size() : nl + 1);
+  forEachLine(data, [&](std::string_view line) {
     WordView parsed;
-    if (!parseWordLine(line, isUser, parsed)) continue;
-    Item& item = items.emplace_back();
-    Entry& e = item.entry;
-    e.word.assign(parsed.word);
-    e.pinyin.assign(parsed.pinyin);
-    e.freq = parsed.freq;
-    e.type = parsed.type;
-    e.lastUsed = parsed.lastUsed;
-    e.cat = parsed.cat;
-    appendKey(item.key, e.pinyin, fuzzy);
-    if (item.key.empty()) {
-      items.pop_back();
-      continue;
-    }
+    if (!parseWordLine(line, isUser, parsed)) return;
+    std::string key = keyOf(parsed.pinyin, fuzzy);
+    if (key.empty()) return;
     if (isUser) {
-      auto [it, fresh] = firstOf.try_emplace(e.word + '\t' + e.pinyin, items.size() - 1);
+      auto [it, fresh] = firstOf.try_emplace(
+          std::string(parsed.word) + '\t' + std::string(parsed.pinyin), items.size());
       if (!fresh) {
         Entry& first = items[it->second].entry;
-        first.freq = saturatingAdd(first.freq, e.freq);
-        first.lastUsed = std::max(first.lastUsed, e.lastUsed);
-        items.pop_back();
-        continue;
+        first.freq = saturatingAdd(first.freq, parsed.freq);
+        first.lastUsed = std::max(first.lastUsed, parsed.lastUsed);
+        return;
       }
     }
-  }
+    items.push_back(Item{std::move(key), parsed.toEntry()});
+  });
   // The shipped file is usually in order already; checking is much cheaper than sorting.
   if (!std::is_sorted(items.begin(), items.end(), itemLess))
     std::sort(items.begin(), items.end(), itemLess);

@@ -3,6 +3,7 @@
 // on them: word lookup, sentence and constrained decoding, name annotation.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -144,19 +145,25 @@ float recencyFactor(int64_t lastUsed, int64_t now);
 float entryScore(const std::unordered_map<std::string, uint32_t>& domainCharFreq, const WordView& e,
                  float listWeight, int64_t now);
 
+// The order of both lists: by key, equal keys by freq descending.
+inline bool itemLess(const Dictionary::Item& a, const Dictionary::Item& b) {
+  int c = a.key.compare(b.key);
+  if (c != 0) return c < 0;
+  return a.entry.freq > b.entry.freq;
+}
+
+// Counts and frequency sums stop at the top instead of wrapping.
+inline uint32_t saturatingAdd(uint32_t a, uint32_t b) {
+  return b > UINT32_MAX - a ? UINT32_MAX : a + b;
+}
+
 // Read access shared by the user and the system list, so that one matcher serves both.
 inline size_t firstWithKey(const std::vector<Dictionary::Item>& items, std::string_view key) {
-  size_t lo = 0;
-  size_t hi = items.size();
-  while (lo < hi) {
-    size_t mid = lo + (hi - lo) / 2;
-    if (std::string_view(items[mid].key) < key) {
-      lo = mid + 1;
-    } else {
-      hi = mid;
-    }
-  }
-  return lo;
+  auto it = std::lower_bound(items.begin(), items.end(), key,
+                             [](const Dictionary::Item& item, std::string_view k) {
+                               return std::string_view(item.key) < k;
+                             });
+  return static_cast<size_t>(it - items.begin());
 }
 inline std::string_view keyAt(const std::vector<Dictionary::Item>& items, size_t i) {
   return items[i].key;

@@ -35,10 +35,14 @@ uint32_t parseCount(std::string_view s) {
   return static_cast<uint32_t>(v);
 }
 
-std::vector<std::string> splitNonEmpty(const std::string& s, char sep) {
+std::vector<std::string> splitNonEmpty(std::string_view s, char sep) {
   std::vector<std::string> out;
-  for (std::string& piece : split(s, sep))
-    if (!piece.empty()) out.push_back(std::move(piece));
+  for (size_t start = 0; start <= s.size();) {
+    size_t end = s.find(sep, start);
+    if (end == std::string_view::npos) end = s.size();
+    if (end > start) out.emplace_back(s.substr(start, end - start));
+    start = end + 1;
+  }
   return out;
 }
 
@@ -57,30 +61,16 @@ bool loadCounts(const std::string& path, size_t keyFields, std::initializer_list
   constexpr size_t kMaxCols = 8;
   std::string_view cols[kMaxCols];
   std::string key;
-  std::string_view rest(text);
-  while (!rest.empty()) {
-    size_t nl = rest.find('\n');
-    std::string_view line = rest.substr(0, nl);
-    rest.remove_prefix(nl == std::string_view::npos ? rest.size() : nl + 1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (line.empty() || line[0] == '#') continue;
-    // Only the key fields and the count are kept; further fields are counted.
-    size_t count = 0;
-    for (size_t start = 0;;) {
-      size_t tab = line.find('\t', start);
-      if (count < kMaxCols)
-        cols[count] = line.substr(start, tab == line.npos ? line.npos : tab - start);
-      ++count;
-      if (tab == std::string_view::npos) break;
-      start = tab + 1;
-    }
-    if (count < keyFields + 1 || keyFields + 1 > kMaxCols) continue;
+  forEachLine(text, [&](std::string_view line) {
+    if (line.empty() || line[0] == '#') return;
+    size_t count = splitTabs(line, cols);
+    if (count < keyFields + 1 || keyFields + 1 > kMaxCols) return;
     if (std::any_of(required.begin(), required.end(), [&](size_t i) { return cols[i].empty(); }))
-      continue;
+      return;
     key.clear();
     for (size_t i = 0; i < keyFields; ++i) key += cols[i];
     table[key] = parseCount(cols[keyFields]);
-  }
+  });
   return !table.empty();
 }
 
@@ -132,14 +122,10 @@ bool Dictionary::loadCharPinyin(const std::string& path) {
     if (!v.empty() && v.back() == '\r') v.remove_suffix(1);
     return v;
   };
-  std::string_view rest(text);
-  while (!rest.empty()) {
-    size_t nl = rest.find('\n');
-    std::string_view line = rest.substr(0, nl);
-    rest.remove_prefix(nl == std::string_view::npos ? rest.size() : nl + 1);
-    if (line.empty() || line[0] == '#') continue;
+  forEachLine(text, [&](std::string_view line) {
+    if (line.empty() || line[0] == '#') return;
     size_t tab = line.find('\t');
-    if (tab == std::string_view::npos || tab == 0) continue;
+    if (tab == std::string_view::npos || tab == 0) return;
     std::string_view readings = line.substr(tab + 1);
     std::string_view surnames;
     size_t tab2 = readings.find('\t');
@@ -149,16 +135,9 @@ bool Dictionary::loadCharPinyin(const std::string& path) {
       surnames = surnames.substr(0, surnames.find('\t'));
     }
     CharReading& r = charReadings[std::string(line.substr(0, tab))];
-    r.readings.clear();
-    readings = stripCr(readings);
-    for (size_t start = 0; start <= readings.size();) {
-      size_t comma = readings.find(',', start);
-      if (comma == std::string_view::npos) comma = readings.size();
-      if (comma > start) r.readings.emplace_back(readings.substr(start, comma - start));
-      start = comma + 1;
-    }
+    r.readings = splitNonEmpty(stripCr(readings), ',');
     r.surnameReadings = stripCr(surnames);
-  }
+  });
   return !charReadings.empty();
 }
 

@@ -22,37 +22,12 @@ constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
 enum class FileRead { Missing, Failed, Complete };
 
-bool itemLess(const Dictionary::Item& a, const Dictionary::Item& b) {
-  if (a.key != b.key) return a.key < b.key;
-  return a.entry.freq > b.entry.freq;
-}
-
-uint32_t saturatingAdd(uint32_t a, uint32_t b) {
-  return b > UINT32_MAX - a ? UINT32_MAX : a + b;
-}
-
 // One line of a user file; false for the lines the reader skips.
 bool parseUserLine(std::string_view line, Entry& e) {
-  while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
-  if (line.empty() || line[0] == '#') return false;
-  std::vector<std::string> cols = split(std::string(line), '\t');
-  if (cols.size() < 3) return false;
-  e.word = cols[0];
-  e.pinyin = cols[1];
-  e.freq = static_cast<uint32_t>(std::min<uint64_t>(parseUnsigned(cols[2]), UINT32_MAX));
-  e.lastUsed = 0;
-  e.type = kTypeLearned;
-  e.cat = 0;
-  if (cols.size() >= 5) {
-    e.lastUsed = std::strtoll(cols[3].c_str(), nullptr, 10);
-    e.type = static_cast<uint8_t>(parseUnsigned(cols[4]) % 256);
-  }
-  if (cols.size() >= 6) {
-    e.cat = static_cast<uint8_t>(parseUnsigned(cols[5]) % 256);
-  } else if (cols.size() == 5 && e.type == kTypeName) {
-    e.cat = 2;  // a name written before categories existed: unclassified
-  }
-  return !e.word.empty();
+  WordView w;
+  if (!parseWordLine(line, true, w)) return false;
+  e = w.toEntry();
+  return true;
 }
 
 // Parses the text of a user file into items (unsorted): lines with the same word and

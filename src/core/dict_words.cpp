@@ -15,8 +15,9 @@ int64_t parseSigned(std::string_view s) {
   size_t i = 0;
   while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
   bool negative = i < s.size() && s[i] == '-';
-  uint64_t magnitude = parseUnsigned(s.substr(i + (negative ? 1 : 0)));
-  if (i < s.size() && s[i] == '+' && negative) return 0;
+  if (i < s.size() && (s[i] == '-' || s[i] == '+')) ++i;
+  if (i == s.size() || s[i] < '0' || s[i] > '9') return 0;  // a sign needs digits right after it
+  uint64_t magnitude = parseUnsigned(s.substr(i));
   if (negative) {
     return magnitude >= static_cast<uint64_t>(INT64_MAX) + 1 ? INT64_MIN
                                                              : -static_cast<int64_t>(magnitude);
@@ -34,16 +35,7 @@ bool parseWordLine(std::string_view line, bool isUser, WordView& e) {
   while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
   if (line.empty() || line[0] == '#') return false;
   std::string_view cols[6];
-  size_t count = 0;
-  for (size_t start = 0;;) {
-    size_t tab = line.find('\t', start);
-    std::string_view col =
-        line.substr(start, tab == std::string_view::npos ? line.npos : tab - start);
-    if (count < 6) cols[count] = col;
-    ++count;
-    if (tab == std::string_view::npos) break;
-    start = tab + 1;
-  }
+  size_t count = splitTabs(line, cols);
   if (count < 3 || cols[0].empty()) return false;
   e.word = cols[0];
   e.pinyin = cols[1];
@@ -123,15 +115,11 @@ void SystemWords::load(std::string text, const FuzzyOptions& fuzzy) {
   if (all.size() > kMaxText) all = all.substr(0, kMaxText);
   rows_.reserve(static_cast<size_t>(std::count(all.begin(), all.end(), '\n')) + 1);
   keys_.reserve(all.size() / 2);
-  std::string_view rest = all;
   WordView w;
-  while (!rest.empty()) {
-    size_t nl = rest.find('\n');
-    std::string_view line = rest.substr(0, nl);
-    rest.remove_prefix(nl == std::string_view::npos ? rest.size() : nl + 1);
-    if (!parseWordLine(line, false, w)) continue;
-    addRow(w, static_cast<uint32_t>(w.word.data() - text_.data()), fuzzy);
-  }
+  forEachLine(all, [&](std::string_view line) {
+    if (parseWordLine(line, false, w))
+      addRow(w, static_cast<uint32_t>(w.word.data() - text_.data()), fuzzy);
+  });
   // The shipped file is usually in order already; checking is much cheaper than sorting.
   auto less = [this](const Row& a, const Row& b) { return rowLess(a, b); };
   if (!std::is_sorted(rows_.begin(), rows_.end(), less))

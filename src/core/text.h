@@ -49,6 +49,19 @@ inline bool packChar(std::string_view c, uint32_t& code) {
   for (char b : c) code = (code << 8) | static_cast<unsigned char>(b);
   return true;
 }
+// Splits line at tabs into cols (views into line), keeping empty fields; returns how many
+// fields the line has, which may be more than cols holds (the rest are only counted).
+template <size_t N>
+size_t splitTabs(std::string_view line, std::string_view (&cols)[N]) {
+  size_t count = 0;
+  for (size_t start = 0;;) {
+    size_t tab = line.find('\t', start);
+    if (count < N) cols[count] = line.substr(start, tab == line.npos ? line.npos : tab - start);
+    ++count;
+    if (tab == std::string_view::npos) return count;
+    start = tab + 1;
+  }
+}
 // What a file holds, read in binary (a file cut short gives what was read); false when it
 // cannot be opened.
 bool readAvailable(const std::string& path, std::string& data);

@@ -149,6 +149,24 @@ TEST(UserDictFileTest, DamagedFilesKeepTheirValidLines) {
   ASSERT_EQ(d.userItems.size(), 1u);
   EXPECT_EQ(d.userItems[0].entry.freq, UINT32_MAX) << "saturates, does not wrap";
   EXPECT_EQ(d.userItems[0].entry.lastUsed, INT64_MAX);
+
+  // The last-used field is read as strtoll reads it: a sign must be followed by digits.
+  const std::pair<const char*, int64_t> lastUsedForms[] = {{"-5", -5},
+                                                           {"+7", 7},
+                                                           {" 12x", 12},
+                                                           {"-+5", 0},
+                                                           {"- 5", 0},
+                                                           {"+-5", 0},
+                                                           {"-99999999999999999999", INT64_MIN}};
+  for (const auto& [field, expected] : lastUsedForms) {
+    SCOPED_TRACE(field);
+    TempDir formDir;
+    Dictionary f;
+    f.loadUser(
+        formDir.write("user_dict.txt", std::string("中国\tzhong guo\t1\t") + field + "\t3\n"));
+    ASSERT_EQ(f.userItems.size(), 1u);
+    EXPECT_EQ(f.userItems[0].entry.lastUsed, expected);
+  }
 }
 
 TEST(UserDictFileTest, HundredThousandLinesLoadAndSaveBack) {
