@@ -177,8 +177,8 @@ void Dictionary::loadTsv(const std::string& path, std::vector<Item>& items,
 
 bool Dictionary::loadSystem(const std::string& path) {
   systemItems.clear();
-  std::string data;
-  if (readAvailable(path, data)) systemItems.load(std::move(data), kFoldAll);
+  FileText data;
+  if (data.open(path)) systemItems.load(std::move(data), kFoldAll);
   if (systemItems.empty()) return false;
 
   // The pair table is only read by edit mode: it is built beside the other tables.

@@ -46,8 +46,10 @@ class Dictionary {
   PairCounts pairFreqs;
   std::unordered_map<std::string, uint32_t> domainCharFreq;
   std::unordered_map<std::string, std::string> properPinyin;
-  std::vector<std::pair<std::string, uint32_t>> strokeIndex;  // strokes, index in systemItems
-  std::unordered_map<std::string, char> radicalInitials;
+  // Stroke letters (in strokeText) and the character's index in systemItems.
+  std::vector<std::pair<std::string_view, uint32_t>> strokeIndex;
+  FileText strokeText;
+  std::unordered_map<uint64_t, char> radicalInitials;  // by radicalKey of the character
   std::unordered_map<std::string, uint32_t> sylFreqs;
   double sylFreqTotal = 0;
   // What this run knows of user_dict.txt on disk. userFileUnread: it exists but could not be
@@ -116,6 +118,8 @@ class Dictionary {
   void loadAux(const std::string& dir);
   void lookupByStroke(const std::string& strokes, std::vector<Candidate>& out, size_t limit) const;
   char radicalInitialOf(const std::string& word) const;
+  // The key of a character in radicalInitials: its bytes and their count.
+  static bool radicalKey(std::string_view ch, uint64_t& key);
   void buildInitialChars();
 
   // Names kept in the user list (type 2).

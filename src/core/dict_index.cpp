@@ -23,52 +23,63 @@ bool isOneChar(std::string_view word) {
 void Dictionary::loadAux(const std::string& dir) {
   strokeIndex.clear();
   radicalInitials.clear();
+  strokeText.clear();
   // The most frequent entry of each single character (the first of equals), by packed code.
   std::unordered_map<uint32_t, uint32_t> chars;  // code -> index in systemItems
+  chars.reserve(1 << 15);
   for (size_t i = 0; i < systemItems.size(); ++i) {
     WordView e = systemItems.at(i);
     uint32_t code = 0;
-    if (!packChar(e.word, code)) continue;
+    if (e.word.size() > 4 || !packChar(e.word, code)) continue;
     auto [it, fresh] = chars.try_emplace(code, static_cast<uint32_t>(i));
     if (!fresh && e.freq > systemItems.at(it->second).freq) it->second = static_cast<uint32_t>(i);
   }
 
-  std::string text;
-  if (readAvailable(dir + "/strokes.txt", text)) {
-    forEachLine(text, [&](std::string_view line) {
+  // The stroke letters stay in the file's text, which is kept for them.
+  if (strokeText.open(dir + "/strokes.txt")) {
+    forEachLine(strokeText.view(), [&](std::string_view line) {
       if (line.empty() || line[0] == '#') return;
       size_t tab = line.find('\t');
       if (tab == std::string_view::npos || tab < 3 || tab + 1 >= line.size()) return;
       uint32_t code = 0;
       if (!packChar(line.substr(0, tab), code)) return;
       auto it = chars.find(code);
-      if (it != chars.end())
-        strokeIndex.emplace_back(std::string(line.substr(tab + 1)), it->second);
+      if (it != chars.end()) strokeIndex.emplace_back(line.substr(tab + 1), it->second);
     });
   }
   std::sort(strokeIndex.begin(), strokeIndex.end(),
             [](const auto& a, const auto& b) { return a.first < b.first; });
 
-  if (readAvailable(dir + "/radicals.txt", text)) {
-    forEachLine(text, [&](std::string_view line) {
+  FileText radicals;
+  if (radicals.open(dir + "/radicals.txt")) {
+    radicalInitials.reserve(1 << 15);
+    forEachLine(radicals.view(), [&](std::string_view line) {
       if (line.empty() || line[0] == '#') return;
       size_t tab1 = line.find('\t');
       if (tab1 == std::string_view::npos || tab1 < 3) return;
       size_t tab2 = line.find('\t', tab1 + 1);
       if (tab2 == std::string_view::npos || tab2 + 1 >= line.size() || line[tab2 + 1] == '\t')
         return;
-      radicalInitials[std::string(line.substr(0, tab1))] = line[tab2 + 1];
+      uint64_t key = 0;
+      // A key longer than one character can never be asked for.
+      if (radicalKey(line.substr(0, tab1), key)) radicalInitials[key] = line[tab2 + 1];
     });
   }
+}
+
+bool Dictionary::radicalKey(std::string_view ch, uint64_t& key) {
+  if (ch.empty() || ch.size() > 4) return false;
+  key = ch.size();
+  for (char b : ch) key = (key << 8) | static_cast<unsigned char>(b);
+  return true;
 }
 
 void Dictionary::lookupByStroke(const std::string& strokes, std::vector<Candidate>& out,
                                 size_t limit) const {
   out.clear();
   if (strokes.empty()) return;
-  auto it = std::lower_bound(
-      strokeIndex.begin(), strokeIndex.end(), strokes,
-      [](const std::pair<std::string, uint32_t>& p, const std::string& s) { return p.first < s; });
+  auto it = std::lower_bound(strokeIndex.begin(), strokeIndex.end(), std::string_view(strokes),
+                             [](const auto& p, std::string_view s) { return p.first < s; });
   std::vector<WordView> found;
   for (; it != strokeIndex.end() && found.size() < kStrokeScanMax; ++it) {
     if (it->first.compare(0, strokes.size(), strokes) != 0) break;
@@ -89,8 +100,9 @@ char Dictionary::radicalInitialOf(const std::string& word) const {
   if (word.empty() || radicalInitials.empty()) return 0;
   unsigned char b = static_cast<unsigned char>(word[0]);
   size_t len = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : 4;
-  if (word.size() < len) return 0;
-  auto it = radicalInitials.find(word.substr(0, len));
+  uint64_t key = 0;
+  if (word.size() < len || !radicalKey(std::string_view(word).substr(0, len), key)) return 0;
+  auto it = radicalInitials.find(key);
   return it == radicalInitials.end() ? 0 : it->second;
 }
 

@@ -56,12 +56,18 @@ bool parseWordLine(std::string_view line, bool isUser, WordView& e) {
 }
 
 void appendKey(std::string& key, std::string_view pinyin, const FuzzyOptions& fuzzy) {
-  for (size_t start = 0; start <= pinyin.size();) {
-    size_t space = pinyin.find(' ', start);
-    if (space == std::string_view::npos) space = pinyin.size();
-    if (space > start) appendNormalized(key, pinyin.substr(start, space - start), fuzzy);
-    start = space + 1;
+  // Every word of the system list passes here at start-up: normalized in place, one resize.
+  size_t base = key.size();
+  key.resize(base + pinyin.size());
+  size_t len = 0;
+  size_t start = 0;
+  for (size_t i = 0; i <= pinyin.size(); ++i) {
+    if (i < pinyin.size() && pinyin[i] != ' ') continue;
+    if (i > start)
+      len += normalizeTo(key.data() + base + len, pinyin.substr(start, i - start), fuzzy);
+    start = i + 1;
   }
+  key.resize(base + len);
 }
 
 bool SystemWords::rowLess(const Row& a, const Row& b) const {
@@ -106,19 +112,19 @@ bool SystemWords::addRow(const WordView& w, uint32_t wordOffset, const FuzzyOpti
   return true;
 }
 
-void SystemWords::load(std::string text, const FuzzyOptions& fuzzy) {
+void SystemWords::load(FileText text, const FuzzyOptions& fuzzy) {
   clear();
   text_ = std::move(text);
   // Offsets are 32 bits: a file beyond 4 GB is read up to there.
   constexpr size_t kMaxText = std::numeric_limits<uint32_t>::max();
-  std::string_view all(text_);
+  std::string_view all = text_.view();
   if (all.size() > kMaxText) all = all.substr(0, kMaxText);
   rows_.reserve(static_cast<size_t>(std::count(all.begin(), all.end(), '\n')) + 1);
   keys_.reserve(all.size() / 2);
   WordView w;
   forEachLine(all, [&](std::string_view line) {
     if (parseWordLine(line, false, w))
-      addRow(w, static_cast<uint32_t>(w.word.data() - text_.data()), fuzzy);
+      addRow(w, static_cast<uint32_t>(w.word.data() - all.data()), fuzzy);
   });
   // The shipped file is usually in order already; checking is much cheaper than sorting.
   auto less = [this](const Row& a, const Row& b) { return rowLess(a, b); };
@@ -129,10 +135,11 @@ void SystemWords::load(std::string text, const FuzzyOptions& fuzzy) {
 void SystemWords::add(std::string_view word, std::string_view pinyin, uint32_t freq, uint8_t type,
                       int64_t lastUsed, uint8_t cat) {
   if (word.empty()) return;
-  uint32_t offset = static_cast<uint32_t>(text_.size());
-  text_.append(word).append(1, '\t').append(pinyin).append(1, '\n');
-  WordView w{std::string_view(text_).substr(offset, word.size()),
-             std::string_view(text_).substr(offset + word.size() + 1, pinyin.size()),
+  uint32_t offset = static_cast<uint32_t>(text_.view().size());
+  text_.append(std::string(word) + '\t' + std::string(pinyin) + '\n');
+  std::string_view text = text_.view();
+  WordView w{text.substr(offset, word.size()),
+             text.substr(offset + word.size() + 1, pinyin.size()),
              freq,
              type,
              cat,

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/entry.h"
+#include "core/fs_map.h"
 #include "core/pinyin.h"
 
 namespace kavri {
@@ -41,7 +42,7 @@ void appendKey(std::string& key, std::string_view pinyin, const FuzzyOptions& fu
 class SystemWords {
  public:
   // Takes the text of a dictionary file; sorted by key, equal keys by freq descending.
-  void load(std::string text, const FuzzyOptions& fuzzy);
+  void load(FileText text, const FuzzyOptions& fuzzy);
   // Adds one word in its place in the order (after its equals): for small hand-made lists.
   void add(std::string_view word, std::string_view pinyin, uint32_t freq, uint8_t type = kTypeWord,
            int64_t lastUsed = 0, uint8_t cat = 0);
@@ -52,7 +53,7 @@ class SystemWords {
   std::string_view keyAt(size_t i) const { return keyOfRow(rows_[i]); }
   WordView at(size_t i) const {
     const Row& r = rows_[i];
-    std::string_view text(text_);
+    std::string_view text = text_.view();
     if (r.rare == 0) {
       return {text.substr(r.word, r.wordLen),
               text.substr(r.word + r.wordLen + 1u, r.pinyinLen),
@@ -98,7 +99,7 @@ class SystemWords {
   bool addRow(const WordView& w, uint32_t wordOffset, const FuzzyOptions& fuzzy);
   bool rowLess(const Row& a, const Row& b) const;
 
-  std::string text_;
+  FileText text_;
   std::string keys_;
   std::vector<Row> rows_;
   std::vector<Rare> rare_;

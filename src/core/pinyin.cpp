@@ -2,6 +2,7 @@
 #include "core/pinyin.h"
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 
 #include "core/text.h"
@@ -149,30 +150,32 @@ std::string lowerAscii(const std::string& s) {
   return out;
 }
 
-void appendNormalized(std::string& out, std::string_view s, const FuzzyOptions& f) {
-  size_t start = out.size();
+size_t normalizeTo(char* d, std::string_view s, const FuzzyOptions& f) {
+  size_t len = 0;
   for (size_t i = 0; i < s.size(); ++i) {
     unsigned char b = static_cast<unsigned char>(s[i]);
     if (b == 0xC3 && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0xBC) {
-      out += 'v';
+      d[len++] = 'v';
       ++i;
     } else {
-      out += (b >= 'A' && b <= 'Z') ? static_cast<char>(b - 'A' + 'a') : static_cast<char>(b);
+      d[len++] = (b >= 'A' && b <= 'Z') ? static_cast<char>(b - 'A' + 'a') : static_cast<char>(b);
     }
   }
-  size_t len = out.size() - start;
-  if (f.flatRising) {
-    if (len < 2) return;
-    char a = out[start];
-    if ((a == 'z' || a == 'c' || a == 's') && out[start + 1] == 'h') {
-      out.erase(start + 1, 1);
-      --len;
-    }
+  if (f.flatRising && len >= 2 && (d[0] == 'z' || d[0] == 'c' || d[0] == 's') && d[1] == 'h') {
+    std::memmove(d + 1, d + 2, len - 2);
+    --len;
   }
   if (f.nasal && len > 2) {
-    std::string_view end(out.data() + out.size() - 3, 3);
-    if (end == "ang" || end == "eng" || end == "ing") out.pop_back();
+    std::string_view end(d + len - 3, 3);
+    if (end == "ang" || end == "eng" || end == "ing") --len;
   }
+  return len;
+}
+
+void appendNormalized(std::string& out, std::string_view s, const FuzzyOptions& f) {
+  size_t start = out.size();
+  out.resize(start + s.size());
+  out.resize(start + normalizeTo(out.data() + start, s, f));
 }
 
 std::string normalizeSyllable(const std::string& s, const FuzzyOptions& f) {

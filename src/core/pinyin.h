@@ -40,6 +40,8 @@ bool isZeroInitial(const std::string& s);
 bool isInterjectionalSyllable(const std::string& s);
 std::string lowerAscii(const std::string& s);
 std::string normalizeSyllable(const std::string& s, const FuzzyOptions& f);
+// Writes the normalized form of s to d (room for s.size() bytes) and returns its length.
+size_t normalizeTo(char* d, std::string_view s, const FuzzyOptions& f);
 // normalizeSyllable appended to out, without temporary strings (for bulk key building).
 void appendNormalized(std::string& out, std::string_view s, const FuzzyOptions& f);
 std::vector<std::string> splitByApostrophe(const std::string& s);

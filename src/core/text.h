@@ -53,14 +53,16 @@ inline bool packChar(std::string_view c, uint32_t& code) {
 // fields the line has, which may be more than cols holds (the rest are only counted).
 template <size_t N>
 size_t splitTabs(std::string_view line, std::string_view (&cols)[N]) {
+  // Fields are short: a plain scan beats a library search call per field.
   size_t count = 0;
-  for (size_t start = 0;;) {
-    size_t tab = line.find('\t', start);
-    if (count < N) cols[count] = line.substr(start, tab == line.npos ? line.npos : tab - start);
+  size_t start = 0;
+  for (size_t i = 0; i <= line.size(); ++i) {
+    if (i < line.size() && line[i] != '\t') continue;
+    if (count < N) cols[count] = line.substr(start, i - start);
     ++count;
-    if (tab == std::string_view::npos) return count;
-    start = tab + 1;
+    start = i + 1;
   }
+  return count;
 }
 // What a file holds, read in binary (a file cut short gives what was read); false when it
 // cannot be opened.

@@ -134,7 +134,7 @@ TEST(DictLoad, CompactListMatchesLineReader) {
     std::vector<Dictionary::Item> items;
     Dictionary().loadTsv(dir.write("d.txt", text), items, kFoldAll, false);
     SystemWords words;
-    words.load(text, kFoldAll);
+    words.load(FileText(text), kFoldAll);
     ASSERT_EQ(words.size(), items.size()) << text;
     for (size_t i = 0; i < items.size(); ++i) {
       const Entry& e = items[i].entry;
@@ -152,7 +152,7 @@ TEST(DictLoad, CompactListMatchesLineReader) {
 
 TEST(DictLoad, CompactListAddKeepsOrderAndLookup) {
   SystemWords words;
-  words.load("中\tzhong\t5\n", kFoldAll);
+  words.load(FileText("中\tzhong\t5\n"), kFoldAll);
   words.add("钟", "zhong", 5);  // after its equal
   words.add("种", "zhong", 9);  // before lower freqs
   words.add("啊", "a", 1);
