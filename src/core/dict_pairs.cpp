@@ -3,6 +3,7 @@
 #include "core/dict_pairs.h"
 
 #include <algorithm>
+#include <bit>
 #include <limits>
 
 #include "core/text.h"
@@ -12,10 +13,8 @@ namespace kavri {
 namespace {
 
 constexpr size_t kMaxSyllableIds = std::numeric_limits<uint16_t>::max() + size_t{1};
-
-bool rowLess(const PairCounts::Row& a, const PairCounts::Row& b) {
-  return a.group != b.group ? a.group < b.group : a.neighbour < b.neighbour;
-}
+constexpr size_t kFirstSlots = 256;
+constexpr uint64_t kHashMultiplier = 0x9E3779B97F4A7C15ull;  // 2^64 / golden ratio
 
 // The packed parts of a key string; false when it is too short for them.
 struct KeyParts {
@@ -52,6 +51,12 @@ uint64_t packGroup(uint32_t ch, char dir, uint16_t syl) {
          (static_cast<uint64_t>(static_cast<unsigned char>(dir)) << 16) | syl;
 }
 
+// Multiplicative hashing: the top bits of the product index a table of 2^bits slots.
+size_t slotIndex(uint64_t key, size_t slots) {
+  int bits = std::countr_zero(slots);
+  return static_cast<size_t>((key * kHashMultiplier) >> (64 - bits));
+}
+
 }  // namespace
 
 bool PairCounts::charCode(std::string_view c, uint32_t& code) {
@@ -67,6 +72,8 @@ PairCounts& PairCounts::operator=(
 void PairCounts::clear() {
   rows_.clear();
   groups_.clear();
+  groupCount_ = 0;
+  pending_.clear();
   syllableIds_.clear();
   shortSyllableIds_.clear();
   odd_.clear();
@@ -74,62 +81,155 @@ void PairCounts::clear() {
 
 void PairCounts::assign(const std::unordered_map<std::string, uint32_t>& table) {
   clear();
-  rows_.reserve(table.size());
-  for (const auto& [key, value] : table) {
-    KeyParts parts;
-    if (!splitKey(key, parts)) {
-      odd_.emplace(key, value);
-      continue;
-    }
-    auto found = syllableIds_.find(std::string(parts.syl));
-    if (found == syllableIds_.end()) {
-      if (syllableIds_.size() >= kMaxSyllableIds) {
-        odd_.emplace(key, value);
-        continue;
-      }
-      found =
-          syllableIds_.emplace(std::string(parts.syl), static_cast<uint16_t>(syllableIds_.size()))
-              .first;
-      uint64_t packed = 0;
-      if (packSyllable(parts.syl, packed)) shortSyllableIds_.emplace(packed, found->second);
-    }
-    rows_.push_back(Row{packGroup(parts.ch, parts.dir, found->second), parts.nb, value});
-  }
-  std::sort(rows_.begin(), rows_.end(), rowLess);
-  for (size_t i = 0; i < rows_.size();) {
-    size_t j = i;
-    while (j < rows_.size() && rows_[j].group == rows_[i].group) ++j;
-    groups_.emplace(rows_[i].group, std::pair{static_cast<uint32_t>(i), static_cast<uint32_t>(j)});
-    i = j;
-  }
+  pending_.reserve(table.size());
+  for (const auto& [key, value] : table) addKey(key, value);
+  finish();
 }
 
-bool PairCounts::groupKey(uint32_t ch, char dir, std::string_view syl, uint64_t& key) const {
+void PairCounts::add(std::string_view ch, std::string_view dir, std::string_view nb,
+                     std::string_view syl, uint32_t count) {
+  // Pieces of the shipped shape split the concatenation exactly where they meet.
+  uint32_t chCode = 0;
+  uint32_t nbCode = 0;
+  if (dir.size() == 1 && charCode(ch, chCode) && charCode(nb, nbCode) &&
+      addPacked(chCode, dir[0], nbCode, syl, count))
+    return;
+  std::string key;
+  key.reserve(ch.size() + dir.size() + nb.size() + syl.size());
+  key.append(ch).append(dir).append(nb).append(syl);
+  addKey(key, count);
+}
+
+void PairCounts::addKey(std::string_view key, uint32_t count) {
+  KeyParts parts;
+  if (splitKey(key, parts) && addPacked(parts.ch, parts.dir, parts.nb, parts.syl, count)) return;
+  odd_.insert_or_assign(std::string(key), count);
+}
+
+bool PairCounts::addPacked(uint32_t ch, char dir, uint32_t nb, std::string_view syl,
+                           uint32_t count) {
+  uint16_t id = 0;
+  if (!addSyllable(syl, id)) return false;
+  Slot& slot = insertSlot(packGroup(ch, dir, id));
+  pending_.push_back(Pending{slot.begin, nb, count});
+  return true;
+}
+
+bool PairCounts::findSyllable(std::string_view syl, uint16_t& id) const {
   uint64_t packed = 0;
   if (packSyllable(syl, packed)) {
     auto it = shortSyllableIds_.find(packed);
     if (it == shortSyllableIds_.end()) return false;
-    key = packGroup(ch, dir, it->second);
+    id = it->second;
     return true;
   }
   auto it = syllableIds_.find(std::string(syl));
   if (it == syllableIds_.end()) return false;
-  key = packGroup(ch, dir, it->second);
+  id = it->second;
   return true;
 }
 
-PairCounts::Group PairCounts::group(std::string_view ch, char dir, std::string_view syl) const {
+bool PairCounts::addSyllable(std::string_view syl, uint16_t& id) {
+  if (findSyllable(syl, id)) return true;
+  size_t known = shortSyllableIds_.size() + syllableIds_.size();
+  if (known >= kMaxSyllableIds) return false;
+  id = static_cast<uint16_t>(known);
+  uint64_t packed = 0;
+  if (packSyllable(syl, packed))
+    shortSyllableIds_.emplace(packed, id);
+  else
+    syllableIds_.emplace(std::string(syl), id);
+  return true;
+}
+
+const PairCounts::Slot* PairCounts::findSlot(uint64_t key) const {
+  if (groups_.empty()) return nullptr;
+  size_t mask = groups_.size() - 1;
+  for (size_t i = slotIndex(key, groups_.size());; i = (i + 1) & mask) {
+    const Slot& s = groups_[i];
+    if (s.end == 0) return nullptr;
+    if (s.key == key) return &s;
+  }
+}
+
+PairCounts::Slot& PairCounts::insertSlot(uint64_t key) {
+  if ((groupCount_ + 1) * 2 > groups_.size()) growSlots();
+  size_t mask = groups_.size() - 1;
+  size_t i = slotIndex(key, groups_.size());
+  while (groups_[i].end != 0 && groups_[i].key != key) i = (i + 1) & mask;
+  Slot& s = groups_[i];
+  if (s.end == 0) s = Slot{key, static_cast<uint32_t>(groupCount_++), 1};
+  return s;
+}
+
+void PairCounts::growSlots() {
+  std::vector<Slot> old = std::move(groups_);
+  groups_.assign(old.empty() ? kFirstSlots : old.size() * 2, Slot{});
+  size_t mask = groups_.size() - 1;
+  for (const Slot& s : old) {
+    if (s.end == 0) continue;
+    size_t i = slotIndex(s.key, groups_.size());
+    while (groups_[i].end != 0) i = (i + 1) & mask;
+    groups_[i] = s;
+  }
+}
+
+void PairCounts::finish() {
+  if (pending_.empty()) return;
+  // Place the records group by group in the order they came, so that sorting each run by
+  // neighbour without reordering equals leaves a repeated key's last count at the end.
+  std::vector<uint32_t> start(groupCount_ + 1, 0);
+  for (const Pending& p : pending_) ++start[p.group + 1];
+  for (size_t g = 0; g < groupCount_; ++g) start[g + 1] += start[g];
+  std::vector<uint32_t> next(start.begin(), start.end() - 1);
+  rows_.resize(pending_.size());
+  for (const Pending& p : pending_) rows_[next[p.group]++] = Row{p.neighbour, p.count};
+  pending_ = {};
+
+  auto byNeighbour = [](const Row& a, const Row& b) { return a.neighbour < b.neighbour; };
+  auto notAfter = [](const Row& a, const Row& b) { return a.neighbour >= b.neighbour; };
+  std::vector<std::pair<uint32_t, uint32_t>> runs(groupCount_);
+  size_t kept = 0;
+  for (size_t g = 0; g < groupCount_; ++g) {
+    Row* b = rows_.data() + start[g];
+    Row* e = rows_.data() + start[g + 1];
+    if (std::adjacent_find(b, e, notAfter) != e) std::stable_sort(b, e, byNeighbour);
+    runs[g].first = static_cast<uint32_t>(kept);
+    for (Row* r = b; r != e; ++r)
+      if (r + 1 == e || r[1].neighbour != r->neighbour) rows_[kept++] = *r;
+    runs[g].second = static_cast<uint32_t>(kept);
+  }
+  rows_.resize(kept);
+  for (Slot& s : groups_) {
+    if (s.end == 0) continue;
+    s.end = runs[s.begin].second;
+    s.begin = runs[s.begin].first;
+  }
+}
+
+bool PairCounts::groupKey(uint32_t ch, char dir, std::string_view syl, uint64_t& key) const {
+  uint16_t id = 0;
+  if (!findSyllable(syl, id)) return false;
+  key = packGroup(ch, dir, id);
+  return true;
+}
+
+PairCounts::Group PairCounts::groupOf(uint64_t key) const {
   Group g;
-  uint32_t code = 0;
-  if (!odd_.empty() || !charCode(ch, code)) return g;
   g.valid = true;
-  uint64_t key = 0;
-  if (!groupKey(code, dir, syl, key)) return g;
-  auto it = groups_.find(key);
-  if (it == groups_.end()) return g;
-  g.begin = rows_.data() + it->second.first;
-  g.end = rows_.data() + it->second.second;
+  if (const Slot* s = findSlot(key)) {
+    g.begin = rows_.data() + s->begin;
+    g.end = rows_.data() + s->end;
+  }
   return g;
+}
+
+PairCounts::Group PairCounts::group(std::string_view ch, char dir, std::string_view syl) const {
+  uint32_t code = 0;
+  if (!odd_.empty() || !charCode(ch, code)) return Group{};
+  uint64_t key = 0;
+  if (!groupKey(code, dir, syl, key)) return Group{nullptr, nullptr, true};
+  return groupOf(key);
 }
 
 uint32_t PairCounts::countIn(const Group& g, uint32_t neighbour) {
@@ -142,9 +242,8 @@ uint32_t PairCounts::countOfKey(std::string_view key) const {
   KeyParts parts;
   uint64_t group = 0;
   if (splitKey(key, parts) && groupKey(parts.ch, parts.dir, parts.syl, group)) {
-    Row probe{group, parts.nb, 0};
-    auto it = std::lower_bound(rows_.begin(), rows_.end(), probe, rowLess);
-    if (it != rows_.end() && it->group == group && it->neighbour == parts.nb) return it->count;
+    // A key with a packed form is never also among the odd ones.
+    if (uint32_t c = countIn(groupOf(group), parts.nb); c != 0) return c;
   }
   if (odd_.empty()) return 0;
   auto it = odd_.find(std::string(key));
@@ -158,9 +257,7 @@ uint32_t PairCounts::count(std::string_view ch, char dir, std::string_view nb,
   if (odd_.empty() && charCode(ch, chCode) && charCode(nb, nbCode)) {
     uint64_t key = 0;
     if (!groupKey(chCode, dir, syl, key)) return 0;
-    Row probe{key, nbCode, 0};
-    auto it = std::lower_bound(rows_.begin(), rows_.end(), probe, rowLess);
-    return it != rows_.end() && it->group == key && it->neighbour == nbCode ? it->count : 0;
+    return countIn(groupOf(key), nbCode);
   }
   std::string key;
   key.reserve(ch.size() + 1 + nb.size() + syl.size());

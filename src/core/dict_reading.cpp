@@ -3,7 +3,6 @@
 // over each character's readings.
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 
 #include "core/dict.h"
 #include "core/dict_reading.h"
@@ -50,6 +49,11 @@ void appendUnique(std::vector<std::string>& list, const std::string& s) {
   if (std::find(list.begin(), list.end(), s) == list.end()) list.push_back(s);
 }
 
+// An upper bound of the records in a file's text, to size its table once.
+size_t lineCount(std::string_view text) {
+  return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+}
+
 // Reads a TAB-separated count file whose key is the first keyFields fields concatenated and
 // whose count is the next field; fields at the indexes in required must not be empty.
 bool loadCounts(const std::string& path, size_t keyFields, std::initializer_list<size_t> required,
@@ -57,7 +61,7 @@ bool loadCounts(const std::string& path, size_t keyFields, std::initializer_list
   table.clear();
   std::string text;
   if (!readAvailable(path, text)) return false;
-  table.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+  table.reserve(lineCount(text));
   constexpr size_t kMaxCols = 8;
   std::string_view cols[kMaxCols];
   std::string key;
@@ -118,6 +122,7 @@ bool Dictionary::loadCharPinyin(const std::string& path) {
   charReadings.clear();
   std::string text;
   if (!readAvailable(path, text)) return false;
+  charReadings.reserve(lineCount(text));
   auto stripCr = [](std::string_view v) {
     if (!v.empty() && v.back() == '\r') v.remove_suffix(1);
     return v;
@@ -146,27 +151,32 @@ bool Dictionary::loadCharPosPinyin(const std::string& path) {
 }
 
 bool Dictionary::loadCharPairPinyin(const std::string& path) {
-  std::unordered_map<std::string, uint32_t> table;
-  bool loaded = loadCounts(path, 4, {0, 2, 3}, table);
-  pairFreqs.assign(table);
-  return loaded;
+  pairFreqs.clear();
+  std::string text;
+  if (!readAvailable(path, text)) return false;
+  std::string_view cols[5];
+  forEachLine(text, [&](std::string_view line) {
+    if (line.empty() || line[0] == '#') return;
+    if (splitTabs(line, cols) < 5 || cols[0].empty() || cols[2].empty() || cols[3].empty()) return;
+    pairFreqs.add(cols[0], cols[1], cols[2], cols[3], parseCount(cols[4]));
+  });
+  pairFreqs.finish();
+  return !pairFreqs.empty();
 }
 
 bool Dictionary::loadProperPinyin(const std::string& path) {
   properPinyin.clear();
-  std::ifstream in(pathFromUtf8(path), std::ios::binary);
-  if (!in) return false;
-  std::string line;
-  while (std::getline(in, line)) {
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
-    if (line.empty() || line[0] == '#') continue;
+  std::string text;
+  if (!readAvailable(path, text)) return false;
+  properPinyin.reserve(lineCount(text));
+  forEachLine(text, [&](std::string_view line) {
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.remove_suffix(1);
+    if (line.empty() || line[0] == '#') return;
     size_t tab = line.find('\t');
-    if (tab == std::string::npos) continue;
-    std::string name = line.substr(0, tab);
-    std::string pinyin = line.substr(tab + 1);
-    if (name.empty() || pinyin.empty()) continue;
-    properPinyin[name] = std::move(pinyin);
-  }
+    if (tab == std::string_view::npos || tab == 0 || tab + 1 == line.size()) return;
+    properPinyin.insert_or_assign(std::string(line.substr(0, tab)),
+                                  std::string(line.substr(tab + 1)));
+  });
   return !properPinyin.empty();
 }
 
