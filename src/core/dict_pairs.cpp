@@ -14,6 +14,9 @@ namespace {
 
 constexpr size_t kMaxSyllableIds = std::numeric_limits<uint16_t>::max() + size_t{1};
 constexpr size_t kFirstSlots = 256;
+// Tables grow past seven tenths full, where linear probing still finds a key in a few steps.
+constexpr size_t kLoadNum = 7;
+constexpr size_t kLoadDen = 10;
 constexpr uint64_t kHashMultiplier = 0x9E3779B97F4A7C15ull;  // 2^64 / golden ratio
 
 // The packed parts of a key string; false when it is too short for them.
@@ -51,12 +54,6 @@ uint64_t packGroup(uint32_t ch, char dir, uint16_t syl) {
          (static_cast<uint64_t>(static_cast<unsigned char>(dir)) << 16) | syl;
 }
 
-// Multiplicative hashing: the top bits of the product index a table of 2^bits slots.
-size_t slotIndex(uint64_t key, size_t slots) {
-  int bits = std::countr_zero(slots);
-  return static_cast<size_t>((key * kHashMultiplier) >> (64 - bits));
-}
-
 }  // namespace
 
 bool PairCounts::charCode(std::string_view c, uint32_t& code) {
@@ -72,7 +69,6 @@ PairCounts& PairCounts::operator=(
 void PairCounts::clear() {
   rows_.clear();
   groups_.clear();
-  groupCount_ = 0;
   pending_.clear();
   syllableIds_.clear();
   shortSyllableIds_.clear();
@@ -110,17 +106,62 @@ bool PairCounts::addPacked(uint32_t ch, char dir, uint32_t nb, std::string_view 
                            uint32_t count) {
   uint16_t id = 0;
   if (!addSyllable(syl, id)) return false;
-  Slot& slot = insertSlot(packGroup(ch, dir, id));
-  pending_.push_back(Pending{slot.begin, nb, count});
+  uint64_t& group = groups_.at(packGroup(ch, dir, id));
+  if (group == 0) group = groups_.size();
+  pending_.push_back(Pending{static_cast<uint32_t>(group - 1), nb, count});
   return true;
+}
+
+size_t PairCounts::KeyTable::home(uint64_t key) const {
+  // Multiplicative hashing: the top bits of the product index the slots.
+  int bits = std::countr_zero(slots_.size());
+  return static_cast<size_t>((key * kHashMultiplier) >> (64 - bits));
+}
+
+uint64_t PairCounts::KeyTable::find(uint64_t key) const {
+  if (slots_.empty()) return 0;
+  size_t mask = slots_.size() - 1;
+  for (size_t i = home(key);; i = (i + 1) & mask) {
+    const Slot& s = slots_[i];
+    if (s.value == 0 || s.key == key) return s.value;
+  }
+}
+
+uint64_t& PairCounts::KeyTable::at(uint64_t key) {
+  if ((used_ + 1) * kLoadDen > slots_.size() * kLoadNum) grow();
+  size_t mask = slots_.size() - 1;
+  size_t i = home(key);
+  while (slots_[i].value != 0 && slots_[i].key != key) i = (i + 1) & mask;
+  if (slots_[i].value == 0) {
+    slots_[i].key = key;
+    ++used_;
+  }
+  return slots_[i].value;
+}
+
+void PairCounts::KeyTable::grow() {
+  std::vector<Slot> old = std::move(slots_);
+  slots_.assign(old.empty() ? kFirstSlots : old.size() * 2, Slot{});
+  size_t mask = slots_.size() - 1;
+  for (const Slot& s : old) {
+    if (s.value == 0) continue;
+    size_t i = home(s.key);
+    while (slots_[i].value != 0) i = (i + 1) & mask;
+    slots_[i] = s;
+  }
+}
+
+void PairCounts::KeyTable::clear() {
+  slots_.clear();
+  used_ = 0;
 }
 
 bool PairCounts::findSyllable(std::string_view syl, uint16_t& id) const {
   uint64_t packed = 0;
   if (packSyllable(syl, packed)) {
-    auto it = shortSyllableIds_.find(packed);
-    if (it == shortSyllableIds_.end()) return false;
-    id = it->second;
+    uint64_t v = shortSyllableIds_.find(packed);
+    if (v == 0) return false;
+    id = static_cast<uint16_t>(v - 1);
     return true;
   }
   auto it = syllableIds_.find(std::string(syl));
@@ -136,51 +177,20 @@ bool PairCounts::addSyllable(std::string_view syl, uint16_t& id) {
   id = static_cast<uint16_t>(known);
   uint64_t packed = 0;
   if (packSyllable(syl, packed))
-    shortSyllableIds_.emplace(packed, id);
+    shortSyllableIds_.at(packed) = uint64_t{id} + 1;
   else
     syllableIds_.emplace(std::string(syl), id);
   return true;
-}
-
-const PairCounts::Slot* PairCounts::findSlot(uint64_t key) const {
-  if (groups_.empty()) return nullptr;
-  size_t mask = groups_.size() - 1;
-  for (size_t i = slotIndex(key, groups_.size());; i = (i + 1) & mask) {
-    const Slot& s = groups_[i];
-    if (s.end == 0) return nullptr;
-    if (s.key == key) return &s;
-  }
-}
-
-PairCounts::Slot& PairCounts::insertSlot(uint64_t key) {
-  if ((groupCount_ + 1) * 2 > groups_.size()) growSlots();
-  size_t mask = groups_.size() - 1;
-  size_t i = slotIndex(key, groups_.size());
-  while (groups_[i].end != 0 && groups_[i].key != key) i = (i + 1) & mask;
-  Slot& s = groups_[i];
-  if (s.end == 0) s = Slot{key, static_cast<uint32_t>(groupCount_++), 1};
-  return s;
-}
-
-void PairCounts::growSlots() {
-  std::vector<Slot> old = std::move(groups_);
-  groups_.assign(old.empty() ? kFirstSlots : old.size() * 2, Slot{});
-  size_t mask = groups_.size() - 1;
-  for (const Slot& s : old) {
-    if (s.end == 0) continue;
-    size_t i = slotIndex(s.key, groups_.size());
-    while (groups_[i].end != 0) i = (i + 1) & mask;
-    groups_[i] = s;
-  }
 }
 
 void PairCounts::finish() {
   if (pending_.empty()) return;
   // Place the records group by group in the order they came, so that sorting each run by
   // neighbour without reordering equals leaves a repeated key's last count at the end.
-  std::vector<uint32_t> start(groupCount_ + 1, 0);
+  size_t groupCount = groups_.size();
+  std::vector<uint32_t> start(groupCount + 1, 0);
   for (const Pending& p : pending_) ++start[p.group + 1];
-  for (size_t g = 0; g < groupCount_; ++g) start[g + 1] += start[g];
+  for (size_t g = 0; g < groupCount; ++g) start[g + 1] += start[g];
   std::vector<uint32_t> next(start.begin(), start.end() - 1);
   rows_.resize(pending_.size());
   for (const Pending& p : pending_) rows_[next[p.group]++] = Row{p.neighbour, p.count};
@@ -188,23 +198,19 @@ void PairCounts::finish() {
 
   auto byNeighbour = [](const Row& a, const Row& b) { return a.neighbour < b.neighbour; };
   auto notAfter = [](const Row& a, const Row& b) { return a.neighbour >= b.neighbour; };
-  std::vector<std::pair<uint32_t, uint32_t>> runs(groupCount_);
+  std::vector<uint64_t> runs(groupCount);
   size_t kept = 0;
-  for (size_t g = 0; g < groupCount_; ++g) {
+  for (size_t g = 0; g < groupCount; ++g) {
     Row* b = rows_.data() + start[g];
     Row* e = rows_.data() + start[g + 1];
     if (std::adjacent_find(b, e, notAfter) != e) std::stable_sort(b, e, byNeighbour);
-    runs[g].first = static_cast<uint32_t>(kept);
+    runs[g] = uint64_t{kept} << 32;
     for (Row* r = b; r != e; ++r)
       if (r + 1 == e || r[1].neighbour != r->neighbour) rows_[kept++] = *r;
-    runs[g].second = static_cast<uint32_t>(kept);
+    runs[g] |= kept;
   }
   rows_.resize(kept);
-  for (Slot& s : groups_) {
-    if (s.end == 0) continue;
-    s.end = runs[s.begin].second;
-    s.begin = runs[s.begin].first;
-  }
+  groups_.forEachValue([&runs](uint64_t& v) { v = runs[v - 1]; });
 }
 
 bool PairCounts::groupKey(uint32_t ch, char dir, std::string_view syl, uint64_t& key) const {
@@ -217,9 +223,9 @@ bool PairCounts::groupKey(uint32_t ch, char dir, std::string_view syl, uint64_t&
 PairCounts::Group PairCounts::groupOf(uint64_t key) const {
   Group g;
   g.valid = true;
-  if (const Slot* s = findSlot(key)) {
-    g.begin = rows_.data() + s->begin;
-    g.end = rows_.data() + s->end;
+  if (uint64_t run = groups_.find(key); run != 0) {
+    g.begin = rows_.data() + (run >> 32);
+    g.end = rows_.data() + (run & 0xFFFFFFFFu);
   }
   return g;
 }

@@ -40,6 +40,8 @@ class PairCounts {
   void add(std::string_view ch, std::string_view dir, std::string_view nb, std::string_view syl,
            uint32_t count);
   void finish();
+  // Room for about this many add() calls; only a hint.
+  void reserve(size_t records) { pending_.reserve(records); }
 
   bool empty() const { return size() == 0; }
   size_t size() const { return rows_.size() + odd_.size(); }
@@ -58,12 +60,30 @@ class PairCounts {
   static bool charCode(std::string_view c, uint32_t& code);
 
  private:
-  // A group in the open-addressed group table; end == 0 marks a free slot. While filling,
-  // begin is the group's number in order of first appearance.
-  struct Slot {
-    uint64_t key = 0;
-    uint32_t begin = 0;
-    uint32_t end = 0;
+  // An open-addressed table from 64-bit keys to non-zero values, 0 marking a free slot: one
+  // allocation and no node per entry, for the tables read on every seam.
+  class KeyTable {
+   public:
+    uint64_t find(uint64_t key) const;  // 0 when absent
+    // The value of key, a new entry holding 0 until the caller stores a non-zero value.
+    uint64_t& at(uint64_t key);
+    size_t size() const { return used_; }
+    void clear();
+    template <typename F>
+    void forEachValue(F f) {
+      for (Slot& s : slots_)
+        if (s.value != 0) f(s.value);
+    }
+
+   private:
+    struct Slot {
+      uint64_t key = 0;
+      uint64_t value = 0;
+    };
+    size_t home(uint64_t key) const;
+    void grow();
+    std::vector<Slot> slots_;  // a power of two of them, or none
+    size_t used_ = 0;
   };
   // A record added but not yet placed in its group.
   struct Pending {
@@ -79,18 +99,16 @@ class PairCounts {
   bool addSyllable(std::string_view syl, uint16_t& id);
   bool groupKey(uint32_t ch, char dir, std::string_view syl, uint64_t& key) const;
   Group groupOf(uint64_t key) const;
-  const Slot* findSlot(uint64_t key) const;
-  Slot& insertSlot(uint64_t key);
-  void growSlots();
   uint32_t countOfKey(std::string_view key) const;
 
-  std::vector<Row> rows_;     // each group's run, sorted by neighbour
-  std::vector<Slot> groups_;  // power-of-two size, or empty
-  size_t groupCount_ = 0;
+  std::vector<Row> rows_;  // each group's run, sorted by neighbour
+  // Group key to its run, begin << 32 | end; while filling, the group's number in order of
+  // first appearance, plus 1.
+  KeyTable groups_;
   std::vector<Pending> pending_;
-  std::unordered_map<std::string, uint16_t> syllableIds_;
-  std::unordered_map<uint64_t, uint16_t> shortSyllableIds_;  // the same, packed when short
-  std::unordered_map<std::string, uint32_t> odd_;            // keys without a packed form
+  KeyTable shortSyllableIds_;  // packed syllable of up to seven bytes to its number plus 1
+  std::unordered_map<std::string, uint16_t> syllableIds_;  // longer syllables
+  std::unordered_map<std::string, uint32_t> odd_;          // keys without a packed form
 };
 
 }  // namespace kavri
