@@ -1,4 +1,4 @@
-// The packed pair table: linear probing over a power-of-two array.
+// The packed pair table: linear probing over two parallel arrays.
 #include "core/dict_bigram.h"
 
 #include <algorithm>
@@ -61,50 +61,48 @@ BigramTable& BigramTable::operator=(
 BigramTable::operator Map() const {
   Map out = odd_;
   out.reserve(size());
-  for (const Slot& s : slots_)
-    if (s.key != 0) out.emplace(unpack(s.key), s.value);
+  for (size_t i = 0; i < keys_.size(); ++i)
+    if (keys_[i] != 0) out.emplace(unpack(keys_[i]), values_[i]);
   return out;
 }
 
 void BigramTable::clear() {
-  slots_.clear();
-  slots_.shrink_to_fit();
+  keys_.clear();
+  keys_.shrink_to_fit();
+  values_.clear();
+  values_.shrink_to_fit();
   used_ = 0;
   odd_.clear();
 }
 
 void BigramTable::reserve(size_t n) {
-  size_t want = kMinSlots;
-  while (want < 2 * n) want *= 2;
-  if (want <= slots_.size()) return;
-  std::vector<Slot> old;
-  old.swap(slots_);
-  slots_.assign(want, Slot{});
+  size_t want = std::max(kMinSlots, n + n / 3 + 1);  // at most three quarters full
+  if (want <= keys_.size()) return;
+  std::vector<uint64_t> oldKeys;
+  std::vector<uint32_t> oldValues;
+  oldKeys.swap(keys_);
+  oldValues.swap(values_);
+  keys_.assign(want, 0);
+  values_.assign(want, 0);
   used_ = 0;
-  for (const Slot& s : old) {
-    if (s.key == 0) continue;
-    *slotFor(s.key) = s;
-    ++used_;
-  }
+  for (size_t i = 0; i < oldKeys.size(); ++i)
+    if (oldKeys[i] != 0) insertPacked(oldKeys[i], oldValues[i]);
 }
 
-void BigramTable::grow() {
-  reserve(slots_.size());  // doubles: reserve keeps the table at most half full
+bool BigramTable::full(size_t more) const {
+  return 4 * (used_ + more) > 3 * keys_.size();
 }
 
-BigramTable::Slot* BigramTable::slotFor(uint64_t packed) {
-  size_t mask = slots_.size() - 1;
-  for (size_t i = hashOf(packed) & mask;; i = (i + 1) & mask)
-    if (slots_[i].key == packed || slots_[i].key == 0) return &slots_[i];
+size_t BigramTable::home(uint64_t packed) const {
+  // Any table size: the top of the hash scaled to it rather than masked (sizes stay far
+  // below 2^32).
+  return static_cast<size_t>(((hashOf(packed) >> 32) * keys_.size()) >> 32);
 }
 
-const BigramTable::Slot* BigramTable::slotOf(uint64_t packed) const {
-  if (slots_.empty()) return nullptr;
-  size_t mask = slots_.size() - 1;
-  for (size_t i = hashOf(packed) & mask;; i = (i + 1) & mask) {
-    if (slots_[i].key == packed) return &slots_[i];
-    if (slots_[i].key == 0) return nullptr;
-  }
+size_t BigramTable::slotFor(uint64_t packed) const {
+  size_t n = keys_.size();
+  for (size_t i = home(packed);; i = i + 1 == n ? 0 : i + 1)
+    if (keys_[i] == packed || keys_[i] == 0) return i;
 }
 
 void BigramTable::raise(std::string_view key, uint32_t value) {
@@ -114,43 +112,41 @@ void BigramTable::raise(std::string_view key, uint32_t value) {
     v = std::max(v, value);
     return;
   }
-  if (2 * (used_ + 1) > slots_.size()) grow();
+  if (full(1)) reserve(2 * (used_ + 1));
   insertPacked(packed, value);
 }
 
 void BigramTable::insertPacked(uint64_t packed, uint32_t value) {
-  Slot* s = slotFor(packed);
-  if (s->key == 0) {
-    s->key = packed;
+  size_t i = slotFor(packed);
+  if (keys_[i] == 0) {
+    keys_[i] = packed;
     ++used_;
   }
-  s->value = std::max(s->value, value);
+  values_[i] = std::max(values_[i], value);
 }
 
 void BigramTable::raiseAll(const std::vector<std::pair<std::string_view, uint32_t>>& batch) {
   constexpr size_t kAhead = 16;
-  if (2 * (used_ + batch.size()) > slots_.size()) reserve(used_ + batch.size());
+  if (full(batch.size())) reserve(2 * (used_ + batch.size()));
   std::vector<uint64_t> packed(batch.size());
-  size_t mask = slots_.size() - 1;
-  for (size_t i = 0; i < batch.size(); ++i) {
-    if (!pack(batch[i].first, packed[i])) packed[i] = 0;
-    if (i >= kAhead) {
-      if (packed[i] != 0) __builtin_prefetch(&slots_[hashOf(packed[i]) & mask]);
-      size_t j = i - kAhead;
-      if (packed[j] == 0)
-        raise(batch[j].first, batch[j].second);
-      else
-        insertPacked(packed[j], batch[j].second);
-    } else if (packed[i] != 0) {
-      __builtin_prefetch(&slots_[hashOf(packed[i]) & mask]);
-    }
-  }
-  for (size_t j = batch.size() > kAhead ? batch.size() - kAhead : 0; j < batch.size(); ++j) {
+  auto prefetch = [this](uint64_t p) {
+    size_t h = home(p);
+    __builtin_prefetch(&keys_[h]);
+    __builtin_prefetch(&values_[h]);
+  };
+  auto apply = [&](size_t j) {
     if (packed[j] == 0)
       raise(batch[j].first, batch[j].second);
     else
       insertPacked(packed[j], batch[j].second);
+  };
+  for (size_t i = 0; i < batch.size(); ++i) {
+    if (!pack(batch[i].first, packed[i])) packed[i] = 0;
+    if (packed[i] != 0) prefetch(packed[i]);
+    if (i >= kAhead) apply(i - kAhead);
   }
+  for (size_t j = batch.size() > kAhead ? batch.size() - kAhead : 0; j < batch.size(); ++j)
+    apply(j);
 }
 
 const uint32_t* BigramTable::find(std::string_view key) const {
@@ -160,8 +156,9 @@ const uint32_t* BigramTable::find(std::string_view key) const {
     auto it = odd_.find(std::string(key));
     return it == odd_.end() ? nullptr : &it->second;
   }
-  const Slot* s = slotOf(packed);
-  return s ? &s->value : nullptr;
+  if (keys_.empty()) return nullptr;
+  size_t i = slotFor(packed);
+  return keys_[i] == packed ? &values_[i] : nullptr;
 }
 
 uint32_t BigramTable::at(std::string_view key) const {

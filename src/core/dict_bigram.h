@@ -41,19 +41,20 @@ class BigramTable {
   uint32_t at(std::string_view key) const;
 
  private:
-  struct Slot {
-    uint64_t key = 0;  // 0: empty
-    uint32_t value = 0;
-  };
   static bool pack(std::string_view key, uint64_t& packed);
   static std::string unpack(uint64_t packed);
-  Slot* slotFor(uint64_t packed);
-  const Slot* slotOf(uint64_t packed) const;
-  void grow();
+  // Whether more keys would fill the table beyond three quarters.
+  bool full(size_t more) const;
+  size_t home(uint64_t packed) const;
+  // The slot holding packed, or the empty slot where it would go; the table must have room.
+  size_t slotFor(uint64_t packed) const;
   // Inserts or raises a packed key; the table must have room.
   void insertPacked(uint64_t packed, uint32_t value);
 
-  std::vector<Slot> slots_;  // power-of-two size, at most half full
+  // Keys and values in two arrays of the same size (0: an empty slot), a few bytes a pair
+  // less than slots of both: the table is filled with about 200,000 pairs at start-up.
+  std::vector<uint64_t> keys_;
+  std::vector<uint32_t> values_;
   size_t used_ = 0;
   Map odd_;
 };

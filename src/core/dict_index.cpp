@@ -1,6 +1,7 @@
 // Stroke and radical indexes over the single characters of the system dictionary, and the
 // best characters per initial letter for abbreviated input.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <fstream>
 
@@ -108,22 +109,25 @@ char Dictionary::radicalInitialOf(const std::string& word) const {
 
 void Dictionary::buildInitialChars() {
   initialChars.clear();
-  std::unordered_map<char, std::vector<std::pair<float, WordView>>> lists;
+  // Ranked by row number, not by copies of the words: this runs over the whole list at start-up.
+  std::array<std::vector<std::pair<float, uint32_t>>, 26> lists;
   for (size_t i = 0; i < systemItems.size(); ++i) {
     WordView e = systemItems.at(i);
-    if (!isOneChar(e.word) || e.pinyin.empty() || e.pinyin[0] < 'a' || e.pinyin[0] > 'z' ||
-        e.pinyin.find(' ') != std::string_view::npos)
+    if (e.word.size() > 4 || !isOneChar(e.word) || e.pinyin.empty() || e.pinyin[0] < 'a' ||
+        e.pinyin[0] > 'z' || e.pinyin.find(' ') != std::string_view::npos)
       continue;
     float score =
         static_cast<float>(std::log10(fusedCharFreq(domainCharFreq, e.word, e.freq) + 10.0));
-    lists[e.pinyin[0]].emplace_back(score, e);
+    lists[static_cast<size_t>(e.pinyin[0] - 'a')].emplace_back(score, static_cast<uint32_t>(i));
   }
-  for (auto& [letter, list] : lists) {
+  for (size_t letter = 0; letter < lists.size(); ++letter) {
+    auto& list = lists[letter];
+    if (list.empty()) continue;
     size_t keep = std::min(list.size(), kInitialCharsMax);
     std::partial_sort(list.begin(), list.begin() + static_cast<long>(keep), list.end(),
                       [](const auto& a, const auto& b) { return a.first > b.first; });
-    std::vector<Entry>& kept = initialChars[letter];
-    for (size_t i = 0; i < keep; ++i) kept.push_back(list[i].second.toEntry());
+    std::vector<Entry>& kept = initialChars[static_cast<char>('a' + letter)];
+    for (size_t i = 0; i < keep; ++i) kept.push_back(systemItems.at(list[i].second).toEntry());
   }
 }
 
