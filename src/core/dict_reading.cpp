@@ -3,12 +3,10 @@
 // over each character's readings.
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 
 #include "core/dict.h"
 #include "core/dict_reading.h"
+#include "core/fs_map.h"
 
 namespace kavri {
 
@@ -21,7 +19,6 @@ constexpr float kSurnameBonus = 6.0f;
 constexpr float kWordBonus = 0.3f;
 constexpr float kUnreached = -1e9f;
 constexpr float kReachable = -1e8f;
-constexpr size_t kReadBlock = size_t{1} << 16;
 // The shortest record of the neighbour file in its shipped form: three three-byte
 // characters' worth of fields, a side letter, a syllable, a digit and the separators.
 constexpr size_t kPairRecordBytes = 16;
@@ -56,34 +53,6 @@ void appendUnique(std::vector<std::string>& list, const std::string& s) {
   if (std::find(list.begin(), list.end(), s) == list.end()) list.push_back(s);
 }
 
-// Calls f with each line of a file, as forEachLine does with its whole text, reading a block
-// at a time: a large file is parsed into a table of its own, and a whole copy would be memory
-// touched only once. False when the file cannot be opened.
-template <typename F>
-bool forEachFileLine(const std::string& path, F f) {
-  std::ifstream in(pathFromUtf8(path), std::ios::binary);
-  if (!in) return false;
-  std::string buf(kReadBlock, '\0');
-  size_t held = 0;  // the unfinished line at the start of buf
-  for (;;) {
-    if (held == buf.size()) buf.resize(buf.size() * 2);
-    in.read(buf.data() + held, static_cast<std::streamsize>(buf.size() - held));
-    size_t got = static_cast<size_t>(in.gcount());
-    if (got == 0) break;
-    std::string_view data(buf.data(), held + got);
-    size_t lastEnd = data.rfind('\n');
-    if (lastEnd == std::string_view::npos) {
-      held = data.size();
-      continue;
-    }
-    forEachLine(data.substr(0, lastEnd + 1), f);
-    held = data.size() - lastEnd - 1;
-    std::memmove(buf.data(), buf.data() + lastEnd + 1, held);
-  }
-  forEachLine(std::string_view(buf.data(), held), f);
-  return true;
-}
-
 // An upper bound of the records in a file's text, to size its table once.
 size_t lineCount(std::string_view text) {
   return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
@@ -94,13 +63,13 @@ size_t lineCount(std::string_view text) {
 bool loadCounts(const std::string& path, size_t keyFields, std::initializer_list<size_t> required,
                 std::unordered_map<std::string, uint32_t>& table) {
   table.clear();
-  std::string text;
-  if (!readAvailable(path, text)) return false;
-  table.reserve(lineCount(text));
+  FileText text;
+  if (!text.open(path)) return false;
+  table.reserve(lineCount(text.view()));
   constexpr size_t kMaxCols = 8;
   std::string_view cols[kMaxCols];
   std::string key;
-  forEachLine(text, [&](std::string_view line) {
+  forEachLine(text.view(), [&](std::string_view line) {
     if (line.empty() || line[0] == '#') return;
     size_t count = splitTabs(line, cols);
     if (count < keyFields + 1 || keyFields + 1 > kMaxCols) return;
@@ -155,14 +124,14 @@ void setErr(std::string* err, const std::string& msg) {
 
 bool Dictionary::loadCharPinyin(const std::string& path) {
   charReadings.clear();
-  std::string text;
-  if (!readAvailable(path, text)) return false;
-  charReadings.reserve(lineCount(text));
+  FileText text;
+  if (!text.open(path)) return false;
+  charReadings.reserve(lineCount(text.view()));
   auto stripCr = [](std::string_view v) {
     if (!v.empty() && v.back() == '\r') v.remove_suffix(1);
     return v;
   };
-  forEachLine(text, [&](std::string_view line) {
+  forEachLine(text.view(), [&](std::string_view line) {
     if (line.empty() || line[0] == '#') return;
     size_t tab = line.find('\t');
     if (tab == std::string_view::npos || tab == 0) return;
@@ -187,26 +156,26 @@ bool Dictionary::loadCharPosPinyin(const std::string& path) {
 
 bool Dictionary::loadCharPairPinyin(const std::string& path) {
   pairFreqs.clear();
-  std::error_code ec;
-  auto bytes = std::filesystem::file_size(pathFromUtf8(path), ec);
-  if (!ec) pairFreqs.reserve(static_cast<size_t>(bytes) / kPairRecordBytes + 1);
+  FileText text;
+  if (!text.open(path)) return false;
+  // Room reserved beyond the records costs nothing until it is written.
+  pairFreqs.reserve(text.view().size() / kPairRecordBytes + 1);
   std::string_view cols[5];
-  bool opened = forEachFileLine(path, [&](std::string_view line) {
+  forEachLine(text.view(), [&](std::string_view line) {
     if (line.empty() || line[0] == '#') return;
     if (splitTabs(line, cols) < 5 || cols[0].empty() || cols[2].empty() || cols[3].empty()) return;
     pairFreqs.add(cols[0], cols[1], cols[2], cols[3], parseCount(cols[4]));
   });
-  if (!opened) return false;
   pairFreqs.finish();
   return !pairFreqs.empty();
 }
 
 bool Dictionary::loadProperPinyin(const std::string& path) {
   properPinyin.clear();
-  std::string text;
-  if (!readAvailable(path, text)) return false;
-  properPinyin.reserve(lineCount(text));
-  forEachLine(text, [&](std::string_view line) {
+  FileText text;
+  if (!text.open(path)) return false;
+  properPinyin.reserve(lineCount(text.view()));
+  forEachLine(text.view(), [&](std::string_view line) {
     while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.remove_suffix(1);
     if (line.empty() || line[0] == '#') return;
     size_t tab = line.find('\t');
