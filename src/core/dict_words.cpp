@@ -2,8 +2,10 @@
 #include "core/dict_words.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
+#include "core/side_task.h"
 #include "core/text.h"
 
 namespace kavri {
@@ -55,20 +57,33 @@ bool parseWordLine(std::string_view line, bool isUser, WordView& e) {
   return true;
 }
 
-void appendKey(std::string& key, std::string_view pinyin, const FuzzyOptions& fuzzy) {
-  // Every word of the system list passes here at start-up: normalized in place, one resize.
-  size_t base = key.size();
-  key.resize(base + pinyin.size());
+size_t writeKey(char* d, std::string_view pinyin, const FuzzyOptions& fuzzy) {
   size_t len = 0;
   size_t start = 0;
   for (size_t i = 0; i <= pinyin.size(); ++i) {
     if (i < pinyin.size() && pinyin[i] != ' ') continue;
-    if (i > start)
-      len += normalizeTo(key.data() + base + len, pinyin.substr(start, i - start), fuzzy);
+    if (i > start) len += normalizeTo(d + len, pinyin.substr(start, i - start), fuzzy);
     start = i + 1;
   }
-  key.resize(base + len);
+  return len;
 }
+
+void appendKey(std::string& key, std::string_view pinyin, const FuzzyOptions& fuzzy) {
+  size_t base = key.size();
+  key.resize(base + pinyin.size());
+  key.resize(base + writeKey(key.data() + base, pinyin, fuzzy));
+}
+
+namespace {
+
+// Lines a text can hold at most: forEachLine gives one per line end, and one for a last
+// line without an end.
+size_t lineCount(std::string_view text) {
+  size_t n = static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+  return n + (!text.empty() && text.back() != '\n' ? 1 : 0);
+}
+
+}  // namespace
 
 bool SystemWords::rowLess(const Row& a, const Row& b) const {
   int c = keyOfRow(a).compare(keyOfRow(b));
@@ -76,24 +91,11 @@ bool SystemWords::rowLess(const Row& a, const Row& b) const {
   return a.freq > b.freq;
 }
 
-// Appends the row of a parsed word whose text starts at wordOffset; false (and nothing
-// added) when its key is empty.
-bool SystemWords::addRow(const WordView& w, uint32_t wordOffset, const FuzzyOptions& fuzzy) {
-  size_t keyStart = keys_.size();
-  appendKey(keys_, w.pinyin, fuzzy);
-  size_t keyLen = keys_.size() - keyStart;
-  if (keyLen == 0) return false;
-  // Words of one key are usually next to each other: they share its copy.
-  if (!rows_.empty()) {
-    std::string_view prev = keyOfRow(rows_.back());
-    if (prev == std::string_view(keys_).substr(keyStart, keyLen)) {
-      keyStart = static_cast<size_t>(prev.data() - keys_.data());
-      keys_.resize(keys_.size() - keyLen);
-    }
-  }
+SystemWords::Row SystemWords::makeRow(const WordView& w, uint32_t wordOffset, uint32_t keyOffset,
+                                      size_t keyLen, std::vector<Rare>& rare) {
   Row r{};
   r.word = wordOffset;
-  r.key = static_cast<uint32_t>(keyStart);
+  r.key = keyOffset;
   r.freq = w.freq;
   r.type = w.type;
   constexpr size_t kShort = 255;
@@ -103,13 +105,45 @@ bool SystemWords::addRow(const WordView& w, uint32_t wordOffset, const FuzzyOpti
     r.pinyinLen = static_cast<uint8_t>(w.pinyin.size());
     r.keyLen = static_cast<uint8_t>(keyLen);
   } else {
-    rare_.push_back(Rare{w.lastUsed, static_cast<uint32_t>(w.word.size()),
-                         static_cast<uint32_t>(w.pinyin.size()), static_cast<uint32_t>(keyLen),
-                         w.cat});
-    r.rare = static_cast<uint32_t>(rare_.size());
+    rare.push_back(Rare{w.lastUsed, static_cast<uint32_t>(w.word.size()),
+                        static_cast<uint32_t>(w.pinyin.size()), static_cast<uint32_t>(keyLen),
+                        w.cat});
+    r.rare = static_cast<uint32_t>(rare.size());
   }
-  rows_.push_back(r);
-  return true;
+  return r;
+}
+
+// Parses the lines of one run into its rows and keys. Its key space is as large as its text,
+// which holds every key: a key is never longer than the pinyin it comes from.
+void SystemWords::parseRun(Run& run, const FuzzyOptions& fuzzy) const {
+  std::string_view all = text_.view();
+  WordView w;
+  forEachLine(run.text, [&](std::string_view line) {
+    if (!parseWordLine(line, false, w)) return;
+    char* key = run.keys + run.keyUsed;
+    size_t keyLen = writeKey(key, w.pinyin, fuzzy);
+    if (keyLen == 0) return;
+    size_t keyOffset = run.keyBase + run.keyUsed;
+    // Words of one key are usually next to each other: they share its copy.
+    if (run.count > 0) {
+      std::string_view prev = keyOfRun(run, run.rows[run.count - 1]);
+      if (prev == std::string_view(key, keyLen)) {
+        keyOffset = static_cast<size_t>(prev.data() - keys_.data());
+        keyLen = prev.size();
+      } else {
+        run.keyUsed += keyLen;
+      }
+    } else {
+      run.keyUsed += keyLen;
+    }
+    run.rows[run.count++] = makeRow(w, static_cast<uint32_t>(w.word.data() - all.data()),
+                                    static_cast<uint32_t>(keyOffset), keyLen, run.rare);
+  });
+}
+
+std::string_view SystemWords::keyOfRun(const Run& run, const Row& r) const {
+  size_t len = r.rare == 0 ? r.keyLen : run.rare[r.rare - 1].keyLen;
+  return std::string_view(keys_.data() + r.key, len);
 }
 
 void SystemWords::load(FileText text, const FuzzyOptions& fuzzy) {
@@ -119,13 +153,44 @@ void SystemWords::load(FileText text, const FuzzyOptions& fuzzy) {
   constexpr size_t kMaxText = std::numeric_limits<uint32_t>::max();
   std::string_view all = text_.view();
   if (all.size() > kMaxText) all = all.substr(0, kMaxText);
-  rows_.reserve(static_cast<size_t>(std::count(all.begin(), all.end(), '\n')) + 1);
-  keys_.reserve(all.size() / 2);
-  WordView w;
-  forEachLine(all, [&](std::string_view line) {
-    if (parseWordLine(line, false, w))
-      addRow(w, static_cast<uint32_t>(w.word.data() - all.data()), fuzzy);
-  });
+
+  // A large list is parsed in two runs at once, each into its own part of the row and key
+  // arrays; both are sized for the most the text can hold, and memory never written is
+  // never touched.
+  constexpr size_t kSplitAt = 1 << 16;
+  size_t mid = all.size();
+  if (all.size() >= kSplitAt) {
+    size_t nl = all.find('\n', all.size() / 2);
+    mid = nl == std::string_view::npos ? all.size() : nl + 1;
+  }
+  Run first;
+  first.text = all.substr(0, mid);
+  Run second;
+  second.text = all.substr(mid);
+  second.keyBase = mid;
+  size_t firstLines = lineCount(first.text);
+  rows_.resize(firstLines + lineCount(second.text));
+  keys_.resize(all.size());
+  first.rows = rows_.data();
+  first.keys = keys_.data();
+  second.rows = rows_.data() + firstLines;
+  second.keys = keys_.data() + mid;
+  {
+    SideTask other([&] { parseRun(second, fuzzy); });
+    parseRun(first, fuzzy);
+  }
+
+  // Close the gap a skipped line leaves, and number the second run's rare parts after the
+  // first's.
+  for (size_t i = 0; i < second.count; ++i)
+    if (second.rows[i].rare != 0) second.rows[i].rare += static_cast<uint32_t>(first.rare.size());
+  if (first.count < firstLines)
+    std::memmove(rows_.data() + first.count, second.rows, second.count * sizeof(Row));
+  rows_.resize(first.count + second.count);
+  keys_.resize(second.keyUsed > 0 ? second.keyBase + second.keyUsed : first.keyUsed);
+  rare_ = std::move(first.rare);
+  rare_.insert(rare_.end(), second.rare.begin(), second.rare.end());
+
   // The shipped file is usually in order already; checking is much cheaper than sorting.
   auto less = [this](const Row& a, const Row& b) { return rowLess(a, b); };
   if (!std::is_sorted(rows_.begin(), rows_.end(), less))
@@ -144,9 +209,12 @@ void SystemWords::add(std::string_view word, std::string_view pinyin, uint32_t f
              type,
              cat,
              lastUsed};
-  if (!addRow(w, offset, kFoldAll)) return;
-  Row r = rows_.back();
-  rows_.pop_back();
+  size_t keyOffset = keys_.size();
+  keys_.resize(keyOffset + pinyin.size());
+  size_t keyLen = writeKey(keys_.data() + keyOffset, pinyin, kFoldAll);
+  keys_.resize(keyOffset + keyLen);
+  if (keyLen == 0) return;
+  Row r = makeRow(w, offset, static_cast<uint32_t>(keyOffset), keyLen, rare_);
   auto at = std::upper_bound(rows_.begin(), rows_.end(), r,
                              [this](const Row& a, const Row& b) { return rowLess(a, b); });
   rows_.insert(at, r);

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/entry.h"
@@ -36,7 +38,10 @@ struct WordView {
 // into line.
 bool parseWordLine(std::string_view line, bool isUser, WordView& out);
 
-// Appends the folded key of a pinyin text (its syllables normalized, spaces dropped).
+// Writes the folded key of a pinyin text (its syllables normalized, spaces dropped) to d,
+// which has room for pinyin.size() bytes; returns its length.
+size_t writeKey(char* d, std::string_view pinyin, const FuzzyOptions& fuzzy);
+// The same, appended to key.
 void appendKey(std::string& key, std::string_view pinyin, const FuzzyOptions& fuzzy);
 
 class SystemWords {
@@ -93,15 +98,51 @@ class SystemWords {
     uint32_t keyLen;
     uint8_t cat;
   };
+  // The rows and keys of one stretch of the text being loaded.
+  struct Run {
+    std::string_view text;
+    size_t keyBase = 0;  // where its keys start in keys_
+    char* keys = nullptr;
+    Row* rows = nullptr;
+    size_t count = 0;
+    size_t keyUsed = 0;
+    std::vector<Rare> rare;
+  };
+  // Element storage that resize() leaves untouched, so that arrays sized for the worst case
+  // cost nothing where they are not written.
+  template <typename T>
+  struct Uninitialized : std::allocator<T> {
+    using value_type = T;
+    template <typename U>
+    struct rebind {
+      using other = Uninitialized<U>;
+    };
+    Uninitialized() = default;
+    template <typename U>
+    explicit Uninitialized(const Uninitialized<U>& /*other*/) {}
+    template <typename U, typename... Args>
+    void construct(U* p, Args&&... args) {
+      if constexpr (sizeof...(Args) == 0) {
+        ::new (static_cast<void*>(p)) U;
+      } else {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+      }
+    }
+  };
+
   std::string_view keyOfRow(const Row& r) const {
-    return std::string_view(keys_).substr(r.key, r.rare == 0 ? r.keyLen : rare_[r.rare - 1].keyLen);
+    return std::string_view(keys_.data() + r.key,
+                            r.rare == 0 ? r.keyLen : rare_[r.rare - 1].keyLen);
   }
-  bool addRow(const WordView& w, uint32_t wordOffset, const FuzzyOptions& fuzzy);
+  std::string_view keyOfRun(const Run& run, const Row& r) const;
+  static Row makeRow(const WordView& w, uint32_t wordOffset, uint32_t keyOffset, size_t keyLen,
+                     std::vector<Rare>& rare);
+  void parseRun(Run& run, const FuzzyOptions& fuzzy) const;
   bool rowLess(const Row& a, const Row& b) const;
 
   FileText text_;
-  std::string keys_;
-  std::vector<Row> rows_;
+  std::vector<char, Uninitialized<char>> keys_;
+  std::vector<Row, Uninitialized<Row>> rows_;
   std::vector<Rare> rare_;
 };
 

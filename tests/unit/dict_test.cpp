@@ -120,7 +120,20 @@ TEST(DictLoad, SortedByKeyThenFreqDescending) {
 // The compact system list holds exactly what the line reader makes of the same text.
 TEST(DictLoad, CompactListMatchesLineReader) {
   const std::string longWord(3000, 'w');
+  // Large enough to be read in two halves: lines that are skipped, rows with extra fields and
+  // equal keys on both sides of the middle, out of order.
+  std::string large;
+  const char* syllables[] = {"zhong", "guo", "ren", "min", "an", "zan"};
+  for (int half = 0; half < 2; ++half) {
+    for (int i = 0; i < 2500; ++i) {
+      std::string pinyin = std::string(syllables[i % 6]) + " " + syllables[(i / 6) % 6];
+      large += "词" + std::to_string(i) + "\t" + pinyin + "\t" + std::to_string(i * 7 % 1000);
+      large += i % 97 == 0 ? "\t" + std::to_string(half * 5000 + i) + "\t4\t1\n" : "\n";
+    }
+    for (int i = 0; half == 0 && i < 300; ++i) large += i % 2 ? "# note\n" : "空\t \t5\n";
+  }
   const std::string texts[] = {
+      large,
       "",
       "\n\n# comment only\n",
       "中\tzhong\t5",  // no line end at all
