@@ -2,8 +2,10 @@
 // including keys and queries that do not split into single characters.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "core/dict_pairs.h"
 
@@ -88,6 +90,95 @@ TEST(PairCounts, GroupsOfNeighbours) {
   EXPECT_EQ(p.count("国", 'L', "中", "guo"), 1u);
   p.clear();
   EXPECT_TRUE(p.empty());
+}
+
+TEST(PairCounts, FilledInFileOrderKeepsTheLastCountOfAKey) {
+  struct Record {
+    const char* ch;
+    const char* dir;
+    const char* nb;
+    const char* syl;
+    uint32_t count;
+  };
+  PairCounts p;
+  for (const Record& r : std::initializer_list<Record>{{"国", "L", "美", "guo", 40},
+                                                       {"国", "L", "中", "guo", 100},
+                                                       {"国", "R", "中", "guo", 1},
+                                                       {"国", "L", "大", "guo", 3},
+                                                       {"国", "L", "中", "guo", 7},
+                                                       {"国", "L中", "g", "uo", 9},  // same key
+                                                       {"国", "R", "中", "guo", 0}})
+    p.add(r.ch, r.dir, r.nb, r.syl, r.count);
+  p.finish();
+  EXPECT_EQ(p.size(), 4u);
+  EXPECT_EQ(p.count("国", 'L', "中", "guo"), 9u);
+  EXPECT_EQ(p.count("国", 'L', "美", "guo"), 40u);
+  EXPECT_EQ(p.count("国", 'R', "中", "guo"), 0u);
+  PairCounts::Group g = p.group("国", 'L', "guo");
+  ASSERT_TRUE(g.valid);
+  ASSERT_EQ(g.end - g.begin, 3);
+  EXPECT_TRUE(g.begin[0].neighbour < g.begin[1].neighbour &&
+              g.begin[1].neighbour < g.begin[2].neighbour);
+
+  // Keys too short for the packed form are kept the same way.
+  p.clear();
+  p.add("\xF0", "L", "x", "y", 5);
+  p.add("国", "L", "中", "guo", 1);
+  p.add("\xF0", "L", "x", "y", 7);
+  p.finish();
+  EXPECT_EQ(p.size(), 2u);
+  EXPECT_EQ(p.count("\xF0", 'L', "x", "y"), 7u);
+  EXPECT_EQ(p.count("国", 'L', "中", "guo"), 1u);
+  EXPECT_FALSE(p.group("国", 'L', "guo").valid);
+}
+
+// Many records with repeats, in shuffled order, against a table where a later count
+// replaces an earlier one; enough groups and syllables to make the tables grow.
+TEST(PairCounts, ManyRecordsAnswerAsLastWins) {
+  std::vector<std::string> chars;
+  for (char32_t c = U'\u4E00'; c < U'\u4E00' + 60; ++c) {
+    std::string s;
+    s += static_cast<char>(0xE0 | (c >> 12));
+    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    s += static_cast<char>(0x80 | (c & 0x3F));
+    chars.push_back(s);
+  }
+  const std::vector<std::string> syls = {"a", "guo", "zhong", "zhuang", "zhuangzhuang", "er"};
+  for (bool odd : {false, true}) {
+    std::mt19937 rng(odd ? 7 : 3);
+    auto pick = [&rng](size_t n) { return static_cast<size_t>(rng() % n); };
+    PairCounts p;
+    std::unordered_map<std::string, uint32_t> want;
+    for (int i = 0; i < 20000; ++i) {
+      std::string ch = chars[pick(chars.size())];
+      std::string dir = pick(2) ? "L" : "R";
+      std::string nb = chars[pick(chars.size())];
+      std::string syl = syls[pick(syls.size())];
+      if (odd && pick(50) == 0) ch = "a", dir = "", nb = "b", syl = "\xF0";  // unpackable
+      uint32_t count = static_cast<uint32_t>(rng());
+      p.add(ch, dir, nb, syl, count);
+      want[ch + dir + nb + syl] = count;
+    }
+    p.finish();
+    ASSERT_EQ(p.size(), want.size());
+    for (const auto& [key, count] : want) {
+      std::string_view k = key;
+      if (k.size() < 7) {
+        EXPECT_EQ(p.count("a", 'b', "", "\xF0"), count);
+        continue;
+      }
+      ASSERT_EQ(p.count(k.substr(0, 3), k[3], k.substr(4, 3), k.substr(7)), count) << key;
+      PairCounts::Group g = p.group(k.substr(0, 3), k[3], k.substr(7));
+      ASSERT_EQ(g.valid, !odd);
+      uint32_t code = 0;
+      ASSERT_TRUE(PairCounts::charCode(k.substr(4, 3), code));
+      if (g.valid) {
+        EXPECT_EQ(PairCounts::countIn(g, code), count) << key;
+      }
+    }
+    EXPECT_EQ(p.count(chars[0], 'X', chars[1], "guo"), 0u);
+    EXPECT_EQ(p.count(chars[0], 'L', chars[1], "gu"), 0u);
+  }
 }
 
 }  // namespace

@@ -71,6 +71,20 @@ TEST(ReadingLoad, CountFilesAndProperNames) {
   EXPECT_EQ(d.properPinyin["重庆"], "chong qing");
 }
 
+TEST(ReadingLoad, PairFileLaterLineReplacesAndLastLineNeedsNoLineEnd) {
+  TempDir dir;
+  Dictionary d;
+  ASSERT_TRUE(d.loadCharPairPinyin(dir.write("q.txt",
+                                             "行\tL\t银\thang\t900\r\n"
+                                             "行\tR\t银\thang\t5\n"
+                                             "行\tL\t银\thang\t901")));
+  EXPECT_EQ(d.pairFreqs.size(), 2u);
+  EXPECT_EQ(d.pairFreq("行", 'L', "银", "hang"), 901u);
+  EXPECT_EQ(d.pairFreq("行", 'R', "银", "hang"), 5u);
+  EXPECT_FALSE(d.loadCharPairPinyin(dir.file("missing.txt")));
+  EXPECT_TRUE(d.pairFreqs.empty());
+}
+
 TEST(ReadingCounts, PositionDigitsAndEmptyTables) {
   Dictionary d;
   EXPECT_EQ(d.posFreq("乐", 0, "le"), 0u);
