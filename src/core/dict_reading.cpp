@@ -53,6 +53,41 @@ void appendUnique(std::vector<std::string>& list, const std::string& s) {
   if (std::find(list.begin(), list.end(), s) == list.end()) list.push_back(s);
 }
 
+// Fields here are a few bytes long: a plain scan beats a library search call.
+size_t findTab(std::string_view s, size_t from) {
+  for (size_t i = from; i < s.size(); ++i)
+    if (s[i] == '\t') return i;
+  return std::string_view::npos;
+}
+
+bool hasTab(std::string_view s) {
+  return findTab(s, 0) != std::string_view::npos;
+}
+
+// The fields of a neighbour-file line of the shipped shape (one character, a one-byte side,
+// one character, a non-empty syllable, the count and maybe more), found from the characters'
+// lead bytes rather than by a scan; false for any other line, which the general split reads.
+// The count field runs to the end of the line: its reader stops at the first non-digit.
+bool splitShippedPairLine(std::string_view line, std::string_view (&cols)[5]) {
+  size_t chLen = static_cast<size_t>(utf8Len(static_cast<unsigned char>(line[0])));
+  size_t nbAt = chLen + 3;
+  if (line.size() <= nbAt || line[0] == '\t' || line[chLen] != '\t' || line[chLen + 1] == '\t' ||
+      line[chLen + 2] != '\t' || line[nbAt] == '\t')
+    return false;
+  size_t nbLen = static_cast<size_t>(utf8Len(static_cast<unsigned char>(line[nbAt])));
+  size_t sylAt = nbAt + nbLen + 1;
+  if (line.size() <= sylAt || line[sylAt - 1] != '\t' || line[sylAt] == '\t') return false;
+  size_t countAt = findTab(line, sylAt) + 1;
+  if (countAt == 0 || hasTab(line.substr(1, chLen - 1)) || hasTab(line.substr(nbAt + 1, nbLen - 1)))
+    return false;
+  cols[0] = line.substr(0, chLen);
+  cols[1] = line.substr(chLen + 1, 1);
+  cols[2] = line.substr(nbAt, nbLen);
+  cols[3] = line.substr(sylAt, countAt - 1 - sylAt);
+  cols[4] = line.substr(countAt);
+  return true;
+}
+
 // An upper bound of the records in a file's text, to size its table once.
 size_t lineCount(std::string_view text) {
   return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
@@ -163,7 +198,9 @@ bool Dictionary::loadCharPairPinyin(const std::string& path) {
   std::string_view cols[5];
   forEachLine(text.view(), [&](std::string_view line) {
     if (line.empty() || line[0] == '#') return;
-    if (splitTabs(line, cols) < 5 || cols[0].empty() || cols[2].empty() || cols[3].empty()) return;
+    if (!splitShippedPairLine(line, cols) &&
+        (splitTabs(line, cols) < 5 || cols[0].empty() || cols[2].empty() || cols[3].empty()))
+      return;
     pairFreqs.add(cols[0], cols[1], cols[2], cols[3], parseCount(cols[4]));
   });
   pairFreqs.finish();
