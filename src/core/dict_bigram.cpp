@@ -78,8 +78,8 @@ void BigramTable::clear() {
 void BigramTable::reserve(size_t n) {
   size_t want = std::max(kMinSlots, n + n / 3 + 1);  // at most three quarters full
   if (want <= keys_.size()) return;
-  std::vector<uint64_t> oldKeys;
-  std::vector<uint32_t> oldValues;
+  decltype(keys_) oldKeys;
+  decltype(values_) oldValues;
   oldKeys.swap(keys_);
   oldValues.swap(values_);
   keys_.assign(want, 0);

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/bulk_alloc.h"
+
 namespace kavri {
 
 class BigramTable {
@@ -53,8 +55,8 @@ class BigramTable {
 
   // Keys and values in two arrays of the same size (0: an empty slot), a few bytes a pair
   // less than slots of both: the table is filled with about 200,000 pairs at start-up.
-  std::vector<uint64_t> keys_;
-  std::vector<uint32_t> values_;
+  std::vector<uint64_t, BulkAllocator<uint64_t>> keys_;
+  std::vector<uint32_t, BulkAllocator<uint32_t>> values_;
   size_t used_ = 0;
   Map odd_;
 };

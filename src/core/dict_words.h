@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/bulk_alloc.h"
 #include "core/entry.h"
 #include "core/fs_map.h"
 #include "core/pinyin.h"
@@ -108,28 +109,6 @@ class SystemWords {
     size_t keyUsed = 0;
     std::vector<Rare> rare;
   };
-  // Element storage that resize() leaves untouched, so that arrays sized for the worst case
-  // cost nothing where they are not written.
-  template <typename T>
-  struct Uninitialized : std::allocator<T> {
-    using value_type = T;
-    template <typename U>
-    struct rebind {
-      using other = Uninitialized<U>;
-    };
-    Uninitialized() = default;
-    template <typename U>
-    explicit Uninitialized(const Uninitialized<U>& /*other*/) {}
-    template <typename U, typename... Args>
-    void construct(U* p, Args&&... args) {
-      if constexpr (sizeof...(Args) == 0) {
-        ::new (static_cast<void*>(p)) U;
-      } else {
-        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-      }
-    }
-  };
-
   std::string_view keyOfRow(const Row& r) const {
     return std::string_view(keys_.data() + r.key,
                             r.rare == 0 ? r.keyLen : rare_[r.rare - 1].keyLen);
@@ -141,8 +120,8 @@ class SystemWords {
   bool rowLess(const Row& a, const Row& b) const;
 
   FileText text_;
-  std::vector<char, Uninitialized<char>> keys_;
-  std::vector<Row, Uninitialized<Row>> rows_;
+  std::vector<char, BulkAllocator<char>> keys_;
+  std::vector<Row, BulkAllocator<Row>> rows_;
   std::vector<Rare> rare_;
 };
 
