@@ -38,8 +38,13 @@ uint32_t parseCount(std::string_view s) {
   return static_cast<uint32_t>(v);
 }
 
+// Sized before filling: the character table keeps tens of thousands of these lists.
 std::vector<std::string> splitNonEmpty(std::string_view s, char sep) {
+  size_t pieces = 0;
+  for (size_t i = 0; i < s.size(); ++i)
+    if (s[i] != sep && (i == 0 || s[i - 1] == sep)) ++pieces;
   std::vector<std::string> out;
+  out.reserve(pieces);
   for (size_t start = 0; start <= s.size();) {
     size_t end = s.find(sep, start);
     if (end == std::string_view::npos) end = s.size();
