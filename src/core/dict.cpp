@@ -208,15 +208,12 @@ void Dictionary::buildSylFreq() {
   // out the same in any grouping.
   std::vector<std::pair<uint64_t, uint32_t>> sums(kSylSlots);
   size_t used = 0;
-  for (size_t row = 0; row < systemItems.size(); ++row) {
-    WordView item = systemItems.at(row);
-    std::string_view pinyin = item.pinyin;
-    uint32_t freq = item.freq;
-    for (size_t start = 0; start <= pinyin.size();) {
-      size_t space = pinyin.find(' ', start);
-      if (space == std::string_view::npos) space = pinyin.size();
-      std::string_view raw = pinyin.substr(start, space - start);
-      start = space + 1;
+  auto addSyllables = [&](std::string_view pinyin, uint32_t freq) {
+    size_t start = 0;
+    for (size_t end = 0; end <= pinyin.size(); ++end) {
+      if (end < pinyin.size() && pinyin[end] != ' ') continue;
+      std::string_view raw = pinyin.substr(start, end - start);
+      start = end + 1;
       if (raw.empty()) continue;
       if (raw.size() > 7) {
         addNormalized(raw, freq);
@@ -237,7 +234,22 @@ void Dictionary::buildSylFreq() {
       }
       sums[i].second = saturatingAdd(sums[i].second, freq);
     }
+  };
+  // Neighbouring words often share their pinyin: their freqs are summed first and their
+  // syllables read once.
+  std::string_view runPinyin;
+  uint32_t runFreq = 0;
+  for (size_t row = 0; row < systemItems.size(); ++row) {
+    WordView item = systemItems.at(row);
+    if (row > 0 && item.pinyin == runPinyin) {
+      runFreq = saturatingAdd(runFreq, item.freq);
+      continue;
+    }
+    if (row > 0) addSyllables(runPinyin, runFreq);
+    runPinyin = item.pinyin;
+    runFreq = item.freq;
   }
+  if (!systemItems.empty()) addSyllables(runPinyin, runFreq);
   std::string raw;
   for (const auto& [packed, sum] : sums) {
     if (packed == 0) continue;
