@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/bulk_alloc.h"
+
 namespace kavri {
 
 class PairCounts {
@@ -105,7 +107,7 @@ class PairCounts {
   // Group key to its run, begin << 32 | end; while filling, the group's number in order of
   // first appearance, plus 1.
   KeyTable groups_;
-  std::vector<Pending> pending_;
+  std::vector<Pending, BulkAllocator<Pending>> pending_;
   KeyTable shortSyllableIds_;  // packed syllable of up to seven bytes to its number plus 1
   std::unordered_map<std::string, uint16_t> syllableIds_;  // longer syllables
   std::unordered_map<std::string, uint32_t> odd_;          // keys without a packed form
