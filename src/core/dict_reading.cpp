@@ -19,8 +19,9 @@ constexpr float kSurnameBonus = 6.0f;
 constexpr float kWordBonus = 0.3f;
 constexpr float kUnreached = -1e9f;
 constexpr float kReachable = -1e8f;
-// The shortest record of the neighbour file in its shipped form: three three-byte
-// characters' worth of fields, a side letter, a syllable, a digit and the separators.
+// About the shortest line of the neighbour file as shipped (two three-byte characters, a
+// side letter, a short syllable, a count and the separators): the file size divided by it is
+// a record count to reserve for that is seldom exceeded.
 constexpr size_t kPairRecordBytes = 16;
 
 // Scratch key for the count tables, so that a lookup allocates only when a key is longer
