@@ -7,8 +7,20 @@
 
 #include <cstdint>
 #endif
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace kavri {
+
+void keepHeapForTyping() {
+#if defined(__GLIBC__)
+  // glibc raises both limits by itself only once a large block has been freed; fixed limits
+  // keep per-key blocks in the heap from the first key on.
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+#endif
+}
 
 #if defined(__linux__)
 

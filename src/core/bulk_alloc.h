@@ -20,6 +20,11 @@ void* bulkAllocate(size_t bytes);
 // Returns a block from bulkAllocate of the same size.
 void bulkFree(void* p, size_t bytes);
 
+// Keeps the blocks that every key press builds and frees (a few hundred KB) in the heap
+// for the next key, where the system allocator would otherwise map and unmap them each
+// time, with fresh page faults on every key. Called once at start-up.
+void keepHeapForTyping();
+
 template <typename T>
 struct BulkAllocator {
   using value_type = T;

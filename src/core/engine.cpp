@@ -8,6 +8,7 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "core/bulk_alloc.h"
 #include "core/side_task.h"
 
 namespace kavri {
@@ -50,6 +51,7 @@ std::string todayText() {
 bool Engine::init(const std::string& dataDirUtf8, const std::string& userDirUtf8) {
   dataDir = dataDirUtf8;
   userDir = userDirUtf8;
+  keepHeapForTyping();
   if (!loadSyllables(dataDir + "/syllables.txt")) return false;
   // The reading tables do not depend on the word list or the user data: they are read
   // meanwhile into a table set of their own and taken over where they were always loaded.
