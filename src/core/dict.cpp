@@ -151,7 +151,7 @@ void Dictionary::loadTsv(const std::string& path, std::vector<Item>& items,
                          const FuzzyOptions& fuzzy, bool isUser) {
   std::string data;
   if (!readAvailable(path, data)) return;
-  items.reserve(items.size() + static_cast<size_t>(std::count(data.begin(), data.end(), '\n')) + 1);
+  items.reserve(items.size() + lineCount(data));
   std::unordered_map<std::string, size_t> firstOf;  // word TAB pinyin -> index in items
   forEachLine(data, [&](std::string_view line) {
     WordView parsed;

@@ -38,8 +38,7 @@ void Dictionary::loadAux(const std::string& dir) {
 
   // The stroke letters stay in the file's text, which is kept for them.
   if (strokeText.open(dir + "/strokes.txt")) {
-    strokeIndex.reserve(static_cast<size_t>(
-        std::count(strokeText.view().begin(), strokeText.view().end(), '\n') + 1));
+    strokeIndex.reserve(lineCount(strokeText.view()));
     forEachLine(strokeText.view(), [&](std::string_view line) {
       if (line.empty() || line[0] == '#') return;
       size_t tab = line.find('\t');

@@ -94,11 +94,6 @@ bool splitShippedPairLine(std::string_view line, std::string_view (&cols)[5]) {
   return true;
 }
 
-// An upper bound of the records in a file's text, to size its table once.
-size_t lineCount(std::string_view text) {
-  return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
-}
-
 // Reads a TAB-separated count file whose key is the first keyFields fields concatenated and
 // whose count is the next field; fields at the indexes in required must not be empty.
 bool loadCounts(const std::string& path, size_t keyFields, std::initializer_list<size_t> required,

@@ -74,17 +74,6 @@ void appendKey(std::string& key, std::string_view pinyin, const FuzzyOptions& fu
   key.resize(base + writeKey(key.data() + base, pinyin, fuzzy));
 }
 
-namespace {
-
-// Lines a text can hold at most: forEachLine gives one per line end, and one for a last
-// line without an end.
-size_t lineCount(std::string_view text) {
-  size_t n = static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
-  return n + (!text.empty() && text.back() != '\n' ? 1 : 0);
-}
-
-}  // namespace
-
 bool SystemWords::rowLess(const Row& a, const Row& b) const {
   int c = keyOfRow(a).compare(keyOfRow(b));
   if (c != 0) return c < 0;

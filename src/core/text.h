@@ -67,6 +67,13 @@ size_t splitTabs(std::string_view line, std::string_view (&cols)[N]) {
 // What a file holds, read in binary (a file cut short gives what was read); false when it
 // cannot be opened.
 bool readAvailable(const std::string& path, std::string& data);
+// How many lines forEachLine gives for text: one per line end, and one for a last line
+// without an end.
+inline size_t lineCount(std::string_view text) {
+  size_t n = 0;
+  for (char c : text) n += c == '\n';
+  return n + (!text.empty() && text.back() != '\n' ? 1 : 0);
+}
 // Calls f with each line of text, without its line end ("\n", "\r\n").
 template <typename F>
 void forEachLine(std::string_view text, F f) {
