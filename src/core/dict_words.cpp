@@ -104,7 +104,7 @@ SystemWords::Row SystemWords::makeRow(const WordView& w, uint32_t wordOffset, ui
 
 // Parses the lines of one run into its rows and keys. Its key space is as large as its text,
 // which holds every key: a key is never longer than the pinyin it comes from.
-void SystemWords::parseRun(Run& run, const FuzzyOptions& fuzzy) const {
+void SystemWords::parseRun(Run& run, const FuzzyOptions& fuzzy) {
   std::string_view all = text_.view();
   WordView w;
   forEachLine(run.text, [&](std::string_view line) {

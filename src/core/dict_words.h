@@ -116,7 +116,8 @@ class SystemWords {
   std::string_view keyOfRun(const Run& run, const Row& r) const;
   static Row makeRow(const WordView& w, uint32_t wordOffset, uint32_t keyOffset, size_t keyLen,
                      std::vector<Rare>& rare);
-  void parseRun(Run& run, const FuzzyOptions& fuzzy) const;
+  // Two runs may be parsed at once: each writes only its own rows and keys.
+  void parseRun(Run& run, const FuzzyOptions& fuzzy);
   bool rowLess(const Row& a, const Row& b) const;
 
   FileText text_;
