@@ -51,14 +51,20 @@ TEST(ReadingLoad, CountFilesAndProperNames) {
   EXPECT_EQ(d.posFreq("乐", 7, "yue"), 0u);
   EXPECT_EQ(d.posFreq("乐", -1, "le"), 0u);
 
+  // A later line replaces a key's count; the last line needs no line end.
   ASSERT_TRUE(d.loadCharPairPinyin(dir.write("q.txt",
                                              "行\tL\t银\thang\t900\r\n"
                                              "行\tR\t\txing\t5\n"
-                                             "行\tR\t走\txing\n")));
-  EXPECT_EQ(d.pairFreqs.size(), 1u);
-  EXPECT_EQ(d.pairFreq("行", 'L', "银", "hang"), 900u);
+                                             "行\tR\t走\txing\n"
+                                             "行\tR\t银\thang\t5\n"
+                                             "行\tL\t银\thang\t901")));
+  EXPECT_EQ(d.pairFreqs.size(), 2u);
+  EXPECT_EQ(d.pairFreq("行", 'L', "银", "hang"), 901u);
   EXPECT_EQ(d.pairFreq("行", 'L', "", "hang"), 0u);
-  EXPECT_EQ(d.pairFreq("行", 'R', "银", "hang"), 0u);
+  EXPECT_EQ(d.pairFreq("行", 'R', "银", "hang"), 5u);
+  EXPECT_EQ(d.pairFreq("行", 'R', "走", "xing"), 0u);
+  EXPECT_FALSE(d.loadCharPairPinyin(dir.file("missing.txt")));
+  EXPECT_TRUE(d.pairFreqs.empty());
 
   ASSERT_TRUE(d.loadProperPinyin(dir.write("n.txt",
                                            "# c\n"
@@ -69,20 +75,6 @@ TEST(ReadingLoad, CountFilesAndProperNames) {
                                            "长安\tchang an\n")));
   EXPECT_EQ(d.properPinyin.size(), 2u);
   EXPECT_EQ(d.properPinyin["重庆"], "chong qing");
-}
-
-TEST(ReadingLoad, PairFileLaterLineReplacesAndLastLineNeedsNoLineEnd) {
-  TempDir dir;
-  Dictionary d;
-  ASSERT_TRUE(d.loadCharPairPinyin(dir.write("q.txt",
-                                             "行\tL\t银\thang\t900\r\n"
-                                             "行\tR\t银\thang\t5\n"
-                                             "行\tL\t银\thang\t901")));
-  EXPECT_EQ(d.pairFreqs.size(), 2u);
-  EXPECT_EQ(d.pairFreq("行", 'L', "银", "hang"), 901u);
-  EXPECT_EQ(d.pairFreq("行", 'R', "银", "hang"), 5u);
-  EXPECT_FALSE(d.loadCharPairPinyin(dir.file("missing.txt")));
-  EXPECT_TRUE(d.pairFreqs.empty());
 }
 
 TEST(ReadingCounts, PositionDigitsAndEmptyTables) {
