@@ -7,6 +7,7 @@
 // word becomes unreachable.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <ctime>
 #include <string_view>
 #include <unordered_map>
@@ -245,91 +246,258 @@ void firstLetterMatcher(const MatchContext& m, const std::string& lowered, const
   }
 }
 
-// Sorting with the one-syllable rule: single characters first, except that the best word
-// spelling the whole input goes to the very front when it beats every single character.
-// Sorts positions rather than the candidates themselves, which are large to move.
-std::vector<uint32_t> sortedOrder(const std::vector<Hit>& out, bool singleSyllable,
-                                  const std::string& lowered) {
+// The distinct words among the hits. Each keeps its first hit of the highest score, which is
+// where the ranking puts it, and notes whether another hit of that score shows differently
+// (another reading, a user copy): which of such equals leads depends on the library sort.
+struct WordGroup {
+  uint32_t best;
+  bool single;
+  bool tied;
+};
+
+uint64_t wordHash(std::string_view w) {
+  uint64_t h = 0x9E3779B97F4A7C15ull ^ w.size();
+  for (unsigned char b : w) h = (h ^ b) * 0x100000001B3ull;
+  return h ^ (h >> 29);
+}
+
+bool showsAlike(const WordView& a, const WordView& b) {
+  return a.pinyin == b.pinyin && a.freq == b.freq && a.type == b.type && a.lastUsed == b.lastUsed &&
+         a.cat == b.cat;
+}
+
+struct WordGroups {
+  std::vector<WordGroup> groups;
+  std::vector<uint32_t> groupOf;  // per hit
+
+  explicit WordGroups(const std::vector<Hit>& hits) : groupOf(hits.size()) {
+    size_t slots = 16;
+    while (slots < hits.size() * 2) slots *= 2;
+    std::vector<uint32_t> table(slots, UINT32_MAX);  // group ids, open addressing
+    for (size_t i = 0; i < hits.size(); ++i) {
+      const Hit& h = hits[i];
+      size_t slot = wordHash(h.entry.word) & (slots - 1);
+      while (table[slot] != UINT32_MAX && hits[groups[table[slot]].best].entry.word != h.entry.word)
+        slot = (slot + 1) & (slots - 1);
+      if (table[slot] == UINT32_MAX) {
+        table[slot] = static_cast<uint32_t>(groups.size());
+        groups.push_back({static_cast<uint32_t>(i), isSingleChar(h.entry.word), false});
+      } else {
+        WordGroup& g = groups[table[slot]];
+        const Hit& b = hits[g.best];
+        if (h.score > b.score) {
+          g.best = static_cast<uint32_t>(i);
+          g.tied = false;
+        } else if (h.score == b.score && !showsAlike(h.entry, b.entry)) {
+          g.tied = true;
+        }
+      }
+      groupOf[i] = table[slot];
+    }
+  }
+  bool single(uint32_t hit) const { return groups[groupOf[hit]].single; }
+};
+
+// The ranking order: with the one-syllable rule single characters first, then by score,
+// shorter words first, then by the word's bytes. The first eight bytes are compared as one
+// number, which orders them as the byte comparison does.
+struct RankKey {
+  float score;
+  uint32_t hit;
+  uint64_t head;
+  uint32_t size;
+  bool single;
+  const char* word;
+};
+
+RankKey rankKeyOf(const std::vector<Hit>& hits, uint32_t i, bool single) {
+  std::string_view w = hits[i].entry.word;
+  uint64_t head = 0;
+  for (size_t k = 0; k < 8; ++k)
+    head = (head << 8) | (k < w.size() ? static_cast<unsigned char>(w[k]) : 0u);
+  return {hits[i].score, i, head, static_cast<uint32_t>(w.size()), single, w.data()};
+}
+
+struct RanksBefore {
+  bool singleFirst;
+  bool operator()(const RankKey& a, const RankKey& b) const {
+    if (singleFirst && a.single != b.single) return a.single > b.single;
+    if (a.score != b.score) return a.score > b.score;
+    if (a.size != b.size) return a.size < b.size;
+    if (a.head != b.head) return a.head < b.head;
+    return a.size > 8 && std::memcmp(a.word + 8, b.word + 8, a.size - 8) < 0;
+  }
+};
+
+// The one-syllable rule's exception: the best word spelling the whole input goes to the very
+// front when it beats every single character. Its reading is kept: the first hit of that
+// word and reading in the ranking stands first.
+struct Promotion {
+  bool active = false;
+  uint32_t hit = 0;
+  bool tied = false;  // equal hits of that word and reading that show differently
+};
+
+Promotion promotionOf(const std::vector<Hit>& hits, const WordGroups& groups, bool singleSyllable,
+                      const std::string& lowered) {
+  Promotion p;
+  if (!singleSyllable) return p;
   float maxSingle = 0;
   const Hit* best = nullptr;
-  std::vector<char> single(out.size());
-  for (size_t i = 0; i < out.size(); ++i) {
-    const Hit& c = out[i];
-    single[i] = isSingleChar(c.entry.word);
-    if (!singleSyllable) continue;
-    if (single[i]) {
+  for (size_t i = 0; i < hits.size(); ++i) {
+    const Hit& c = hits[i];
+    if (groups.single(static_cast<uint32_t>(i))) {
       maxSingle = std::max(maxSingle, c.score);
     } else if ((!best || c.score > best->score) && spellsWithoutSpaces(c.entry.pinyin, lowered)) {
       best = &c;
     }
   }
-  // The sort runs over compact copies of what it compares, in the same initial order and
-  // with the same comparisons, so it makes the same moves as over bare positions.
-  struct SortKey {
-    uint32_t index;
-    float score;
-    bool single;
-    std::string_view word;
-  };
-  std::vector<SortKey> keys(out.size());
-  for (size_t i = 0; i < out.size(); ++i)
-    keys[i] = SortKey{static_cast<uint32_t>(i), out[i].score, single[i] != 0, out[i].entry.word};
-  std::sort(keys.begin(), keys.end(), [&](const SortKey& a, const SortKey& b) {
-    if (singleSyllable && a.single != b.single) return a.single > b.single;
-    if (a.score != b.score) return a.score > b.score;
-    if (a.word.size() != b.word.size()) return a.word.size() < b.word.size();
-    return a.word < b.word;
-  });
-  std::vector<uint32_t> order(out.size());
-  for (size_t i = 0; i < order.size(); ++i) order[i] = keys[i].index;
-  bool promote = best && best->score > 0 && maxSingle > 0 && maxSingle < best->score;
-  if (!promote) return order;
-  auto it = std::find_if(order.begin(), order.end(), [&](uint32_t i) {
-    return out[i].entry.word == best->entry.word && out[i].entry.pinyin == best->entry.pinyin;
-  });
-  if (it != order.end()) std::rotate(order.begin(), it, it + 1);
-  return order;
+  if (!best || best->score <= 0 || maxSingle <= 0 || maxSingle >= best->score) return p;
+  p.active = true;
+  p.hit = static_cast<uint32_t>(best - hits.data());
+  for (size_t i = 0; i < hits.size(); ++i) {
+    const WordView& e = hits[i].entry;
+    if (e.word != best->entry.word || e.pinyin != best->entry.pinyin) continue;
+    const Hit& lead = hits[p.hit];
+    if (hits[i].score > lead.score) {
+      p.hit = static_cast<uint32_t>(i);
+      p.tied = false;
+    } else if (hits[i].score == lead.score && !showsAlike(e, lead.entry)) {
+      p.tied = true;
+    }
+  }
+  return p;
 }
 
 // Keeps the first of each word, at most count longer words, at most 7 names in a row.
-void selectCandidates(const std::vector<Hit>& hits, const std::vector<uint32_t>& order,
-                      size_t count, std::vector<Candidate>& out) {
-  std::vector<uint32_t> kept;
-  std::vector<uint32_t> deferred;
-  size_t nextDeferred = 0;
-  std::unordered_set<std::string_view> met;
-  size_t taken = 0;
-  size_t run = 0;
-  auto flushDeferred = [&](size_t max) {
-    for (size_t n = 0; n < max && nextDeferred < deferred.size() && taken < count; ++n) {
-      kept.push_back(deferred[nextDeferred++]);
-      ++taken;
-    }
-  };
-  for (uint32_t i : order) {
-    const WordView& c = hits[i].entry;
-    if (!met.insert(c.word).second) continue;
-    if (isSingleChar(c.word)) {
+class Selection {
+ public:
+  Selection(const std::vector<Hit>& hits, const WordGroups& groups, size_t count)
+      : hits_(hits), groups_(groups), count_(count), met_(groups.groups.size()) {}
+
+  void offer(uint32_t i) {
+    uint32_t g = groups_.groupOf[i];
+    if (met_[g]) return;
+    met_[g] = 1;
+    if (groups_.groups[g].single) {
       kept.push_back(i);
       flushDeferred(kNamesInARow);
-      run = 0;
-      continue;
+      run_ = 0;
+      return;
     }
-    if (taken >= count) continue;
-    if (c.type != kTypeName) {
+    if (taken >= count_) return;
+    if (hits_[i].entry.type != kTypeName) {
       kept.push_back(i);
       ++taken;
       flushDeferred(kNamesInARow);
-      run = 0;
-    } else if (run < kNamesInARow) {
+      run_ = 0;
+    } else if (run_ < kNamesInARow) {
       kept.push_back(i);
       ++taken;
-      ++run;
+      ++run_;
     } else {
-      deferred.push_back(i);
+      deferred_.push_back(i);
     }
   }
-  flushDeferred(deferred.size());
+  void finish() { flushDeferred(deferred_.size()); }
+
+  std::vector<uint32_t> kept;
+  size_t taken = 0;  // longer words kept
+
+ private:
+  void flushDeferred(size_t max) {
+    for (size_t n = 0; n < max && next_ < deferred_.size() && taken < count_; ++n) {
+      kept.push_back(deferred_[next_++]);
+      ++taken;
+    }
+  }
+
+  const std::vector<Hit>& hits_;
+  const WordGroups& groups_;
+  size_t count_;
+  std::vector<char> met_;
+  std::vector<uint32_t> deferred_;
+  size_t next_ = 0;
+  size_t run_ = 0;
+};
+
+// Every hit ranked: the exact order, ties between equal hits included, as one sort of all
+// of them in match order makes it.
+std::vector<uint32_t> keptByFullRanking(const std::vector<Hit>& hits, const WordGroups& groups,
+                                        const Promotion& promotion, bool singleSyllable,
+                                        size_t count) {
+  std::vector<RankKey> keys(hits.size());
+  for (uint32_t i = 0; i < hits.size(); ++i) keys[i] = rankKeyOf(hits, i, groups.single(i));
+  std::sort(keys.begin(), keys.end(), RanksBefore{singleSyllable});
+  std::vector<uint32_t> order(keys.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = keys[i].hit;
+  if (promotion.active) {
+    const WordView& lead = hits[promotion.hit].entry;
+    auto it = std::find_if(order.begin(), order.end(), [&](uint32_t i) {
+      return hits[i].entry.word == lead.word && hits[i].entry.pinyin == lead.pinyin;
+    });
+    if (it != order.end()) std::rotate(order.begin(), it, it + 1);
+  }
+  Selection sel(hits, groups, count);
+  for (uint32_t i : order) sel.offer(i);
+  sel.finish();
+  return std::move(sel.kept);
+}
+
+// The same selection from one hit per word: all single characters are kept, so they are all
+// ranked, but of the longer words only as many as the selection reaches. Empty when a kept
+// word's hit is one of equals that show differently: then only the full ranking can tell.
+std::vector<uint32_t> keptByWords(const std::vector<Hit>& hits, const WordGroups& groups,
+                                  const Promotion& promotion, bool singleSyllable, size_t count) {
+  uint32_t promotedGroup = promotion.active ? groups.groupOf[promotion.hit] : UINT32_MAX;
+  std::vector<RankKey> singles;
+  std::vector<RankKey> multis;
+  for (uint32_t g = 0; g < groups.groups.size(); ++g) {
+    const WordGroup& wg = groups.groups[g];
+    if (g == promotedGroup) continue;
+    if (wg.single && wg.tied) return {};
+    (wg.single ? singles : multis).push_back(rankKeyOf(hits, wg.best, wg.single));
+  }
+  RanksBefore before{singleSyllable};
+  std::sort(singles.begin(), singles.end(), before);
+  size_t ranked = std::min(multis.size(), count + 2 * kNamesInARow);
+  for (;;) {
+    if (ranked == multis.size()) {
+      std::sort(multis.begin(), multis.end(), before);
+    } else {
+      std::partial_sort(multis.begin(), multis.begin() + static_cast<long>(ranked), multis.end(),
+                        before);
+    }
+    Selection sel(hits, groups, count);
+    if (promotion.active) sel.offer(promotion.hit);
+    size_t s = 0;
+    for (size_t m = 0; m < ranked; ++m) {
+      for (; s < singles.size() && before(singles[s], multis[m]); ++s) sel.offer(singles[s].hit);
+      sel.offer(multis[m].hit);
+    }
+    for (; s < singles.size(); ++s) sel.offer(singles[s].hit);
+    if (ranked < multis.size() && sel.taken < count) {
+      ranked = multis.size();  // the selection reached past the ranked part
+      continue;
+    }
+    sel.finish();
+    for (uint32_t i : sel.kept) {
+      uint32_t g = groups.groupOf[i];
+      if (g != promotedGroup && groups.groups[g].tied) return {};
+    }
+    if (promotion.active && promotion.tied) return {};
+    return std::move(sel.kept);
+  }
+}
+
+void rankAndSelect(const std::vector<Hit>& hits, bool singleSyllable, const std::string& lowered,
+                   size_t count, std::vector<Candidate>& out) {
+  WordGroups groups(hits);
+  Promotion promotion = promotionOf(hits, groups, singleSyllable, lowered);
+  std::vector<uint32_t> kept;
+  if (!promotion.tied) kept = keptByWords(hits, groups, promotion, singleSyllable, count);
+  if (kept.empty() && !hits.empty())
+    kept = keptByFullRanking(hits, groups, promotion, singleSyllable, count);
   out.reserve(kept.size());
   for (uint32_t i : kept) out.push_back(candidateOf(hits[i].entry, hits[i].score));
 }
@@ -451,7 +619,7 @@ void Dictionary::lookup(const std::string& input, const FuzzyOptions& fuzzy,
     }
   }
 
-  selectCandidates(hits, sortedOrder(hits, singleSyllable, lowered), count, out);
+  rankAndSelect(hits, singleSyllable, lowered, count, out);
 }
 
 void Dictionary::lookupInitial(const std::string& input, std::vector<Candidate>& out,
