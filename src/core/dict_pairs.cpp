@@ -67,6 +67,7 @@ PairCounts& PairCounts::operator=(
 }
 
 void PairCounts::clear() {
+  stamp_.touch();
   rows_.clear();
   groups_.clear();
   pending_.clear();
@@ -84,6 +85,7 @@ void PairCounts::assign(const std::unordered_map<std::string, uint32_t>& table) 
 
 void PairCounts::add(std::string_view ch, std::string_view dir, std::string_view nb,
                      std::string_view syl, uint32_t count) {
+  stamp_.touch();
   // Pieces of the shipped shape split the concatenation exactly where they meet.
   uint32_t chCode = 0;
   uint32_t nbCode = 0;
@@ -184,6 +186,7 @@ bool PairCounts::addSyllable(std::string_view syl, uint16_t& id) {
 }
 
 void PairCounts::finish() {
+  stamp_.touch();
   if (pending_.empty()) return;
   // Place the records group by group in the order they came, so that sorting each run by
   // neighbour without reordering equals leaves a repeated key's last count at the end.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/bulk_alloc.h"
+#include "core/content_stamp.h"
 
 namespace kavri {
 
@@ -46,6 +47,8 @@ class PairCounts {
   void reserve(size_t records) { pending_.reserve(records); }
 
   bool empty() const { return size() == 0; }
+  // Changes whenever the counts do.
+  uint64_t stamp() const { return stamp_.value(); }
   size_t size() const { return rows_.size() + odd_.size(); }
   void clear();
 
@@ -111,6 +114,7 @@ class PairCounts {
   KeyTable shortSyllableIds_;  // packed syllable of up to seven bytes to its number plus 1
   std::unordered_map<std::string, uint16_t> syllableIds_;  // longer syllables
   std::unordered_map<std::string, uint32_t> odd_;          // keys without a packed form
+  ContentStamp stamp_;
 };
 
 }  // namespace kavri

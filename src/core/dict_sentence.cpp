@@ -1,10 +1,20 @@
 // The sentence decoder: a word lattice over the syllables of the composition, searched with
 // a beam, scoring words by frequency and each seam between two words by how well the next
 // word's first reading fits its left neighbour.
+//
+// Typing changes the end of the composition on almost every key while its start stays put.
+// The lattice of the last call is therefore kept, and the next call builds only the spans of
+// syllables that changed and searches only from the first position whose paths can differ.
+// What is kept is checked against its sources on every call (the system list and the pair
+// counts by their stamps, the user's words span by span), so the result is always exactly
+// the one a search from scratch gives.
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <functional>
+#include <limits>
+#include <numeric>
 #include <string_view>
-#include <unordered_map>
 #include <unordered_set>
 
 #include "core/dict.h"
@@ -23,7 +33,7 @@ constexpr float kSecondPenalty = 0.4f;
 struct Edge {
   size_t from;
   size_t to;
-  WordView entry;  // items are not modified while a decode runs
+  WordView entry;
   float logp;
   std::string_view firstChar;
   std::string_view lastChar;
@@ -33,11 +43,9 @@ struct Edge {
   uint32_t lastCode;
   bool firstPacked;
   bool lastPacked;
-};
-
-struct EdgeRank {
-  float logp;
-  uint32_t index;
+  // The pair counts of the first character and syllable, fetched when a seam first needs them.
+  mutable bool groupFetched;
+  mutable PairCounts::Group group;
 };
 
 struct Node {
@@ -46,35 +54,81 @@ struct Node {
   const Edge* edge;
 };
 
-// Buffers of one decode, kept per thread so that a key press reuses their capacity instead
-// of allocating the lattice afresh. Nothing in them survives from one call to the next.
+// The words over one span of syllables, best first and at most kMaxEdges of them. Matches
+// from the user's list are held as copies, so that the span can be checked against the list
+// on every later call however the list has changed meanwhile.
+struct Span {
+  bool built = false;
+  bool whole = false;         // built as the span covering the whole input
+  bool wholeMatters = false;  // its scores depend on that (a never-chosen name)
+  std::vector<Entry> user;
+  std::vector<Edge> edges;
+};
+
+// An edge searched from a position, with its end kept beside it: an edge of a rebuilt span
+// must not be read, but its end still tells which positions the change reaches.
+struct KeptEdge {
+  const Edge* edge;
+  size_t to;
+};
+
+// The lowest of the best kBeam scores that reached one position so far, or -infinity while
+// fewer arrived: a node below it can never survive that position's pruning, since the bar
+// only rises. Kept as a min-heap of those best scores.
+struct Bar {
+  std::vector<float> best;
+  float value() const {
+    return best.size() < kBeam ? -std::numeric_limits<float>::infinity() : best.front();
+  }
+  void offer(float score) {
+    auto later = std::greater<float>();
+    if (best.size() < kBeam) {
+      best.push_back(score);
+      std::push_heap(best.begin(), best.end(), later);
+    } else if (score > best.front()) {
+      std::pop_heap(best.begin(), best.end(), later);
+      best.back() = score;
+      std::push_heap(best.begin(), best.end(), later);
+    }
+  }
+};
+
+// The lattice and search state of one segmentation, kept from one call to the next.
+struct Lattice {
+  uint64_t systemStamp = 0;
+  uint64_t pairStamp = 0;
+  FuzzyOptions fuzzy{};
+  size_t n = 0;  // syllables searched; 0 when nothing is kept
+  std::vector<std::string> folded;
+  std::vector<std::string> spelled;               // in the user's own form, when a switch is off
+  std::vector<std::array<Span, kMaxSpan>> spans;  // [from][len - 1]
+  std::vector<std::vector<KeptEdge>> kept;        // per start: the edges searched, best first
+  std::vector<std::vector<Node>> nodes;           // per position 0..n
+  std::vector<std::vector<uint32_t>> orders;      // per position: its nodes best first
+  std::vector<Bar> bars;
+};
+
+// Per-call work buffers, kept only for their capacity.
 struct Scratch {
-  std::vector<std::vector<Edge>> edges;
-  std::vector<std::vector<Node>> nodes;
-  // Seam bonuses of one position: the bonus depends only on the previous word's last
-  // character and the next word's first character and syllable, so it is computed once per
-  // distinct pair of those instead of once per pair of node and edge.
-  std::vector<const Edge*> lastNodes;  // edges of distinct last characters among the nodes
-  std::vector<size_t> nodeChar;        // per node: index into lastNodes
-  std::vector<const Edge*> heads;      // edges of distinct (first character, syllable)
-  std::vector<size_t> edgeHead;        // per edge: index into heads
-  std::vector<float> bonus;            // heads.size() x lastChars.size()
-  std::vector<uint32_t> lastCodes;     // per last character: its packed code
-  std::vector<char> lastPacked;        // per last character: whether it has one
   std::vector<std::string> folded;
   std::vector<std::string> spelled;
   std::string key;
   std::string spelledKey;
+  std::vector<WordView> userMatches;
+  std::vector<KeptEdge> merged;
+  std::vector<size_t> heads;
+  std::vector<uint32_t> nodeOrder;
   std::vector<const Edge*> path;
-  std::vector<uint64_t> lastKeys;          // per last character: its charKey
-  std::vector<uint64_t> headKeys;          // per head: the charKey of its first character
-  std::vector<std::string_view> headSyls;  // per head: its first syllable
-  std::vector<EdgeRank> ranks;
-  std::vector<Edge> kept;
   std::unordered_set<std::string> produced;
 };
 
-thread_local Scratch s_scratch;
+// Two lattices: the first and the second segmentation of the input.
+struct DecoderState {
+  std::array<Lattice, 2> lattices;
+  Scratch scratch;
+};
+
+thread_local DecoderState s_state;
 
 size_t syllableCount(std::string_view pinyin) {
   return static_cast<size_t>(std::count(pinyin.begin(), pinyin.end(), ' ')) + 1;
@@ -98,6 +152,10 @@ std::string_view firstSylOf(std::string_view pinyin) {
   return pinyin.substr(0, pinyin.find(' '));
 }
 
+bool startsWith(std::string_view s, std::string_view prefix) {
+  return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
+}
+
 // Score of a word placed on len input syllables of an n-syllable input.
 float edgeScore(const WordView& e, size_t len, bool wholeInput) {
   float l = std::log10(static_cast<float>(e.freq) + 1.0f);
@@ -116,6 +174,12 @@ float edgeScore(const WordView& e, size_t len, bool wholeInput) {
     base += 2.2f * fl + 1.2f;
   }
   return base;
+}
+
+// A word whose score follows its frequency alone: within a key the system list is sorted by
+// frequency, so past kMaxEdges of these no later one can make a span's cut.
+bool plainType(uint8_t type) {
+  return type != kTypeName && type != kTypeLearned;
 }
 
 // Stored keys are folded with every fuzzy switch on; with a switch off, an entry matches only
@@ -137,102 +201,199 @@ bool spellsUnfolded(const WordView& e, const FuzzyOptions& fuzzy, const std::str
   return pos == spelled.size();
 }
 
-template <typename List>
-void addEdges(const List& items, Scratch& s, size_t from, size_t len, size_t n,
-              const FuzzyOptions& fuzzy, bool unfolded) {
-  std::vector<Edge>& list = s.edges[from];
-  for (size_t i = firstWithKey(items, s.key); i < items.size() && keyAt(items, i) == s.key; ++i) {
+// Whether an entry found under a span's key may be placed on it.
+bool fitsSpan(const WordView& e, size_t len, const FuzzyOptions& fuzzy,
+              const std::string& spelledKey) {
+  if (syllableCount(e.pinyin) < len) return false;
+  return foldsAll(fuzzy) || spellsUnfolded(e, fuzzy, spelledKey);
+}
+
+// The user-list words of a span under the current list, in list order. False when no user
+// key even begins with the span's key, so no longer span from the same start can match.
+bool userMatches(const Dictionary& dict, size_t len, const FuzzyOptions& fuzzy, Scratch& s) {
+  s.userMatches.clear();
+  const std::vector<Dictionary::Item>& items = dict.userItems;
+  size_t i = firstWithKey(items, s.key);
+  if (i == items.size() || !startsWith(keyAt(items, i), s.key)) return false;
+  for (; i < items.size() && keyAt(items, i) == s.key; ++i) {
     WordView e = wordAt(items, i);
-    if (syllableCount(e.pinyin) < len) continue;
-    if (unfolded && !spellsUnfolded(e, fuzzy, s.spelledKey)) continue;
-    bool whole = from == 0 && from + len == n;
-    // The seam fields are filled in once the list is cut to its best edges.
-    list.push_back(
-        Edge{from, from + len, e, edgeScore(e, len, whole), {}, {}, {}, 0, 0, false, false});
+    if (fitsSpan(e, len, fuzzy, s.spelledKey)) s.userMatches.push_back(e);
+  }
+  return true;
+}
+
+bool sameEntry(const Entry& a, const WordView& b) {
+  return a.word == b.word && a.pinyin == b.pinyin && a.freq == b.freq && a.type == b.type &&
+         a.lastUsed == b.lastUsed && a.cat == b.cat;
+}
+
+bool sameUserWords(const Span& span, const std::vector<WordView>& now) {
+  return span.user.size() == now.size() &&
+         std::equal(span.user.begin(), span.user.end(), now.begin(), sameEntry);
+}
+
+Edge makeEdge(size_t from, size_t to, const WordView& e, bool whole) {
+  Edge edge{from, to, e, edgeScore(e, to - from, whole), {}, {}, {}, 0, 0, false, false, false, {}};
+  edge.firstChar = firstCharOf(e.word);
+  edge.lastChar = lastCharOf(e.word);
+  edge.firstSyl = firstSylOf(e.pinyin);
+  edge.firstPacked = packChar(edge.firstChar, edge.firstCode);
+  edge.lastPacked = packChar(edge.lastChar, edge.lastCode);
+  return edge;
+}
+
+// Fills a span from the user matches in the scratch and the system list.
+void buildSpan(const Dictionary& dict, Span& span, size_t from, size_t len, bool whole,
+               const FuzzyOptions& fuzzy, const Scratch& s) {
+  size_t to = from + len;
+  span.user.clear();
+  span.edges.clear();
+  span.built = true;
+  span.whole = whole;
+  span.wholeMatters = false;
+  if (s.key.empty()) return;                // an empty key matches nothing
+  span.user.reserve(s.userMatches.size());  // the edges view the copies: no reallocation
+  for (const WordView& e : s.userMatches) span.user.push_back(e.toEntry());
+  for (const Entry& e : span.user) span.edges.push_back(makeEdge(from, to, WordView::of(e), whole));
+  if (len <= kMaxSystemSpan) {
+    const SystemWords& items = dict.systemItems;
+    size_t plain = 0;
+    for (size_t i = firstWithKey(items, s.key); i < items.size() && keyAt(items, i) == s.key; ++i) {
+      WordView e = wordAt(items, i);
+      if (plain >= kMaxEdges && plainType(e.type)) continue;
+      if (!fitsSpan(e, len, fuzzy, s.spelledKey)) continue;
+      if (plainType(e.type)) ++plain;
+      span.edges.push_back(makeEdge(from, to, e, whole));
+    }
+  }
+  // Judged before the cut: a name cut here may make it when the span covers the input.
+  span.wholeMatters = std::any_of(span.edges.begin(), span.edges.end(), [](const Edge& e) {
+    return e.entry.type == kTypeName && e.entry.lastUsed <= 0;
+  });
+  // Equal scores keep the order found: user words first, then the system list's.
+  std::stable_sort(span.edges.begin(), span.edges.end(),
+                   [](const Edge& a, const Edge& b) { return a.logp > b.logp; });
+  if (span.edges.size() > kMaxEdges)
+    span.edges.erase(span.edges.begin() + static_cast<std::ptrdiff_t>(kMaxEdges), span.edges.end());
+}
+
+// The best kMaxEdges edges of a start position over its spans (of at most maxLen syllables):
+// highest score first, equal scores by shorter span, then in the span's own order.
+void mergeSpans(const std::array<Span, kMaxSpan>& spans, size_t maxLen, Scratch& s) {
+  s.merged.clear();
+  s.heads.assign(maxLen, 0);
+  while (s.merged.size() < kMaxEdges) {
+    const Edge* best = nullptr;
+    size_t bestLen = 0;
+    for (size_t len = 0; len < maxLen; ++len) {
+      const std::vector<Edge>& edges = spans[len].edges;
+      if (s.heads[len] == edges.size()) continue;
+      const Edge& e = edges[s.heads[len]];
+      if (!best || e.logp > best->logp) {
+        best = &e;
+        bestLen = len;
+      }
+    }
+    if (!best) break;
+    ++s.heads[bestLen];
+    s.merged.push_back(KeptEdge{best, best->to});
   }
 }
 
-void buildLattice(const Dictionary& dict, const Segmentation& syls, const FuzzyOptions& fuzzy,
-                  Scratch& s) {
-  size_t n = syls.size();
-  bool unfolded = !foldsAll(fuzzy);
-  s.folded.resize(n);
-  s.spelled.resize(n);
-  for (size_t i = 0; i < n; ++i) {
-    s.folded[i] = normalizeSyllable(syls[i], kFoldAll);
-    if (unfolded) s.spelled[i] = normalizeSyllable(syls[i], fuzzy);
+// The first end position at which two edge lists of one start place different edges or the
+// same edges in another order; SIZE_MAX when none.
+size_t firstDifference(const std::vector<KeptEdge>& a, const std::vector<KeptEdge>& b,
+                       size_t from) {
+  for (size_t to = from + 1; to <= from + kMaxSpan; ++to) {
+    size_t i = 0;
+    size_t j = 0;
+    for (;;) {
+      while (i < a.size() && a[i].to != to) ++i;
+      while (j < b.size() && b[j].to != to) ++j;
+      bool endA = i == a.size();
+      bool endB = j == b.size();
+      if (endA != endB || (!endA && a[i].edge != b[j].edge)) return to;
+      if (endA) break;
+      ++i;
+      ++j;
+    }
   }
-  if (s.edges.size() < n) s.edges.resize(n);
-  for (size_t i = 0; i < n; ++i) s.edges[i].clear();
+  return SIZE_MAX;
+}
+
+void forget(Lattice& lat, const Dictionary& dict, const FuzzyOptions& fuzzy) {
+  lat.systemStamp = dict.systemItems.stamp();
+  lat.pairStamp = dict.pairFreqs.stamp();
+  lat.fuzzy = fuzzy;
+  lat.n = 0;
+  lat.folded.clear();
+  lat.spelled.clear();
+  for (auto& row : lat.spans)
+    for (Span& span : row) span.built = false;
+  lat.kept.clear();
+  lat.nodes.assign(1, {Node{0.0f, 0, nullptr}});
+  lat.orders.assign(1, {});
+  lat.bars.assign(1, Bar{});
+}
+
+bool sameSources(const Lattice& lat, const Dictionary& dict, const FuzzyOptions& fuzzy) {
+  return lat.systemStamp == dict.systemItems.stamp() && lat.pairStamp == dict.pairFreqs.stamp() &&
+         lat.fuzzy.flatRising == fuzzy.flatRising && lat.fuzzy.nasal == fuzzy.nasal;
+}
+
+// How many leading syllables the lattice was built on unchanged.
+size_t sharedSyllables(const Lattice& lat, const Dictionary& dict, const FuzzyOptions& fuzzy,
+                       const Scratch& s) {
+  if (lat.n == 0 || !sameSources(lat, dict, fuzzy)) return 0;
+  size_t k = 0;
+  size_t n = std::min(lat.n, s.folded.size());
+  while (k < n && lat.folded[k] == s.folded[k] && lat.spelled[k] == s.spelled[k]) ++k;
+  return k;
+}
+
+// Brings the spans and edge lists up to the syllables in the scratch and returns the first
+// position whose nodes must be searched again (the positions before it keep theirs).
+size_t updateLattice(const Dictionary& dict, const FuzzyOptions& fuzzy, Lattice& lat, Scratch& s) {
+  size_t n = s.folded.size();
+  if (!sameSources(lat, dict, fuzzy)) forget(lat, dict, fuzzy);
+  size_t shared = sharedSyllables(lat, dict, fuzzy, s);
+  size_t oldN = lat.n;
+  size_t dirty = std::min(n, oldN) + 1;
+  if (lat.spans.size() < n) lat.spans.resize(n);
+  lat.kept.resize(n);
   for (size_t from = 0; from < n; ++from) {
+    std::array<Span, kMaxSpan>& spans = lat.spans[from];
+    size_t maxLen = std::min(kMaxSpan, n - from);
+    // Spans past the end of the last input are gone from the edge list; new ones join it.
+    size_t oldMaxLen = from < oldN ? std::min(kMaxSpan, oldN - from) : 0;
+    bool changed = oldMaxLen != maxLen;
+    bool userAlive = !dict.userItems.empty();
     s.key.clear();
     s.spelledKey.clear();
-    for (size_t len = 1; len <= kMaxSpan && from + len <= n; ++len) {
-      s.key += s.folded[from + len - 1];
-      if (unfolded) s.spelledKey += s.spelled[from + len - 1];
-      if (s.key.empty()) continue;
-      addEdges(dict.userItems, s, from, len, n, fuzzy, unfolded);
-      if (len <= kMaxSystemSpan) addEdges(dict.systemItems, s, from, len, n, fuzzy, unfolded);
+    for (size_t len = 1; len <= maxLen; ++len) {
+      size_t to = from + len;
+      s.key += s.folded[to - 1];
+      s.spelledKey += s.spelled[to - 1];
+      Span& span = spans[len - 1];
+      s.userMatches.clear();
+      if (userAlive && !s.key.empty()) userAlive = userMatches(dict, len, fuzzy, s);
+      bool whole = from == 0 && to == n;
+      bool keep = span.built && to <= shared && (span.whole == whole || !span.wholeMatters) &&
+                  sameUserWords(span, s.userMatches);
+      if (keep) continue;
+      buildSpan(dict, span, from, len, whole, fuzzy, s);
+      changed = true;
+      dirty = std::min(dirty, to);
     }
-    std::vector<Edge>& list = s.edges[from];
-    if (list.size() > kMaxEdges) {
-      // Cut over small stand-ins: the same comparisons make the same moves, so the kept
-      // edges come out in the order a cut over the edges themselves gives.
-      std::vector<EdgeRank>& ranks = s.ranks;
-      ranks.resize(list.size());
-      for (size_t i = 0; i < list.size(); ++i)
-        ranks[i] = EdgeRank{list[i].logp, static_cast<uint32_t>(i)};
-      std::partial_sort(ranks.begin(), ranks.begin() + kMaxEdges, ranks.end(),
-                        [](const EdgeRank& a, const EdgeRank& b) { return a.logp > b.logp; });
-      s.kept.clear();
-      for (size_t i = 0; i < kMaxEdges; ++i) s.kept.push_back(list[ranks[i].index]);
-      list.swap(s.kept);
-    }
-    for (Edge& edge : list) {
-      const WordView& e = edge.entry;
-      edge.firstChar = firstCharOf(e.word);
-      edge.lastChar = lastCharOf(e.word);
-      edge.firstSyl = firstSylOf(e.pinyin);
-      edge.firstPacked = packChar(edge.firstChar, edge.firstCode);
-      edge.lastPacked = packChar(edge.lastChar, edge.lastCode);
-    }
+    if (!changed) continue;
+    mergeSpans(spans, maxLen, s);
+    if (from < oldN) dirty = std::min(dirty, firstDifference(lat.kept[from], s.merged, from));
+    lat.kept[from].swap(s.merged);
   }
-}
-
-bool byScore(const Node& a, const Node& b) {
-  return a.score > b.score;
-}
-
-// A character compared by one integer: its packed code with a mark, or 0 when it has none
-// (then the characters themselves are compared).
-uint64_t charKey(bool packed, uint32_t code) {
-  return packed ? (uint64_t{1} << 32) | code : 0;
-}
-
-// Index of the edge's last character in the distinct list, added when new.
-size_t lastCharIndex(const Edge& e, Scratch& s) {
-  uint64_t key = charKey(e.lastPacked, e.lastCode);
-  for (size_t c = 0; c < s.lastKeys.size(); ++c) {
-    if (s.lastKeys[c] != key) continue;
-    if (key != 0 || s.lastNodes[c]->lastChar == e.lastChar) return c;
-  }
-  s.lastNodes.push_back(&e);
-  s.lastKeys.push_back(key);
-  return s.lastNodes.size() - 1;
-}
-
-// Index of the edge's first character and syllable in the distinct list, added when new.
-size_t headIndex(const Edge& e, Scratch& s) {
-  uint64_t key = charKey(e.firstPacked, e.firstCode);
-  for (size_t h = 0; h < s.headKeys.size(); ++h) {
-    if (s.headKeys[h] != key) continue;
-    if (key == 0 && s.heads[h]->firstChar != e.firstChar) continue;
-    if (s.headSyls[h] == e.firstSyl) return h;
-  }
-  s.heads.push_back(&e);
-  s.headKeys.push_back(key);
-  s.headSyls.push_back(e.firstSyl);
-  return s.heads.size() - 1;
+  lat.folded.swap(s.folded);
+  lat.spelled.swap(s.spelled);
+  lat.n = n;
+  return dirty;
 }
 
 // Bonus of a seam whose pair of readings was counted f times.
@@ -241,62 +402,76 @@ float seamBonus(uint32_t f) {
   return std::min(1.0f, 0.22f * std::log10(static_cast<float>(f) + 1.0f));
 }
 
-// Fills the seam bonus table for the nodes and edges of one position. The pair counts of a
-// word start are fetched once as a group; most groups are empty, leaving the row at 0.
-void seamTable(const Dictionary& dict, const std::vector<Node>& here,
-               const std::vector<Edge>& edges, Scratch& s) {
-  s.lastNodes.clear();
-  s.lastKeys.clear();
-  s.nodeChar.resize(here.size());
-  for (size_t i = 0; i < here.size(); ++i)
-    s.nodeChar[i] = here[i].edge ? lastCharIndex(*here[i].edge, s) : 0;
-  s.heads.clear();
-  s.headKeys.clear();
-  s.headSyls.clear();
-  s.edgeHead.resize(edges.size());
-  for (size_t j = 0; j < edges.size(); ++j) s.edgeHead[j] = headIndex(edges[j], s);
-  size_t k = s.lastNodes.size();
-  s.bonus.assign(s.heads.size() * k, 0.0f);
-  if (dict.pairFreqs.empty()) return;
-  for (size_t h = 0; h < s.heads.size(); ++h) {
-    std::string_view first = s.heads[h]->firstChar;
-    std::string_view syl = s.heads[h]->firstSyl;
-    if (first.empty() || syl.empty()) continue;
-    PairCounts::Group g = dict.pairFreqs.group(first, 'L', syl);
-    if (g.valid && g.begin == g.end) continue;
-    for (size_t c = 0; c < k; ++c) {
-      const Edge& prev = *s.lastNodes[c];
-      if (prev.lastChar.empty()) continue;
-      s.bonus[h * k + c] = g.valid && prev.lastPacked
-                               ? seamBonus(PairCounts::countIn(g, prev.lastCode))
-                               : dict.transitionBonus(std::string(prev.lastChar),
-                                                      std::string(first), std::string(syl));
+// The seam bonus between a word and the next.
+float seamAt(const Dictionary& dict, const Edge& prev, const Edge& next) {
+  if (dict.pairFreqs.empty() || next.firstChar.empty() || next.firstSyl.empty() ||
+      prev.lastChar.empty())
+    return 0.0f;
+  if (!next.groupFetched) {
+    next.group = dict.pairFreqs.group(next.firstChar, 'L', next.firstSyl);
+    next.groupFetched = true;
+  }
+  const PairCounts::Group& g = next.group;
+  if (g.valid && g.begin == g.end) return 0.0f;
+  if (g.valid && prev.lastPacked) return seamBonus(PairCounts::countIn(g, prev.lastCode));
+  return dict.transitionBonus(std::string(prev.lastChar), std::string(next.firstChar),
+                              std::string(next.firstSyl));
+}
+
+bool byScore(const Node& a, const Node& b) {
+  return a.score > b.score;
+}
+
+// Indexes 0..count-1 ordered by key, highest first (equal keys in index order).
+template <typename Key>
+void bestFirst(std::vector<uint32_t>& order, size_t count, Key key) {
+  order.resize(count);
+  std::iota(order.begin(), order.end(), 0u);
+  std::stable_sort(order.begin(), order.end(),
+                   [&](uint32_t a, uint32_t b) { return key(a) > key(b); });
+}
+
+// Extends the paths of position p along its edges that end at dirty or later.
+void expand(const Dictionary& dict, Lattice& lat, size_t p, size_t dirty) {
+  const std::vector<Node>& here = lat.nodes[p];
+  // Nodes best first: an edge stops at its first node that cannot reach the bar of its end,
+  // since every later node scores lower and a seam bonus is at most 1.
+  std::vector<uint32_t>& order = lat.orders[p];
+  if (order.size() != here.size())
+    bestFirst(order, here.size(), [&](uint32_t i) { return here[i].score; });
+  for (const KeptEdge& k : lat.kept[p]) {
+    if (k.to < dirty) continue;
+    const Edge& e = *k.edge;
+    std::vector<Node>& target = lat.nodes[e.to];
+    Bar& bar = lat.bars[e.to];
+    for (uint32_t i : order) {
+      const Node& node = here[i];
+      float score = node.score + e.logp;
+      if (score + 1.0f < bar.value()) break;
+      if (node.edge) score += seamAt(dict, *node.edge, e);
+      if (score < bar.value()) continue;
+      target.push_back(Node{score, i, &e});
+      bar.offer(score);
     }
   }
 }
 
-void search(const Dictionary& dict, size_t n, Scratch& s) {
-  if (s.nodes.size() < n + 1) s.nodes.resize(n + 1);
-  for (size_t i = 0; i <= n; ++i) s.nodes[i].clear();
-  s.nodes[0].push_back(Node{0.0f, 0, nullptr});
-  for (size_t p = 0; p < n; ++p) {
-    const std::vector<Node>& here = s.nodes[p];
-    if (here.empty()) continue;
-    const std::vector<Edge>& edges = s.edges[p];
-    seamTable(dict, here, edges, s);
-    size_t k = s.lastNodes.size();
-    for (size_t j = 0; j < edges.size(); ++j) {
-      const Edge& e = edges[j];
-      std::vector<Node>& target = s.nodes[e.to];
-      const float* row = s.bonus.data() + s.edgeHead[j] * k;
-      for (size_t i = 0; i < here.size(); ++i) {
-        const Node& node = here[i];
-        float score = node.score + e.logp;
-        if (node.edge) score += row[s.nodeChar[i]];
-        target.push_back(Node{score, static_cast<uint32_t>(i), &e});
-      }
-    }
-    std::vector<Node>& next = s.nodes[p + 1];
+// Searches the positions from dirty on; the nodes before it are those of the last call.
+void search(const Dictionary& dict, Lattice& lat, size_t dirty) {
+  size_t n = lat.n;
+  lat.nodes.resize(n + 1);
+  lat.orders.resize(n + 1);
+  lat.bars.resize(n + 1);
+  if (dirty > n) return;
+  for (size_t t = dirty; t <= n; ++t) {
+    lat.nodes[t].clear();
+    lat.orders[t].clear();
+    lat.bars[t].best.clear();
+  }
+  for (size_t p = dirty > kMaxSpan ? dirty - kMaxSpan : 0; p < n; ++p) {
+    if (!lat.nodes[p].empty()) expand(dict, lat, p, dirty);
+    if (p + 1 < dirty) continue;
+    std::vector<Node>& next = lat.nodes[p + 1];
     if (next.size() > kBeam) {
       std::partial_sort(next.begin(), next.begin() + kBeam, next.end(), byScore);
       next.resize(kBeam);
@@ -304,20 +479,22 @@ void search(const Dictionary& dict, size_t n, Scratch& s) {
   }
 }
 
-void extract(size_t n, size_t limit, Scratch& s, std::vector<Candidate>& out) {
-  std::vector<Node>& last = s.nodes[n];
+void extract(const Lattice& lat, size_t limit, Scratch& s, std::vector<Candidate>& out) {
+  const std::vector<Node>& last = lat.nodes[lat.n];
   if (last.empty()) return;
-  std::stable_sort(last.begin(), last.end(), byScore);
+  // Sorted through an index: the nodes stay as the search left them for the next call.
+  bestFirst(s.nodeOrder, last.size(), [&](uint32_t i) { return last[i].score; });
   size_t k = std::min(last.size(), limit);
   std::unordered_set<std::string>& produced = s.produced;
   produced.clear();
   for (size_t r = 0; r < k; ++r) {
     s.path.clear();
-    const Node* node = &last[r];
+    const Node* node = &last[s.nodeOrder[r]];
+    float score = node->score;
     while (node->edge) {
       s.path.push_back(node->edge);
       if (node->edge->from == 0) break;
-      node = &s.nodes[node->edge->from][node->prevIndex];
+      node = &lat.nodes[node->edge->from][node->prevIndex];
     }
     std::reverse(s.path.begin(), s.path.end());
     Candidate c;
@@ -338,22 +515,51 @@ void extract(size_t n, size_t limit, Scratch& s, std::vector<Candidate>& out) {
     c.lastUsed = 0;
     c.cat = 0;
     c.type = hasName ? kTypeName : hasLearned ? kTypeLearned : kTypeWord;
-    c.score = last[r].score;
+    c.score = score;
     out.push_back(std::move(c));
   }
 }
 
-void decodeFromSyls(const Dictionary& dict, const Segmentation& syls, const FuzzyOptions& fuzzy,
-                    std::vector<Candidate>& out, size_t limit) {
-  size_t n = syls.size();
-  if (n == 0) return;
-  Scratch& s = s_scratch;
-  buildLattice(dict, syls, fuzzy, s);
-  if (std::all_of(s.edges.begin(), s.edges.begin() + static_cast<std::ptrdiff_t>(n),
-                  [](const std::vector<Edge>& l) { return l.empty(); }))
-    return;
-  search(dict, n, s);
-  extract(n, limit, s, out);
+// Normalizes a segmentation into the scratch.
+void normalizeInto(const Segmentation& syls, const FuzzyOptions& fuzzy, Scratch& s) {
+  bool unfolded = !foldsAll(fuzzy);
+  s.folded.resize(syls.size());
+  s.spelled.resize(syls.size());
+  for (size_t i = 0; i < syls.size(); ++i) {
+    s.folded[i] = normalizeSyllable(syls[i], kFoldAll);
+    s.spelled[i] = unfolded ? normalizeSyllable(syls[i], fuzzy) : std::string();
+  }
+}
+
+// The kept lattice sharing the most leading syllables with the one in the scratch, other
+// than the one excluded.
+Lattice& closestLattice(const Dictionary& dict, const FuzzyOptions& fuzzy, const Lattice* excluded,
+                        Scratch& s) {
+  Lattice* best = nullptr;
+  size_t bestShared = 0;
+  for (Lattice& lat : s_state.lattices) {
+    if (&lat == excluded) continue;
+    size_t shared = sharedSyllables(lat, dict, fuzzy, s);
+    if (!best || shared > bestShared) {
+      best = &lat;
+      bestShared = shared;
+    }
+  }
+  return *best;
+}
+
+// Decodes one segmentation; returns the lattice it used.
+const Lattice* decodeFromSyls(const Dictionary& dict, const Segmentation& syls,
+                              const FuzzyOptions& fuzzy, const Lattice* excluded,
+                              std::vector<Candidate>& out, size_t limit) {
+  if (syls.empty()) return nullptr;
+  Scratch& s = s_state.scratch;
+  normalizeInto(syls, fuzzy, s);
+  Lattice& lat = closestLattice(dict, fuzzy, excluded, s);
+  size_t dirty = updateLattice(dict, fuzzy, lat, s);
+  search(dict, lat, dirty);
+  extract(lat, limit, s, out);
+  return &lat;
 }
 
 }  // namespace
@@ -364,11 +570,11 @@ void Dictionary::decodeSentence(const std::string& input, const FuzzyOptions& fu
   Segmentations segs = segmentForInput(input, 3);
   if (segs.empty()) return;
   std::vector<Candidate> work;
-  decodeFromSyls(*this, segs[0], fuzzy, work, limit);
+  const Lattice* first = decodeFromSyls(*this, segs[0], fuzzy, nullptr, work, limit);
   if (segs.size() > 1) {
-    size_t first = work.size();
-    decodeFromSyls(*this, segs[1], fuzzy, work, kSecondLimit);
-    for (size_t i = first; i < work.size(); ++i) work[i].score -= kSecondPenalty;
+    size_t firstCount = work.size();
+    decodeFromSyls(*this, segs[1], fuzzy, first, work, kSecondLimit);
+    for (size_t i = firstCount; i < work.size(); ++i) work[i].score -= kSecondPenalty;
   }
   if (work.empty()) return;
   std::stable_sort(work.begin(), work.end(),

@@ -189,6 +189,7 @@ void SystemWords::load(FileText text, const FuzzyOptions& fuzzy) {
 void SystemWords::add(std::string_view word, std::string_view pinyin, uint32_t freq, uint8_t type,
                       int64_t lastUsed, uint8_t cat) {
   if (word.empty()) return;
+  stamp_.touch();
   uint32_t offset = static_cast<uint32_t>(text_.view().size());
   text_.append(std::string(word) + '\t' + std::string(pinyin) + '\n');
   std::string_view text = text_.view();
@@ -210,6 +211,7 @@ void SystemWords::add(std::string_view word, std::string_view pinyin, uint32_t f
 }
 
 void SystemWords::clear() {
+  stamp_.touch();
   text_.clear();
   keys_.clear();
   rows_.clear();

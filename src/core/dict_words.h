@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/bulk_alloc.h"
+#include "core/content_stamp.h"
 #include "core/entry.h"
 #include "core/fs_map.h"
 #include "core/pinyin.h"
@@ -56,6 +57,8 @@ class SystemWords {
 
   size_t size() const { return rows_.size(); }
   bool empty() const { return rows_.empty(); }
+  // Changes whenever the list does.
+  uint64_t stamp() const { return stamp_.value(); }
   std::string_view keyAt(size_t i) const { return keyOfRow(rows_[i]); }
   WordView at(size_t i) const {
     const Row& r = rows_[i];
@@ -124,6 +127,7 @@ class SystemWords {
   std::vector<char, BulkAllocator<char>> keys_;
   std::vector<Row, BulkAllocator<Row>> rows_;
   std::vector<Rare> rare_;
+  ContentStamp stamp_;
 };
 
 }  // namespace kavri

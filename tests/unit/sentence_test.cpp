@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
+#include <thread>
 
 #include "core/dict.h"
 #include "core_test_util.h"
@@ -209,6 +211,84 @@ TEST_F(SentenceTest, FuzzySwitchesOffStillMatchExactSpelling) {
   ASSERT_EQ(out.size(), 1u);
   EXPECT_EQ(out[0].word, "中国人");
   EXPECT_EQ(decode("zhongguoren").size(), 2u);  // folded: zong also fits
+}
+
+// The decoder keeps its lattice from call to call. Whatever came before (typing, deleting,
+// another segmentation, a change of any list it reads), a call must give exactly what the
+// first call of a fresh thread gives.
+TEST_F(SentenceTest, KeptLatticeGivesWhatAFreshDecodeGives) {
+  for (auto [w, py, f] : std::initializer_list<std::tuple<const char*, const char*, uint32_t>>{
+           {"中", "zhong", 900},
+           {"国", "guo", 800},
+           {"人", "ren", 700},
+           {"民", "min", 300},
+           {"中国", "zhong guo", 5000},
+           {"人民", "ren min", 4000},
+           {"国人", "guo ren", 900},
+           {"西", "xi", 500},
+           {"安", "an", 500},
+           {"先", "xian", 800},
+           {"好", "hao", 600},
+           {"张", "zhang", 400},
+           {"三", "san", 400}})
+    add(w, py, f);
+  auto text = [](const std::vector<Candidate>& list) {
+    std::ostringstream o;
+    for (const Candidate& c : list) {
+      o << c.word << ' ' << c.pinyin << ' ' << c.score << ' ' << int(c.type);
+      for (uint16_t e : c.sylEnds) o << ',' << e;
+      o << '\n';
+    }
+    return o.str();
+  };
+  auto check = [&](const std::string& input, FuzzyOptions fuzzy = kFoldAll) {
+    std::vector<Candidate> kept;
+    d.decodeSentence(input, fuzzy, kept, 8);
+    std::vector<Candidate> fresh;
+    std::thread([&] { d.decodeSentence(input, fuzzy, fresh, 8); }).join();
+    EXPECT_EQ(text(kept), text(fresh)) << input;
+    return text(kept);
+  };
+  const std::string line = "zhongguorenminxi'anzhangsan";
+  for (size_t k = 1; k <= line.size(); ++k) check(line.substr(0, k));
+  for (size_t k = line.size(); k > 5; --k) check(line.substr(0, k));
+  check("zhongguorenmin", FuzzyOptions{false, true});
+
+  std::string before = check("zhongguorenmin");
+  add("锅人民", "guo ren min", 9, kTypeLearned);
+  EXPECT_NE(check("zhongguorenmin"), before);
+  d.userItems.front().entry.freq += 1000;  // changed in place
+  check("zhongguorenmin");
+  d.userItems.clear();
+  EXPECT_EQ(check("zhongguorenmin"), before);
+
+  add("张三", "zhang san", 5, kTypeName);  // never chosen: scores less inside a sentence
+  check("zhangsan");
+  check("zhangsanhao");
+  check("zhangsan");
+  d.systemItems.add("三好", "san hao", 90000);
+  check("zhangsanhao");
+  d.pairFreqs = {{"三L张san", 500}};
+  check("zhangsanhao");
+}
+
+// A longer word found once more syllables are typed can push a one-syllable word out of a
+// start's edge list; the paths through the pushed-out word must then go too.
+TEST_F(SentenceTest, KeptLatticeDropsPathsOfEdgesCutLater) {
+  const std::string shi =
+      "一万与丕东丣个丱丸丿乆乍乔乛乢乩买乷乾亅二亓亚亡亨亯亶亽仄介仒仙仠仧仮仵仼伃伊休优伟伦伭伴伻"
+      "佂佉佐佗佞佥佬佳佺侁侈侏侖";  // 59 characters read shi
+  for (size_t i = 0; i < shi.size(); i += 3) add(shi.substr(i, 3), "shi", 100);
+  add("式", "shi", 99);  // the weakest: the 61st edge of position 0 once 世界 joins
+  add("界", "jie", 100);
+  d.pairFreqs = {{"界L式jie", 4000000000u}};
+  std::vector<Candidate> out = decode("shijie");
+  ASSERT_FALSE(out.empty());
+  EXPECT_EQ(out[0].word, "式界");  // while nothing pushes it out
+  add("世界", "shi jie", 100000);
+  for (const char* input : {"shi", "shiji", "shijie"}) d.decodeSentence(input, kFoldAll, out, 8);
+  ASSERT_FALSE(out.empty());
+  for (const Candidate& c : out) EXPECT_NE(c.word, "式界");
 }
 
 }  // namespace
