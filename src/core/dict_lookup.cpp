@@ -50,6 +50,17 @@ bool startsWith(std::string_view s, std::string_view prefix) {
   return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
 }
 
+// One past the last row whose key begins with prefix: the rows of a prefix are one stretch
+// of the sorted list, so its end is found once instead of comparing every row.
+template <typename List>
+size_t endOfPrefix(const List& items, std::string_view prefix) {
+  std::string next(prefix);
+  while (!next.empty() && static_cast<unsigned char>(next.back()) == 0xFF) next.pop_back();
+  if (next.empty()) return items.size();
+  next.back() = static_cast<char>(static_cast<unsigned char>(next.back()) + 1);
+  return firstWithKey(items, next);
+}
+
 bool isSingleChar(std::string_view word) {
   return utf8Chars(word) == 1;
 }
@@ -158,8 +169,8 @@ bool droppedAsShort(const MatchContext& m, const WordView& e) {
 template <typename List>
 void completionMatcher(const MatchContext& m, const LookupKey& q, const List& items, float w,
                        std::vector<Hit>& out) {
-  for (size_t i = firstWithKey(items, q.folded.key);
-       i < items.size() && startsWith(keyAt(items, i), q.folded.key); ++i) {
+  size_t end = endOfPrefix(items, q.folded.key);
+  for (size_t i = firstWithKey(items, q.folded.key); i < end; ++i) {
     WordView e = wordAt(items, i);
     if (droppedAsShort(m, e) || !passesForced(m, e)) continue;
     Spelling sp = spellingOf(m, keyAt(items, i), e.pinyin, q.spelled.key, false);
@@ -222,8 +233,8 @@ template <typename List>
 void firstLetterMatcher(const MatchContext& m, const std::string& lowered, const List& items,
                         std::vector<Hit>& out) {
   std::string first = lowered.substr(0, 1);
-  for (size_t i = firstWithKey(items, first);
-       i < items.size() && startsWith(keyAt(items, i), first); ++i) {
+  size_t end = endOfPrefix(items, first);
+  for (size_t i = firstWithKey(items, first); i < end; ++i) {
     WordView e = wordAt(items, i);
     if (!isSingleChar(e.word) || e.pinyin.find(' ') != std::string_view::npos) continue;
     float s = log10f(static_cast<float>(fusedCharFreq(m.domain, e.word, e.freq)) + 10.0f);
@@ -299,33 +310,41 @@ struct WordGroups {
 };
 
 // The ranking order: with the one-syllable rule single characters first, then by score,
-// shorter words first, then by the word's bytes. The first eight bytes are compared as one
-// number, which orders them as the byte comparison does.
+// shorter words first, then by the word's bytes. All but bytes after the eighth are packed
+// into two numbers that compare as those fields do.
 struct RankKey {
-  float score;
+  uint64_t high;  // single-character rank bit, score, word size
+  uint64_t head;  // the word's first eight bytes, zero padded
   uint32_t hit;
-  uint64_t head;
-  uint32_t size;
-  bool single;
-  const char* word;
 };
 
-RankKey rankKeyOf(const std::vector<Hit>& hits, uint32_t i, bool single) {
+// A float's bits as a number of the same order (-0 and +0 made equal).
+uint32_t orderedBits(float f) {
+  if (f == 0) f = 0;
+  uint32_t b;
+  std::memcpy(&b, &f, sizeof b);
+  return (b & 0x80000000u) ? ~b : b | 0x80000000u;
+}
+
+RankKey rankKeyOf(const std::vector<Hit>& hits, uint32_t i, bool single, bool singleFirst) {
   std::string_view w = hits[i].entry.word;
   uint64_t head = 0;
   for (size_t k = 0; k < 8; ++k)
     head = (head << 8) | (k < w.size() ? static_cast<unsigned char>(w[k]) : 0u);
-  return {hits[i].score, i, head, static_cast<uint32_t>(w.size()), single, w.data()};
+  uint64_t later = singleFirst && !single ? 1 : 0;
+  uint64_t score = ~orderedBits(hits[i].score);  // higher scores first
+  uint64_t size = std::min<uint64_t>(w.size(), 0x7FFFFFFF);
+  return {(later << 63) | (score << 31) | size, head, i};
 }
 
 struct RanksBefore {
-  bool singleFirst;
+  const std::vector<Hit>& hits;
   bool operator()(const RankKey& a, const RankKey& b) const {
-    if (singleFirst && a.single != b.single) return a.single > b.single;
-    if (a.score != b.score) return a.score > b.score;
-    if (a.size != b.size) return a.size < b.size;
+    if (a.high != b.high) return a.high < b.high;
     if (a.head != b.head) return a.head < b.head;
-    return a.size > 8 && std::memcmp(a.word + 8, b.word + 8, a.size - 8) < 0;
+    std::string_view x = hits[a.hit].entry.word;
+    std::string_view y = hits[b.hit].entry.word;
+    return x.size() > 8 && x.substr(8) < y.substr(8);
   }
 };
 
@@ -427,8 +446,9 @@ std::vector<uint32_t> keptByFullRanking(const std::vector<Hit>& hits, const Word
                                         const Promotion& promotion, bool singleSyllable,
                                         size_t count) {
   std::vector<RankKey> keys(hits.size());
-  for (uint32_t i = 0; i < hits.size(); ++i) keys[i] = rankKeyOf(hits, i, groups.single(i));
-  std::sort(keys.begin(), keys.end(), RanksBefore{singleSyllable});
+  for (uint32_t i = 0; i < hits.size(); ++i)
+    keys[i] = rankKeyOf(hits, i, groups.single(i), singleSyllable);
+  std::sort(keys.begin(), keys.end(), RanksBefore{hits});
   std::vector<uint32_t> order(keys.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = keys[i].hit;
   if (promotion.active) {
@@ -456,9 +476,9 @@ std::vector<uint32_t> keptByWords(const std::vector<Hit>& hits, const WordGroups
     const WordGroup& wg = groups.groups[g];
     if (g == promotedGroup) continue;
     if (wg.single && wg.tied) return {};
-    (wg.single ? singles : multis).push_back(rankKeyOf(hits, wg.best, wg.single));
+    (wg.single ? singles : multis).push_back(rankKeyOf(hits, wg.best, wg.single, singleSyllable));
   }
-  RanksBefore before{singleSyllable};
+  RanksBefore before{hits};
   std::sort(singles.begin(), singles.end(), before);
   size_t ranked = std::min(multis.size(), count + 2 * kNamesInARow);
   for (;;) {
