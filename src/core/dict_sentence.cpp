@@ -65,12 +65,21 @@ struct Span {
   std::vector<Edge> edges;
 };
 
-// An edge searched from a position, with its end kept beside it: an edge of a rebuilt span
-// must not be read, but its end still tells which positions the change reaches.
+// An edge searched from a position, with its score and end kept beside it: an edge of a
+// rebuilt span must not be read, but these still place it in the order of the list.
 struct KeptEdge {
   const Edge* edge;
+  float logp;
   size_t to;
 };
+
+// The order of a start's edge list: higher score first, equal scores by shorter span, then
+// in the span's own order (which is the order of the edges' addresses).
+bool keptBefore(const KeptEdge& a, const KeptEdge& b) {
+  if (a.logp != b.logp) return a.logp > b.logp;
+  if (a.to != b.to) return a.to < b.to;
+  return std::less<const Edge*>()(a.edge, b.edge);
+}
 
 // The lowest of the best kBeam scores that reached one position so far, or -infinity while
 // fewer arrived: a node below it can never survive that position's pruning, since the bar
@@ -108,6 +117,12 @@ struct Lattice {
   std::vector<Bar> bars;
 };
 
+// A span's edges and the next one not yet merged.
+struct SpanHead {
+  const std::vector<Edge>* edges;
+  size_t next;
+};
+
 // Per-call work buffers, kept only for their capacity.
 struct Scratch {
   std::vector<std::string> folded;
@@ -116,7 +131,7 @@ struct Scratch {
   std::string spelledKey;
   std::vector<WordView> userMatches;
   std::vector<KeptEdge> merged;
-  std::vector<size_t> heads;
+  std::vector<SpanHead> heads;  // of the spans being merged
   std::vector<uint32_t> nodeOrder;
   std::vector<const Edge*> path;
   std::unordered_set<std::string> produced;
@@ -277,48 +292,47 @@ void buildSpan(const Dictionary& dict, Span& span, size_t from, size_t len, bool
     span.edges.erase(span.edges.begin() + static_cast<std::ptrdiff_t>(kMaxEdges), span.edges.end());
 }
 
-// The best kMaxEdges edges of a start position over its spans (of at most maxLen syllables):
-// highest score first, equal scores by shorter span, then in the span's own order.
+// The best kMaxEdges edges of a start position over its spans of at most maxLen syllables,
+// in keptBefore order.
 void mergeSpans(const std::array<Span, kMaxSpan>& spans, size_t maxLen, Scratch& s) {
   s.merged.clear();
-  s.heads.assign(maxLen, 0);
+  s.heads.clear();
+  for (size_t len = 0; len < maxLen; ++len)
+    if (!spans[len].edges.empty()) s.heads.push_back(SpanHead{&spans[len].edges, 0});
   while (s.merged.size() < kMaxEdges) {
     const Edge* best = nullptr;
-    size_t bestLen = 0;
-    for (size_t len = 0; len < maxLen; ++len) {
-      const std::vector<Edge>& edges = spans[len].edges;
-      if (s.heads[len] == edges.size()) continue;
-      const Edge& e = edges[s.heads[len]];
+    SpanHead* bestHead = nullptr;
+    for (SpanHead& head : s.heads) {
+      if (head.next == head.edges->size()) continue;
+      const Edge& e = (*head.edges)[head.next];
       if (!best || e.logp > best->logp) {
         best = &e;
-        bestLen = len;
+        bestHead = &head;
       }
     }
     if (!best) break;
-    ++s.heads[bestLen];
-    s.merged.push_back(KeptEdge{best, best->to});
+    ++bestHead->next;
+    s.merged.push_back(KeptEdge{best, best->logp, best->to});
   }
 }
 
-// The first end position at which two edge lists of one start place different edges or the
-// same edges in another order; SIZE_MAX when none.
-size_t firstDifference(const std::vector<KeptEdge>& a, const std::vector<KeptEdge>& b,
-                       size_t from) {
-  for (size_t to = from + 1; to <= from + kMaxSpan; ++to) {
-    size_t i = 0;
-    size_t j = 0;
-    for (;;) {
-      while (i < a.size() && a[i].to != to) ++i;
-      while (j < b.size() && b[j].to != to) ++j;
-      bool endA = i == a.size();
-      bool endB = j == b.size();
-      if (endA != endB || (!endA && a[i].edge != b[j].edge)) return to;
-      if (endA) break;
+// The first end position at which two edge lists of one start differ. Both are in keptBefore
+// order, so the edges they share come in the same order and only the others matter.
+size_t firstDifference(const std::vector<KeptEdge>& a, const std::vector<KeptEdge>& b) {
+  size_t first = SIZE_MAX;
+  size_t i = 0;
+  size_t j = 0;
+  while (i < a.size() || j < b.size()) {
+    if (j == b.size() || (i < a.size() && keptBefore(a[i], b[j]))) {
+      first = std::min(first, a[i++].to);
+    } else if (i == a.size() || keptBefore(b[j], a[i])) {
+      first = std::min(first, b[j++].to);
+    } else {
       ++i;
       ++j;
     }
   }
-  return SIZE_MAX;
+  return first;
 }
 
 void forget(Lattice& lat, const Dictionary& dict, const FuzzyOptions& fuzzy) {
@@ -387,7 +401,7 @@ size_t updateLattice(const Dictionary& dict, const FuzzyOptions& fuzzy, Lattice&
     }
     if (!changed) continue;
     mergeSpans(spans, maxLen, s);
-    if (from < oldN) dirty = std::min(dirty, firstDifference(lat.kept[from], s.merged, from));
+    if (from < oldN) dirty = std::min(dirty, firstDifference(lat.kept[from], s.merged));
     lat.kept[from].swap(s.merged);
   }
   lat.folded.swap(s.folded);

@@ -5,8 +5,6 @@
 #include <cstdio>
 #include <ctime>
 #include <iterator>
-#include <string_view>
-#include <unordered_set>
 
 #include "core/bulk_alloc.h"
 #include "core/side_task.h"
@@ -173,25 +171,21 @@ void Engine::refresh() {
   std::vector<Candidate> words;
   dict.lookup(raw, settings, words, 120);
 
-  // Words already listed are found through a set of views into the list; reserving first
-  // keeps those views valid while the list grows.
+  // Lookup lists each word once, so a word can only repeat one of the few sentences.
   bool hasSentences = !sentences.empty();
   candidates = std::move(sentences);
+  auto sentenceEnd = static_cast<std::ptrdiff_t>(candidates.size());
   candidates.reserve(candidates.size() + words.size());
-  std::unordered_set<std::string_view> listed;
-  listed.reserve(candidates.size() + words.size());
-  for (const Candidate& c : candidates) listed.insert(c.word);
   for (Candidate& w : words) {
-    if (listed.count(w.word) != 0) continue;
-    candidates.push_back(std::move(w));
-    listed.insert(candidates.back().word);
+    auto end = candidates.begin() + sentenceEnd;
+    if (std::none_of(candidates.begin(), end, [&](const Candidate& c) { return c.word == w.word; }))
+      candidates.push_back(std::move(w));
   }
 
   std::vector<Candidate> abbrev;
   dict.lookupInitial(raw, abbrev, 5);
   // Abbreviations not listed yet go in front, in their own order (their words are distinct).
-  std::erase_if(abbrev, [&](const Candidate& a) { return listed.count(a.word) != 0; });
-  listed.clear();  // the views do not survive the reordering below
+  std::erase_if(abbrev, [&](const Candidate& a) { return hasWord(candidates, a.word); });
 
   std::string letters = lettersOnly(raw);
   if (hasSentences && n > 0 && !letters.empty()) wholeInputWordsFirst(candidates, n, letters);
@@ -211,7 +205,8 @@ void Engine::refresh() {
       candidates.insert(candidates.begin() + (candidates.empty() ? 0 : 1), std::move(date));
   }
 
-  for (Candidate& c : candidates) c.learned = dict.learnedWords.count(c.word) != 0;
+  if (!dict.learnedWords.empty())
+    for (Candidate& c : candidates) c.learned = dict.learnedWords.count(c.word) != 0;
 }
 
 }  // namespace kavri
