@@ -13,7 +13,6 @@
 #include <cmath>
 #include <functional>
 #include <limits>
-#include <numeric>
 #include <string_view>
 #include <unordered_set>
 
@@ -113,7 +112,9 @@ struct Lattice {
   std::vector<std::array<Span, kMaxSpan>> spans;  // [from][len - 1]
   std::vector<std::vector<KeptEdge>> kept;        // per start: the edges searched, best first
   std::vector<std::vector<Node>> nodes;           // per position 0..n
-  std::vector<std::vector<uint32_t>> orders;      // per position: its nodes best first
+  // Per position: the class of each node's last character (kNoClass for the root and for
+  // characters without a packed form), and how many classes there are.
+  std::vector<std::vector<uint8_t>> lastClasses;
   std::vector<Bar> bars;
 };
 
@@ -131,8 +132,9 @@ struct Scratch {
   std::string spelledKey;
   std::vector<WordView> userMatches;
   std::vector<KeptEdge> merged;
-  std::vector<SpanHead> heads;  // of the spans being merged
-  std::vector<uint32_t> nodeOrder;
+  std::vector<SpanHead> heads;       // of the spans being merged
+  std::vector<uint32_t> classCodes;  // per class: the packed last character
+  std::vector<float> memo;           // per class: the seam bonus onto the current edge
   std::vector<const Edge*> path;
   std::unordered_set<std::string> produced;
 };
@@ -346,7 +348,7 @@ void forget(Lattice& lat, const Dictionary& dict, const FuzzyOptions& fuzzy) {
     for (Span& span : row) span.built = false;
   lat.kept.clear();
   lat.nodes.assign(1, {Node{0.0f, 0, nullptr}});
-  lat.orders.assign(1, {});
+  lat.lastClasses.assign(1, {});
   lat.bars.assign(1, Bar{});
 }
 
@@ -436,33 +438,52 @@ bool byScore(const Node& a, const Node& b) {
   return a.score > b.score;
 }
 
-// Indexes 0..count-1 ordered by key, highest first (equal keys in index order).
-template <typename Key>
-void bestFirst(std::vector<uint32_t>& order, size_t count, Key key) {
-  order.resize(count);
-  std::iota(order.begin(), order.end(), 0u);
-  std::stable_sort(order.begin(), order.end(),
-                   [&](uint32_t a, uint32_t b) { return key(a) > key(b); });
+constexpr uint8_t kNoClass = 0xFF;
+constexpr float kUnknownBonus = -1.0f;  // bonuses are never negative
+
+// Gives each node of a position the class of its last character, so that the seam bonus
+// onto one edge is computed once per character rather than once per node.
+void classify(const std::vector<Node>& nodes, std::vector<uint8_t>& classes, Scratch& s) {
+  s.classCodes.clear();
+  classes.resize(nodes.size());
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    const Edge* e = nodes[i].edge;
+    classes[i] = kNoClass;
+    if (!e || !e->lastPacked) continue;
+    auto it = std::find(s.classCodes.begin(), s.classCodes.end(), e->lastCode);
+    classes[i] = static_cast<uint8_t>(it - s.classCodes.begin());
+    if (it == s.classCodes.end()) s.classCodes.push_back(e->lastCode);
+  }
 }
 
 // Extends the paths of position p along its edges that end at dirty or later.
-void expand(const Dictionary& dict, Lattice& lat, size_t p, size_t dirty) {
+void expand(const Dictionary& dict, Lattice& lat, size_t p, size_t dirty, Scratch& s) {
   const std::vector<Node>& here = lat.nodes[p];
-  // Nodes best first: an edge stops at its first node that cannot reach the bar of its end,
-  // since every later node scores lower and a seam bonus is at most 1.
-  std::vector<uint32_t>& order = lat.orders[p];
-  if (order.size() != here.size())
-    bestFirst(order, here.size(), [&](uint32_t i) { return here[i].score; });
+  std::vector<uint8_t>& classes = lat.lastClasses[p];
+  if (classes.size() != here.size()) classify(here, classes, s);
+  size_t classCount = here.size();  // an upper bound suffices for the memo
   for (const KeptEdge& k : lat.kept[p]) {
     if (k.to < dirty) continue;
     const Edge& e = *k.edge;
     std::vector<Node>& target = lat.nodes[e.to];
     Bar& bar = lat.bars[e.to];
-    for (uint32_t i : order) {
+    s.memo.assign(classCount, kUnknownBonus);
+    // The nodes are best first: the edge stops at the first one that cannot reach the bar,
+    // since every later node scores lower and a seam bonus is at most 1.
+    for (uint32_t i = 0; i < here.size(); ++i) {
       const Node& node = here[i];
       float score = node.score + e.logp;
       if (score + 1.0f < bar.value()) break;
-      if (node.edge) score += seamAt(dict, *node.edge, e);
+      if (node.edge) {
+        uint8_t c = classes[i];
+        if (c == kNoClass) {
+          score += seamAt(dict, *node.edge, e);
+        } else {
+          float& bonus = s.memo[c];
+          if (bonus == kUnknownBonus) bonus = seamAt(dict, *node.edge, e);
+          score += bonus;
+        }
+      }
       if (score < bar.value()) continue;
       target.push_back(Node{score, i, &e});
       bar.offer(score);
@@ -470,40 +491,41 @@ void expand(const Dictionary& dict, Lattice& lat, size_t p, size_t dirty) {
   }
 }
 
+// Keeps the kBeam best nodes of a position, best first (equal scores in arrival order).
+void prune(std::vector<Node>& nodes, const Bar& bar) {
+  float floor = bar.value();
+  std::erase_if(nodes, [floor](const Node& n) { return n.score < floor; });
+  std::stable_sort(nodes.begin(), nodes.end(), byScore);
+  if (nodes.size() > kBeam) nodes.resize(kBeam);
+}
+
 // Searches the positions from dirty on; the nodes before it are those of the last call.
-void search(const Dictionary& dict, Lattice& lat, size_t dirty) {
+void search(const Dictionary& dict, Lattice& lat, size_t dirty, Scratch& s) {
   size_t n = lat.n;
   lat.nodes.resize(n + 1);
-  lat.orders.resize(n + 1);
+  lat.lastClasses.resize(n + 1);
   lat.bars.resize(n + 1);
   if (dirty > n) return;
   for (size_t t = dirty; t <= n; ++t) {
     lat.nodes[t].clear();
-    lat.orders[t].clear();
+    lat.lastClasses[t].clear();
     lat.bars[t].best.clear();
   }
   for (size_t p = dirty > kMaxSpan ? dirty - kMaxSpan : 0; p < n; ++p) {
-    if (!lat.nodes[p].empty()) expand(dict, lat, p, dirty);
-    if (p + 1 < dirty) continue;
-    std::vector<Node>& next = lat.nodes[p + 1];
-    if (next.size() > kBeam) {
-      std::partial_sort(next.begin(), next.begin() + kBeam, next.end(), byScore);
-      next.resize(kBeam);
-    }
+    if (!lat.nodes[p].empty()) expand(dict, lat, p, dirty, s);
+    if (p + 1 >= dirty) prune(lat.nodes[p + 1], lat.bars[p + 1]);
   }
 }
 
 void extract(const Lattice& lat, size_t limit, Scratch& s, std::vector<Candidate>& out) {
   const std::vector<Node>& last = lat.nodes[lat.n];
   if (last.empty()) return;
-  // Sorted through an index: the nodes stay as the search left them for the next call.
-  bestFirst(s.nodeOrder, last.size(), [&](uint32_t i) { return last[i].score; });
   size_t k = std::min(last.size(), limit);
   std::unordered_set<std::string>& produced = s.produced;
   produced.clear();
   for (size_t r = 0; r < k; ++r) {
     s.path.clear();
-    const Node* node = &last[s.nodeOrder[r]];
+    const Node* node = &last[r];  // best first
     float score = node->score;
     while (node->edge) {
       s.path.push_back(node->edge);
@@ -571,7 +593,7 @@ const Lattice* decodeFromSyls(const Dictionary& dict, const Segmentation& syls,
   normalizeInto(syls, fuzzy, s);
   Lattice& lat = closestLattice(dict, fuzzy, excluded, s);
   size_t dirty = updateLattice(dict, fuzzy, lat, s);
-  search(dict, lat, dirty);
+  search(dict, lat, dirty, s);
   extract(lat, limit, s, out);
   return &lat;
 }
