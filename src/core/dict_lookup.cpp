@@ -61,8 +61,10 @@ size_t endOfPrefix(const List& items, std::string_view prefix) {
   return firstWithKey(items, next);
 }
 
+// utf8Chars(word) == 1 without walking the word: its lead byte's length covers all of it.
 bool isSingleChar(std::string_view word) {
-  return utf8Chars(word) == 1;
+  return !word.empty() &&
+         static_cast<size_t>(utf8Len(static_cast<unsigned char>(word[0]))) >= word.size();
 }
 
 Candidate candidateOf(const Entry& e, float score) {
@@ -72,11 +74,16 @@ Candidate candidateOf(const Entry& e, float score) {
   return c;
 }
 
-Candidate candidateOf(const WordView& e, float score) {
-  Candidate c;
-  static_cast<Entry&>(c) = e.toEntry();
+// candidateOf for a view, built in place at the end of out.
+void appendCandidate(std::vector<Candidate>& out, const WordView& e, float score) {
+  Candidate& c = out.emplace_back();
+  c.word.assign(e.word);
+  c.pinyin.assign(e.pinyin);
+  c.freq = e.freq;
+  c.type = e.type;
+  c.lastUsed = e.lastUsed;
+  c.cat = e.cat;
   c.score = score;
-  return c;
 }
 
 // A match before selection: the entry and its score. Thousands of these are ranked per key
@@ -141,6 +148,26 @@ std::vector<LookupKey> spellingKeys(const std::string& input, const FuzzyOptions
   return out;
 }
 
+// The keys of the splits of a short input, best-scoring split first (rankSplits with
+// kRankedSplits, each split scored once); empty when the input has no split.
+std::vector<LookupKey> rankedKeys(const Dictionary& dict, const std::string& input,
+                                  const FuzzyOptions& fuzzy) {
+  Segmentations segs = segmentAll(input, kRankedSplits);
+  std::vector<float> scores(segs.size());
+  for (size_t i = 0; i < segs.size(); ++i) scores[i] = dict.splitScore(segs[i], fuzzy);
+  std::vector<uint32_t> order(segs.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<uint32_t>(i);
+  std::stable_sort(order.begin(), order.end(),
+                   [&](uint32_t a, uint32_t b) { return scores[a] > scores[b]; });
+  std::vector<LookupKey> out;
+  std::unordered_set<std::string> seen;
+  for (uint32_t i : order) {
+    LookupKey k = keysOf(segs[i], fuzzy);
+    if (seen.insert(k.folded.key + '\0' + k.spelled.key).second) out.push_back(std::move(k));
+  }
+  return out;
+}
+
 // Length of the entry's key as the user spells it, and whether it agrees with the spelled
 // query: equal to it (whole) or beginning with it (completion).
 struct Spelling {
@@ -166,6 +193,12 @@ bool droppedAsShort(const MatchContext& m, const WordView& e) {
   return m.typedLen < 3 && !m.forced && e.word.size() > 3;
 }
 
+// After one letter a single character's score is its adjusted frequency alone, set once
+// all hits are in: the matchers leave it.
+bool scoredLater(const MatchContext& m, const WordView& e) {
+  return m.typedLen == 1 && isSingleChar(e.word);
+}
+
 template <typename List>
 void completionMatcher(const MatchContext& m, const LookupKey& q, const List& items, float w,
                        std::vector<Hit>& out) {
@@ -175,6 +208,10 @@ void completionMatcher(const MatchContext& m, const LookupKey& q, const List& it
     if (droppedAsShort(m, e) || !passesForced(m, e)) continue;
     Spelling sp = spellingOf(m, keyAt(items, i), e.pinyin, q.spelled.key, false);
     if (!sp.agrees) continue;
+    if (scoredLater(m, e)) {
+      out.push_back(Hit{e, 0});
+      continue;
+    }
     float s = entryScore(m.domain, e, w, m.now);
     bool multi = !isSingleChar(e.word) && m.singleSyllable;
     size_t g = sp.keyLen;
@@ -237,6 +274,10 @@ void firstLetterMatcher(const MatchContext& m, const std::string& lowered, const
   for (size_t i = firstWithKey(items, first); i < end; ++i) {
     WordView e = wordAt(items, i);
     if (!isSingleChar(e.word) || e.pinyin.find(' ') != std::string_view::npos) continue;
+    if (scoredLater(m, e)) {
+      out.push_back(Hit{e, 0});
+      continue;
+    }
     float s = log10f(static_cast<float>(fusedCharFreq(m.domain, e.word, e.freq)) + 10.0f);
     if (e.type == kTypeName || e.type == kTypeLearned)
       s *= 1.0f + static_cast<float>(e.freq) * 0.5f / (static_cast<float>(e.freq) + 3.0f);
@@ -328,9 +369,10 @@ uint32_t orderedBits(float f) {
 
 RankKey rankKeyOf(const std::vector<Hit>& hits, uint32_t i, bool single, bool singleFirst) {
   std::string_view w = hits[i].entry.word;
+  unsigned char bytes[8] = {};
+  std::memcpy(bytes, w.data(), std::min<size_t>(w.size(), 8));
   uint64_t head = 0;
-  for (size_t k = 0; k < 8; ++k)
-    head = (head << 8) | (k < w.size() ? static_cast<unsigned char>(w[k]) : 0u);
+  for (unsigned char b : bytes) head = (head << 8) | b;
   uint64_t later = singleFirst && !single ? 1 : 0;
   uint64_t score = ~orderedBits(hits[i].score);  // higher scores first
   uint64_t size = std::min<uint64_t>(w.size(), 0x7FFFFFFF);
@@ -519,7 +561,7 @@ void rankAndSelect(const std::vector<Hit>& hits, bool singleSyllable, const std:
   if (kept.empty() && !hits.empty())
     kept = keptByFullRanking(hits, groups, promotion, singleSyllable, count);
   out.reserve(kept.size());
-  for (uint32_t i : kept) out.push_back(candidateOf(hits[i].entry, hits[i].score));
+  for (uint32_t i : kept) appendCandidate(out, hits[i].entry, hits[i].score);
 }
 
 }  // namespace
@@ -575,26 +617,9 @@ void Dictionary::lookup(const std::string& input, const FuzzyOptions& fuzzy,
     LookupKey k = keysOf(best.front(), fuzzy);
     if (!k.folded.key.empty()) keys.push_back(std::move(k));
   }
-  if (keys.empty()) {
-    keys = spellingKeys(input, fuzzy);
-    if (!hasApostrophe && input.size() <= kRankedInputMax) {
-      std::unordered_map<std::string, float> cache;
-      auto score = [&](const Segmentation& seg) {
-        std::string id;
-        for (const std::string& syl : seg) id += syl + '\'';
-        auto [it, fresh] = cache.try_emplace(id, 0.0f);
-        if (fresh) it->second = splitScore(seg, fuzzy);
-        return it->second;
-      };
-      std::vector<LookupKey> ranked;
-      std::unordered_set<std::string> seen;
-      for (const Segmentation& seg : rankSplits(input, score, kRankedSplits)) {
-        LookupKey k = keysOf(seg, fuzzy);
-        if (seen.insert(k.folded.key + '\0' + k.spelled.key).second) ranked.push_back(std::move(k));
-      }
-      if (!ranked.empty()) keys = std::move(ranked);
-    }
-  }
+  if (keys.empty() && !hasApostrophe && input.size() <= kRankedInputMax)
+    keys = rankedKeys(*this, input, fuzzy);
+  if (keys.empty()) keys = spellingKeys(input, fuzzy);
 
   bool singleSyllable =
       !best.empty() && best.front().size() == 1 && isSyllable(best.front().front());

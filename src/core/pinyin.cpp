@@ -22,45 +22,83 @@ bool inTable(const std::array<std::string_view, N>& table, const std::string& s)
   return std::find(table.begin(), table.end(), s) != table.end();
 }
 
-// Whether the piece p at [pos, pos + p.size()) of an input of length n may be a syllable
-// there: interjections only as the whole input, a, e, o also inside it.
-bool acceptable(const std::string& p, size_t pos, size_t n) {
-  if (!isSyllable(p)) return false;
-  if (!isInterjectionalSyllable(p)) return true;
-  if (pos == 0 && pos + p.size() == n) return true;
-  return p.size() == 1 && (p[0] == 'a' || p[0] == 'e' || p[0] == 'o') && pos > 0 &&
-         pos + p.size() < n;
+constexpr bool shortVowelFirst(std::string_view z) {
+  return !z.empty() && z.size() <= 3 && (z[0] == 'a' || z[0] == 'e' || z[0] == 'o');
 }
+static_assert(std::all_of(kZero.begin(), kZero.end(), shortVowelFirst));
 
-// A piece that reads as two syllables, one of them zero-initial (xian as xi + an).
-bool splitsIntoZeroInitial(const std::string& p) {
-  for (size_t k = 1; k < p.size(); ++k) {
-    std::string a = p.substr(0, k);
-    std::string b = p.substr(k);
-    if (a.size() > kMaxPiece || b.size() > kMaxPiece) continue;
-    if (isSyllable(a) && isSyllable(b) && (isZeroInitial(a) || isZeroInitial(b))) return true;
+// Which pieces of one input are syllables, zero-initial syllables or two syllables, worked
+// out once per input: the segmenters ask about the same few pieces again and again.
+class PieceTable {
+ public:
+  explicit PieceTable(const std::string& s) : s_(s), n_(s.size()), flags_(n_ * kMaxPiece) {}
+
+  const std::string& text() const { return s_; }
+  size_t size() const { return n_; }
+  bool syllable(size_t pos, size_t len) const { return (flag(pos, len) & kSyllable) != 0; }
+  bool zeroInitial(size_t pos, size_t len) const { return (flag(pos, len) & kZeroInitial) != 0; }
+
+  // Whether the piece at [pos, pos + len) may be a syllable there: interjections only as the
+  // whole input, a, e, o also inside it.
+  bool acceptable(size_t pos, size_t len) const {
+    uint8_t f = flag(pos, len);
+    if (!(f & kSyllable)) return false;
+    if (!(f & kInterjection)) return true;
+    if (pos == 0 && pos + len == n_) return true;
+    char c = s_[pos];
+    return len == 1 && (c == 'a' || c == 'e' || c == 'o') && pos > 0 && pos + len < n_;
   }
-  return false;
-}
 
-void enumSeg(const std::string& s, size_t pos, Segmentation& current, Segmentations& out,
+  // A piece that reads as two syllables, one of them zero-initial (xian as xi + an).
+  bool splitsIntoZeroInitial(size_t pos, size_t len) const {
+    for (size_t k = 1; k < len; ++k) {
+      if (syllable(pos, k) && syllable(pos + k, len - k) &&
+          (zeroInitial(pos, k) || zeroInitial(pos + k, len - k)))
+        return true;
+    }
+    return false;
+  }
+
+ private:
+  static constexpr uint8_t kSyllable = 1;
+  static constexpr uint8_t kZeroInitial = 2;
+  static constexpr uint8_t kInterjection = 4;
+  static constexpr uint8_t kKnown = 8;
+
+  // Worked out on first use: the beam search asks about few of the pieces.
+  uint8_t flag(size_t pos, size_t len) const {
+    uint8_t& f = flags_[pos * kMaxPiece + len - 1];
+    if (f & kKnown) return f;
+    f = kKnown;
+    std::string p = s_.substr(pos, len);
+    if (isSyllable(p)) f |= kSyllable;
+    if (shortVowelFirst(p) && isZeroInitial(p)) f |= kZeroInitial;
+    if ((f & kSyllable) && isInterjectionalSyllable(p)) f |= kInterjection;
+    return f;
+  }
+
+  const std::string& s_;
+  size_t n_;
+  mutable std::vector<uint8_t> flags_;
+};
+
+void enumSeg(const PieceTable& t, size_t pos, Segmentation& current, Segmentations& out,
              int maxCount) {
   if (static_cast<int>(out.size()) >= maxCount) return;
-  size_t n = s.size();
+  size_t n = t.size();
   if (pos == n) {
     out.push_back(current);
     return;
   }
   for (size_t len = std::min(kMaxPiece, n - pos); len >= 1; --len) {
-    std::string p = s.substr(pos, len);
-    bool ok = acceptable(p, pos, n);
+    bool ok = t.acceptable(pos, len);
     if (ok) {
-      current.push_back(p);
-      enumSeg(s, pos + len, current, out, maxCount);
+      current.push_back(t.text().substr(pos, len));
+      enumSeg(t, pos + len, current, out, maxCount);
       current.pop_back();
     }
     if (len == 1) break;
-    if (isZeroInitial(p) || splitsIntoZeroInitial(p)) continue;
+    if (t.zeroInitial(pos, len) || t.splitsIntoZeroInitial(pos, len)) continue;
     if (ok) break;
   }
 }
@@ -78,18 +116,15 @@ Segmentations segBlock(const std::string& block, const SyllableScore& scoreOfSyl
   std::vector<std::vector<Path>> at(n + 1);
   at[0].push_back(Path{});
   auto higher = [](const Path& a, const Path& b) { return a.score > b.score; };
+  PieceTable t(block);
   for (size_t i = 0; i < n; ++i) {
     if (!at[i].empty()) {
       for (size_t j = i + 1; j <= std::min(i + kMaxPiece, n); ++j) {
+        bool syllable = t.syllable(i, j - i);
+        if (!syllable && j != n) continue;
         std::string p = block.substr(i, j - i);
-        float v;
-        if (isSyllable(p)) {
-          v = acceptable(p, i, n) ? scoreOfSyllable(p) : kBadPiecePenalty;
-        } else if (j == n) {
-          v = kBadPiecePenalty;
-        } else {
-          continue;
-        }
+        float v = kBadPiecePenalty;
+        if (syllable && t.acceptable(i, j - i)) v = scoreOfSyllable(p);
         for (const Path& path : at[i]) {
           Path next{path.score + v, path.pieces};
           next.pieces.push_back(p);
@@ -194,7 +229,8 @@ std::vector<std::string> splitByApostrophe(const std::string& s) {
 Segmentations segmentAll(const std::string& s, int maxCount) {
   Segmentations out;
   Segmentation current;
-  enumSeg(lowerAscii(s), 0, current, out, maxCount);
+  std::string lowered = lowerAscii(s);
+  enumSeg(PieceTable(lowered), 0, current, out, maxCount);
   return out;
 }
 
@@ -228,10 +264,11 @@ Segmentations segmentSyllables(const std::string& s) {
   Segmentation seg;
   size_t n = t.size();
   size_t pos = 0;
+  PieceTable pieces(t);
   while (pos < n) {
     size_t taken = 0;
     for (size_t len = std::min(kMaxPiece, n - pos); len >= 1; --len) {
-      if (acceptable(t.substr(pos, len), pos, n)) {
+      if (pieces.acceptable(pos, len)) {
         taken = len;
         break;
       }
