@@ -42,9 +42,12 @@ struct Edge {
   uint32_t lastCode;
   bool firstPacked;
   bool lastPacked;
-  // The pair counts of the first character and syllable, fetched when a seam first needs them.
+  bool searched;  // among the edges searched from its start (the cut of its position)
+  // The pair counts of the first character and syllable and the highest seam bonus they can
+  // give, fetched when a seam first needs them.
   mutable bool groupFetched;
   mutable PairCounts::Group group;
+  mutable float bonusBound;
 };
 
 struct Node {
@@ -80,27 +83,6 @@ bool keptBefore(const KeptEdge& a, const KeptEdge& b) {
   return std::less<const Edge*>()(a.edge, b.edge);
 }
 
-// The lowest of the best kBeam scores that reached one position so far, or -infinity while
-// fewer arrived: a node below it can never survive that position's pruning, since the bar
-// only rises. Kept as a min-heap of those best scores.
-struct Bar {
-  std::vector<float> best;
-  float value() const {
-    return best.size() < kBeam ? -std::numeric_limits<float>::infinity() : best.front();
-  }
-  void offer(float score) {
-    auto later = std::greater<float>();
-    if (best.size() < kBeam) {
-      best.push_back(score);
-      std::push_heap(best.begin(), best.end(), later);
-    } else if (score > best.front()) {
-      std::pop_heap(best.begin(), best.end(), later);
-      best.back() = score;
-      std::push_heap(best.begin(), best.end(), later);
-    }
-  }
-};
-
 // The lattice and search state of one segmentation, kept from one call to the next.
 struct Lattice {
   uint64_t systemStamp = 0;
@@ -115,13 +97,26 @@ struct Lattice {
   // Per position: the class of each node's last character (kNoClass for the root and for
   // characters without a packed form), and how many classes there are.
   std::vector<std::vector<uint8_t>> lastClasses;
-  std::vector<Bar> bars;
 };
 
 // A span's edges and the next one not yet merged.
 struct SpanHead {
-  const std::vector<Edge>* edges;
+  std::vector<Edge>* edges;
   size_t next;
+};
+
+// An edge ending at the position being searched, with the final nodes of its start.
+struct Incoming {
+  const Edge* edge;
+  const std::vector<Node>* nodes;
+  const std::vector<uint8_t>* classes;
+};
+
+// A score of the floor's merge: node of an incoming edge.
+struct Pending {
+  float score;
+  uint32_t edge;
+  uint32_t node;
 };
 
 // Per-call work buffers, kept only for their capacity.
@@ -132,7 +127,9 @@ struct Scratch {
   std::string spelledKey;
   std::vector<WordView> userMatches;
   std::vector<KeptEdge> merged;
-  std::vector<SpanHead> heads;       // of the spans being merged
+  std::vector<SpanHead> heads;  // of the spans being merged
+  std::vector<Incoming> incoming;
+  std::vector<Pending> pending;
   std::vector<uint32_t> classCodes;  // per class: the packed last character
   std::vector<float> memo;           // per class: the seam bonus onto the current edge
   std::vector<const Edge*> path;
@@ -250,7 +247,8 @@ bool sameUserWords(const Span& span, const std::vector<WordView>& now) {
 }
 
 Edge makeEdge(size_t from, size_t to, const WordView& e, bool whole) {
-  Edge edge{from, to, e, edgeScore(e, to - from, whole), {}, {}, {}, 0, 0, false, false, false, {}};
+  Edge edge{from,  to, e,   edgeScore(e, to - from, whole), {}, {}, {}, 0, 0, false, false, false,
+            false, {}, 1.0f};
   edge.firstChar = firstCharOf(e.word);
   edge.lastChar = lastCharOf(e.word);
   edge.firstSyl = firstSylOf(e.pinyin);
@@ -296,17 +294,19 @@ void buildSpan(const Dictionary& dict, Span& span, size_t from, size_t len, bool
 
 // The best kMaxEdges edges of a start position over its spans of at most maxLen syllables,
 // in keptBefore order.
-void mergeSpans(const std::array<Span, kMaxSpan>& spans, size_t maxLen, Scratch& s) {
+void mergeSpans(std::array<Span, kMaxSpan>& spans, size_t maxLen, Scratch& s) {
   s.merged.clear();
   s.heads.clear();
-  for (size_t len = 0; len < maxLen; ++len)
+  for (size_t len = 0; len < maxLen; ++len) {
+    for (Edge& e : spans[len].edges) e.searched = false;
     if (!spans[len].edges.empty()) s.heads.push_back(SpanHead{&spans[len].edges, 0});
+  }
   while (s.merged.size() < kMaxEdges) {
-    const Edge* best = nullptr;
+    Edge* best = nullptr;
     SpanHead* bestHead = nullptr;
     for (SpanHead& head : s.heads) {
       if (head.next == head.edges->size()) continue;
-      const Edge& e = (*head.edges)[head.next];
+      Edge& e = (*head.edges)[head.next];
       if (!best || e.logp > best->logp) {
         best = &e;
         bestHead = &head;
@@ -314,6 +314,7 @@ void mergeSpans(const std::array<Span, kMaxSpan>& spans, size_t maxLen, Scratch&
     }
     if (!best) break;
     ++bestHead->next;
+    best->searched = true;
     s.merged.push_back(KeptEdge{best, best->logp, best->to});
   }
 }
@@ -349,7 +350,6 @@ void forget(Lattice& lat, const Dictionary& dict, const FuzzyOptions& fuzzy) {
   lat.kept.clear();
   lat.nodes.assign(1, {Node{0.0f, 0, nullptr}});
   lat.lastClasses.assign(1, {});
-  lat.bars.assign(1, Bar{});
 }
 
 bool sameSources(const Lattice& lat, const Dictionary& dict, const FuzzyOptions& fuzzy) {
@@ -418,16 +418,30 @@ float seamBonus(uint32_t f) {
   return std::min(1.0f, 0.22f * std::log10(static_cast<float>(f) + 1.0f));
 }
 
+// The pair counts a seam onto the edge reads, fetched once, with the highest bonus they give.
+const PairCounts::Group& groupOf(const Dictionary& dict, const Edge& e) {
+  if (e.groupFetched) return e.group;
+  e.groupFetched = true;
+  e.bonusBound = 0.0f;
+  if (dict.pairFreqs.empty() || e.firstChar.empty() || e.firstSyl.empty()) return e.group;
+  e.group = dict.pairFreqs.group(e.firstChar, 'L', e.firstSyl);
+  if (!e.group.valid) {
+    e.bonusBound = 1.0f;  // answered one pair at a time
+    return e.group;
+  }
+  uint32_t top = 0;
+  for (const PairCounts::Row* r = e.group.begin; r != e.group.end; ++r)
+    top = std::max(top, r->count);
+  e.bonusBound = seamBonus(top);
+  return e.group;
+}
+
 // The seam bonus between a word and the next.
 float seamAt(const Dictionary& dict, const Edge& prev, const Edge& next) {
   if (dict.pairFreqs.empty() || next.firstChar.empty() || next.firstSyl.empty() ||
       prev.lastChar.empty())
     return 0.0f;
-  if (!next.groupFetched) {
-    next.group = dict.pairFreqs.group(next.firstChar, 'L', next.firstSyl);
-    next.groupFetched = true;
-  }
-  const PairCounts::Group& g = next.group;
+  const PairCounts::Group& g = groupOf(dict, next);
   if (g.valid && g.begin == g.end) return 0.0f;
   if (g.valid && prev.lastPacked) return seamBonus(PairCounts::countIn(g, prev.lastCode));
   return dict.transitionBonus(std::string(prev.lastChar), std::string(next.firstChar),
@@ -456,26 +470,67 @@ void classify(const std::vector<Node>& nodes, std::vector<uint8_t>& classes, Scr
   }
 }
 
-// Extends the paths of position p along its edges that end at dirty or later.
-void expand(const Dictionary& dict, Lattice& lat, size_t p, size_t dirty, Scratch& s) {
-  const std::vector<Node>& here = lat.nodes[p];
-  std::vector<uint8_t>& classes = lat.lastClasses[p];
-  if (classes.size() != here.size()) classify(here, classes, s);
-  size_t classCount = here.size();  // an upper bound suffices for the memo
-  for (const KeptEdge& k : lat.kept[p]) {
-    if (k.to < dirty) continue;
-    const Edge& e = *k.edge;
-    std::vector<Node>& target = lat.nodes[e.to];
-    Bar& bar = lat.bars[e.to];
-    s.memo.assign(classCount, kUnknownBonus);
-    // The nodes are best first: the edge stops at the first one that cannot reach the bar,
-    // since every later node scores lower and a seam bonus is at most 1.
+// The kBeam-th best score the incoming edges give before seam bonuses, or -infinity when
+// fewer nodes arrive: at least kBeam nodes score that much, so none below it is kept.
+float seedFloor(const std::vector<Incoming>& in, Scratch& s) {
+  size_t total = 0;
+  for (const Incoming& x : in) total += x.nodes->size();
+  if (total < kBeam) return -std::numeric_limits<float>::infinity();
+  // A merge of the edges' score lists, each best first since the nodes are.
+  auto lower = [](const Pending& a, const Pending& b) { return a.score < b.score; };
+  s.pending.clear();
+  for (uint32_t j = 0; j < in.size(); ++j)
+    s.pending.push_back(Pending{in[j].nodes->front().score + in[j].edge->logp, j, 0});
+  std::make_heap(s.pending.begin(), s.pending.end(), lower);
+  float floor = 0.0f;
+  for (size_t k = 0; k < kBeam; ++k) {
+    std::pop_heap(s.pending.begin(), s.pending.end(), lower);
+    Pending top = s.pending.back();
+    s.pending.pop_back();
+    floor = top.score;
+    const Incoming& x = in[top.edge];
+    if (++top.node < x.nodes->size()) {
+      s.pending.push_back(Pending{(*x.nodes)[top.node].score + x.edge->logp, top.edge, top.node});
+      std::push_heap(s.pending.begin(), s.pending.end(), lower);
+    }
+  }
+  return floor;
+}
+
+// Keeps the kBeam best nodes of a position, best first (equal scores in arrival order).
+void prune(std::vector<Node>& nodes) {
+  std::stable_sort(nodes.begin(), nodes.end(), byScore);
+  if (nodes.size() > kBeam) nodes.resize(kBeam);
+}
+
+// Finds the nodes of position t from the final nodes before it: every searched edge ending
+// at t extends every node of its start, start by start and edge by edge in list order.
+void searchPosition(const Dictionary& dict, Lattice& lat, size_t t, Scratch& s) {
+  s.incoming.clear();
+  for (size_t p = t > kMaxSpan ? t - kMaxSpan : 0; p < t; ++p) {
+    const std::vector<Node>& here = lat.nodes[p];
+    if (here.empty()) continue;
+    std::vector<uint8_t>& classes = lat.lastClasses[p];
+    if (classes.size() != here.size()) classify(here, classes, s);
+    for (const Edge& e : lat.spans[p][t - p - 1].edges)
+      if (e.searched) s.incoming.push_back(Incoming{&e, &here, &classes});
+  }
+  std::vector<Node>& target = lat.nodes[t];
+  target.clear();
+  lat.lastClasses[t].clear();
+  float floor = seedFloor(s.incoming, s);
+  for (const Incoming& in : s.incoming) {
+    const Edge& e = *in.edge;
+    const std::vector<Node>& here = *in.nodes;
+    groupOf(dict, e);
+    s.memo.assign(here.size(), kUnknownBonus);
+    // The nodes are best first: the edge stops at the first one that cannot reach the floor.
     for (uint32_t i = 0; i < here.size(); ++i) {
       const Node& node = here[i];
       float score = node.score + e.logp;
-      if (score + 1.0f < bar.value()) break;
+      if (score + e.bonusBound < floor) break;
       if (node.edge) {
-        uint8_t c = classes[i];
+        uint8_t c = (*in.classes)[i];
         if (c == kNoClass) {
           score += seamAt(dict, *node.edge, e);
         } else {
@@ -484,19 +539,10 @@ void expand(const Dictionary& dict, Lattice& lat, size_t p, size_t dirty, Scratc
           score += bonus;
         }
       }
-      if (score < bar.value()) continue;
-      target.push_back(Node{score, i, &e});
-      bar.offer(score);
+      if (score >= floor) target.push_back(Node{score, i, &e});
     }
   }
-}
-
-// Keeps the kBeam best nodes of a position, best first (equal scores in arrival order).
-void prune(std::vector<Node>& nodes, const Bar& bar) {
-  float floor = bar.value();
-  std::erase_if(nodes, [floor](const Node& n) { return n.score < floor; });
-  std::stable_sort(nodes.begin(), nodes.end(), byScore);
-  if (nodes.size() > kBeam) nodes.resize(kBeam);
+  prune(target);
 }
 
 // Searches the positions from dirty on; the nodes before it are those of the last call.
@@ -504,17 +550,7 @@ void search(const Dictionary& dict, Lattice& lat, size_t dirty, Scratch& s) {
   size_t n = lat.n;
   lat.nodes.resize(n + 1);
   lat.lastClasses.resize(n + 1);
-  lat.bars.resize(n + 1);
-  if (dirty > n) return;
-  for (size_t t = dirty; t <= n; ++t) {
-    lat.nodes[t].clear();
-    lat.lastClasses[t].clear();
-    lat.bars[t].best.clear();
-  }
-  for (size_t p = dirty > kMaxSpan ? dirty - kMaxSpan : 0; p < n; ++p) {
-    if (!lat.nodes[p].empty()) expand(dict, lat, p, dirty, s);
-    if (p + 1 >= dirty) prune(lat.nodes[p + 1], lat.bars[p + 1]);
-  }
+  for (size_t t = dirty; t <= n; ++t) searchPosition(dict, lat, t, s);
 }
 
 void extract(const Lattice& lat, size_t limit, Scratch& s, std::vector<Candidate>& out) {
