@@ -380,9 +380,11 @@ size_t updateLattice(const Dictionary& dict, const FuzzyOptions& fuzzy, Lattice&
   for (size_t from = 0; from < n; ++from) {
     std::array<Span, kMaxSpan>& spans = lat.spans[from];
     size_t maxLen = std::min(kMaxSpan, n - from);
-    // Spans past the end of the last input are gone from the edge list; new ones join it.
+    // An edge list changes only with spans that have edges: most long ones have none.
     size_t oldMaxLen = from < oldN ? std::min(kMaxSpan, oldN - from) : 0;
-    bool changed = oldMaxLen != maxLen;
+    bool changed = from >= oldN;
+    for (size_t len = maxLen + 1; len <= oldMaxLen; ++len)
+      changed |= !spans[len - 1].edges.empty();  // past the end of the input now
     bool userAlive = !dict.userItems.empty();
     s.key.clear();
     s.spelledKey.clear();
@@ -397,7 +399,9 @@ size_t updateLattice(const Dictionary& dict, const FuzzyOptions& fuzzy, Lattice&
       bool keep = span.built && to <= shared && (span.whole == whole || !span.wholeMatters) &&
                   sameUserWords(span, s.userMatches);
       if (keep) continue;
+      bool hadEdges = len <= oldMaxLen && !span.edges.empty();
       buildSpan(dict, span, from, len, whole, fuzzy, s);
+      if (!hadEdges && span.edges.empty()) continue;
       changed = true;
       dirty = std::min(dirty, to);
     }
