@@ -369,10 +369,10 @@ uint32_t orderedBits(float f) {
 
 RankKey rankKeyOf(const std::vector<Hit>& hits, uint32_t i, bool single, bool singleFirst) {
   std::string_view w = hits[i].entry.word;
-  unsigned char bytes[8] = {};
-  std::memcpy(bytes, w.data(), std::min<size_t>(w.size(), 8));
   uint64_t head = 0;
-  for (unsigned char b : bytes) head = (head << 8) | b;
+  size_t n = std::min<size_t>(w.size(), 8);
+  for (size_t k = 0; k < n; ++k)
+    head |= static_cast<uint64_t>(static_cast<unsigned char>(w[k])) << (56 - 8 * k);
   uint64_t later = singleFirst && !single ? 1 : 0;
   uint64_t score = ~orderedBits(hits[i].score);  // higher scores first
   uint64_t size = std::min<uint64_t>(w.size(), 0x7FFFFFFF);

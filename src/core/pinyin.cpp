@@ -103,9 +103,16 @@ void enumSeg(const PieceTable& t, size_t pos, Segmentation& current, Segmentatio
   }
 }
 
+// A path of the beam search: its score and its last piece, whose node leads back through
+// the earlier pieces. Paths stay small to copy and rank; pieces are spelled out at the end.
 struct Path {
   float score = 0;
-  Segmentation pieces;
+  uint32_t node = 0;
+};
+struct PathNode {
+  uint32_t parent;
+  uint32_t begin;  // the piece [begin, end) of the block
+  uint32_t end;
 };
 
 Segmentations segBlock(const std::string& block, const SyllableScore& scoreOfSyllable,
@@ -114,6 +121,7 @@ Segmentations segBlock(const std::string& block, const SyllableScore& scoreOfSyl
   if (n == 0) return {};
   size_t k = static_cast<size_t>(std::max(maxCount, 1));
   std::vector<std::vector<Path>> at(n + 1);
+  std::vector<PathNode> nodes{{0, 0, 0}};  // the root: no piece
   at[0].push_back(Path{});
   auto higher = [](const Path& a, const Path& b) { return a.score > b.score; };
   PieceTable t(block);
@@ -122,13 +130,11 @@ Segmentations segBlock(const std::string& block, const SyllableScore& scoreOfSyl
       for (size_t j = i + 1; j <= std::min(i + kMaxPiece, n); ++j) {
         bool syllable = t.syllable(i, j - i);
         if (!syllable && j != n) continue;
-        std::string p = block.substr(i, j - i);
         float v = kBadPiecePenalty;
-        if (syllable && t.acceptable(i, j - i)) v = scoreOfSyllable(p);
+        if (syllable && t.acceptable(i, j - i)) v = scoreOfSyllable(block.substr(i, j - i));
         for (const Path& path : at[i]) {
-          Path next{path.score + v, path.pieces};
-          next.pieces.push_back(p);
-          at[j].push_back(std::move(next));
+          nodes.push_back({path.node, static_cast<uint32_t>(i), static_cast<uint32_t>(j)});
+          at[j].push_back(Path{path.score + v, static_cast<uint32_t>(nodes.size() - 1)});
         }
       }
     }
@@ -143,7 +149,13 @@ Segmentations segBlock(const std::string& block, const SyllableScore& scoreOfSyl
   }
   std::sort(at[n].begin(), at[n].end(), higher);
   Segmentations out;
-  for (size_t i = 0; i < at[n].size() && i < k; ++i) out.push_back(std::move(at[n][i].pieces));
+  for (size_t i = 0; i < at[n].size() && i < k; ++i) {
+    Segmentation pieces;
+    for (uint32_t v = at[n][i].node; v != 0; v = nodes[v].parent)
+      pieces.push_back(block.substr(nodes[v].begin, nodes[v].end - nodes[v].begin));
+    std::reverse(pieces.begin(), pieces.end());
+    out.push_back(std::move(pieces));
+  }
   return out;
 }
 
