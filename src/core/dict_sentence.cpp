@@ -422,21 +422,15 @@ float seamBonus(uint32_t f) {
   return std::min(1.0f, 0.22f * std::log10(static_cast<float>(f) + 1.0f));
 }
 
-// The pair counts a seam onto the edge reads, fetched once, with the highest bonus they give.
+// The pair counts a seam onto the edge reads, fetched once, and the highest bonus they can
+// give (a bound: finding the highest count would cost more than it saves).
 const PairCounts::Group& groupOf(const Dictionary& dict, const Edge& e) {
   if (e.groupFetched) return e.group;
   e.groupFetched = true;
   e.bonusBound = 0.0f;
   if (dict.pairFreqs.empty() || e.firstChar.empty() || e.firstSyl.empty()) return e.group;
   e.group = dict.pairFreqs.group(e.firstChar, 'L', e.firstSyl);
-  if (!e.group.valid) {
-    e.bonusBound = 1.0f;  // answered one pair at a time
-    return e.group;
-  }
-  uint32_t top = 0;
-  for (const PairCounts::Row* r = e.group.begin; r != e.group.end; ++r)
-    top = std::max(top, r->count);
-  e.bonusBound = seamBonus(top);
+  if (!e.group.valid || e.group.begin != e.group.end) e.bonusBound = 1.0f;
   return e.group;
 }
 
