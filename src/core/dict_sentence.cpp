@@ -274,8 +274,8 @@ void buildSpan(const Dictionary& dict, Span& span, size_t from, size_t len, bool
     const SystemWords& items = dict.systemItems;
     size_t plain = 0;
     for (size_t i = firstWithKey(items, s.key); i < items.size() && keyAt(items, i) == s.key; ++i) {
+      if (plain >= kMaxEdges && plainType(items.typeAt(i))) continue;
       WordView e = wordAt(items, i);
-      if (plain >= kMaxEdges && plainType(e.type)) continue;
       if (!fitsSpan(e, len, fuzzy, s.spelledKey)) continue;
       if (plainType(e.type)) ++plain;
       span.edges.push_back(makeEdge(from, to, e, whole));
@@ -285,9 +285,11 @@ void buildSpan(const Dictionary& dict, Span& span, size_t from, size_t len, bool
   span.wholeMatters = std::any_of(span.edges.begin(), span.edges.end(), [](const Edge& e) {
     return e.entry.type == kTypeName && e.entry.lastUsed <= 0;
   });
-  // Equal scores keep the order found: user words first, then the system list's.
-  std::stable_sort(span.edges.begin(), span.edges.end(),
-                   [](const Edge& a, const Edge& b) { return a.logp > b.logp; });
+  // Equal scores keep the order found: user words first, then the system list's (usually
+  // in order already, by frequency).
+  auto better = [](const Edge& a, const Edge& b) { return a.logp > b.logp; };
+  if (!std::is_sorted(span.edges.begin(), span.edges.end(), better))
+    std::stable_sort(span.edges.begin(), span.edges.end(), better);
   if (span.edges.size() > kMaxEdges)
     span.edges.erase(span.edges.begin() + static_cast<std::ptrdiff_t>(kMaxEdges), span.edges.end());
 }

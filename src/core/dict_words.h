@@ -60,6 +60,7 @@ class SystemWords {
   // Changes whenever the list does.
   uint64_t stamp() const { return stamp_.value(); }
   std::string_view keyAt(size_t i) const { return keyOfRow(rows_[i]); }
+  uint8_t typeAt(size_t i) const { return rows_[i].type; }
   WordView at(size_t i) const {
     const Row& r = rows_[i];
     std::string_view text = text_.view();
