@@ -173,13 +173,18 @@ void Engine::refresh() {
 
   // Lookup lists each word once, so a word can only repeat one of the few sentences.
   bool hasSentences = !sentences.empty();
-  candidates = std::move(sentences);
-  auto sentenceEnd = static_cast<std::ptrdiff_t>(candidates.size());
-  candidates.reserve(candidates.size() + words.size());
-  for (Candidate& w : words) {
-    auto end = candidates.begin() + sentenceEnd;
-    if (std::none_of(candidates.begin(), end, [&](const Candidate& c) { return c.word == w.word; }))
-      candidates.push_back(std::move(w));
+  if (!hasSentences) {
+    candidates = std::move(words);
+  } else {
+    candidates = std::move(sentences);
+    auto sentenceEnd = static_cast<std::ptrdiff_t>(candidates.size());
+    candidates.reserve(candidates.size() + words.size());
+    for (Candidate& w : words) {
+      auto end = candidates.begin() + sentenceEnd;
+      if (std::none_of(candidates.begin(), end,
+                       [&](const Candidate& c) { return c.word == w.word; }))
+        candidates.push_back(std::move(w));
+    }
   }
 
   std::vector<Candidate> abbrev;
