@@ -42,7 +42,8 @@ struct Edge {
   uint32_t lastCode;
   bool firstPacked;
   bool lastPacked;
-  bool searched;  // among the edges searched from its start (the cut of its position)
+  bool typedExactly;  // its pinyin is the letters typed, not only their folded form
+  bool searched;      // among the edges searched from its start (the cut of its position)
   // The pair counts of the first character and syllable and the highest seam bonus they can
   // give, fetched when a seam first needs them.
   mutable bool groupFetched;
@@ -91,6 +92,7 @@ struct Lattice {
   size_t n = 0;  // syllables searched; 0 when nothing is kept
   std::vector<std::string> folded;
   std::vector<std::string> spelled;               // in the user's own form, when a switch is off
+  std::vector<std::string> typed;                 // as typed
   std::vector<std::array<Span, kMaxSpan>> spans;  // [from][len - 1]
   std::vector<std::vector<KeptEdge>> kept;        // per start: the edges searched, best first
   std::vector<std::vector<Node>> nodes;           // per position 0..n
@@ -123,8 +125,10 @@ struct Pending {
 struct Scratch {
   std::vector<std::string> folded;
   std::vector<std::string> spelled;
+  std::vector<std::string> typed;
   std::string key;
   std::string spelledKey;
+  std::string typedKey;
   std::vector<WordView> userMatches;
   std::vector<KeptEdge> merged;
   std::vector<SpanHead> heads;  // of the spans being merged
@@ -246,14 +250,27 @@ bool sameUserWords(const Span& span, const std::vector<WordView>& now) {
          std::equal(span.user.begin(), span.user.end(), now.begin(), sameEntry);
 }
 
-Edge makeEdge(size_t from, size_t to, const WordView& e, bool whole) {
-  Edge edge{from,  to, e,   edgeScore(e, to - from, whole), {}, {}, {}, 0, 0, false, false, false,
-            false, {}, 1.0f};
+// Whether pinyin without its spaces equals the letters.
+bool spellsLetters(std::string_view pinyin, std::string_view letters) {
+  size_t j = 0;
+  for (char c : pinyin) {
+    if (c == ' ') continue;
+    if (j == letters.size() || letters[j] != c) return false;
+    ++j;
+  }
+  return j == letters.size();
+}
+
+Edge makeEdge(size_t from, size_t to, const WordView& e, bool whole, std::string_view typed) {
+  Edge edge{
+      from,  to, e,   edgeScore(e, to - from, whole), {}, {}, {}, 0, 0, false, false, false, false,
+      false, {}, 1.0f};
   edge.firstChar = firstCharOf(e.word);
   edge.lastChar = lastCharOf(e.word);
   edge.firstSyl = firstSylOf(e.pinyin);
   edge.firstPacked = packChar(edge.firstChar, edge.firstCode);
   edge.lastPacked = packChar(edge.lastChar, edge.lastCode);
+  edge.typedExactly = spellsLetters(e.pinyin, typed);
   return edge;
 }
 
@@ -269,7 +286,8 @@ void buildSpan(const Dictionary& dict, Span& span, size_t from, size_t len, bool
   if (s.key.empty()) return;                // an empty key matches nothing
   span.user.reserve(s.userMatches.size());  // the edges view the copies: no reallocation
   for (const WordView& e : s.userMatches) span.user.push_back(e.toEntry());
-  for (const Entry& e : span.user) span.edges.push_back(makeEdge(from, to, WordView::of(e), whole));
+  for (const Entry& e : span.user)
+    span.edges.push_back(makeEdge(from, to, WordView::of(e), whole, s.typedKey));
   if (len <= kMaxSystemSpan) {
     const SystemWords& items = dict.systemItems;
     size_t plain = 0;
@@ -278,16 +296,20 @@ void buildSpan(const Dictionary& dict, Span& span, size_t from, size_t len, bool
       WordView e = wordAt(items, i);
       if (!fitsSpan(e, len, fuzzy, s.spelledKey)) continue;
       if (plainType(e.type)) ++plain;
-      span.edges.push_back(makeEdge(from, to, e, whole));
+      span.edges.push_back(makeEdge(from, to, e, whole, s.typedKey));
     }
   }
   // Judged before the cut: a name cut here may make it when the span covers the input.
   span.wholeMatters = std::any_of(span.edges.begin(), span.edges.end(), [](const Edge& e) {
     return e.entry.type == kTypeName && e.entry.lastUsed <= 0;
   });
-  // Equal scores keep the order found: user words first, then the system list's (usually
-  // in order already, by frequency).
-  auto better = [](const Edge& a, const Edge& b) { return a.logp > b.logp; };
+  // Of equal scores, a word spelled as typed goes first (zhang typed: 权杖 before 全站),
+  // then the order found: user words first, then the system list's (usually in order
+  // already, by frequency).
+  auto better = [](const Edge& a, const Edge& b) {
+    if (a.logp != b.logp) return a.logp > b.logp;
+    return a.typedExactly && !b.typedExactly;
+  };
   if (!std::is_sorted(span.edges.begin(), span.edges.end(), better))
     std::stable_sort(span.edges.begin(), span.edges.end(), better);
   if (span.edges.size() > kMaxEdges)
@@ -347,6 +369,7 @@ void forget(Lattice& lat, const Dictionary& dict, const FuzzyOptions& fuzzy) {
   lat.n = 0;
   lat.folded.clear();
   lat.spelled.clear();
+  lat.typed.clear();
   for (auto& row : lat.spans)
     for (Span& span : row) span.built = false;
   lat.kept.clear();
@@ -365,7 +388,9 @@ size_t sharedSyllables(const Lattice& lat, const Dictionary& dict, const FuzzyOp
   if (lat.n == 0 || !sameSources(lat, dict, fuzzy)) return 0;
   size_t k = 0;
   size_t n = std::min(lat.n, s.folded.size());
-  while (k < n && lat.folded[k] == s.folded[k] && lat.spelled[k] == s.spelled[k]) ++k;
+  while (k < n && lat.typed[k] == s.typed[k] && lat.folded[k] == s.folded[k] &&
+         lat.spelled[k] == s.spelled[k])
+    ++k;
   return k;
 }
 
@@ -390,10 +415,12 @@ size_t updateLattice(const Dictionary& dict, const FuzzyOptions& fuzzy, Lattice&
     bool userAlive = !dict.userItems.empty();
     s.key.clear();
     s.spelledKey.clear();
+    s.typedKey.clear();
     for (size_t len = 1; len <= maxLen; ++len) {
       size_t to = from + len;
       s.key += s.folded[to - 1];
       s.spelledKey += s.spelled[to - 1];
+      s.typedKey += s.typed[to - 1];
       Span& span = spans[len - 1];
       s.userMatches.clear();
       if (userAlive && !s.key.empty()) userAlive = userMatches(dict, len, fuzzy, s);
@@ -414,6 +441,7 @@ size_t updateLattice(const Dictionary& dict, const FuzzyOptions& fuzzy, Lattice&
   }
   lat.folded.swap(s.folded);
   lat.spelled.swap(s.spelled);
+  lat.typed.swap(s.typed);
   lat.n = n;
   return dirty;
 }
@@ -597,6 +625,7 @@ void normalizeInto(const Segmentation& syls, const FuzzyOptions& fuzzy, Scratch&
   bool unfolded = !foldsAll(fuzzy);
   s.folded.resize(syls.size());
   s.spelled.resize(syls.size());
+  s.typed.assign(syls.begin(), syls.end());
   for (size_t i = 0; i < syls.size(); ++i) {
     s.folded[i] = normalizeSyllable(syls[i], kFoldAll);
     s.spelled[i] = unfolded ? normalizeSyllable(syls[i], fuzzy) : std::string();

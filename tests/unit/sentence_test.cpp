@@ -213,6 +213,14 @@ TEST_F(SentenceTest, FuzzySwitchesOffStillMatchExactSpelling) {
   EXPECT_EQ(decode("zhongguoren").size(), 2u);  // folded: zong also fits
 }
 
+// Folded keys join zhan and zhang; of two words scoring alike, the one spelled as typed wins.
+TEST_F(SentenceTest, EqualScoresPreferTheTypedSpelling) {
+  add("全站", "quan zhan", 1);
+  add("权杖", "quan zhang", 1);
+  EXPECT_EQ(words("quanzhang"), (std::vector<std::string>{"权杖", "全站"}));
+  EXPECT_EQ(words("quanzhan"), (std::vector<std::string>{"全站", "权杖"}));
+}
+
 // The decoder keeps its lattice from call to call. Whatever came before (typing, deleting,
 // another segmentation, a change of any list it reads), a call must give exactly what the
 // first call of a fresh thread gives.
