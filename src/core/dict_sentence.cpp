@@ -498,6 +498,20 @@ void classify(const std::vector<Node>& nodes, std::vector<uint8_t>& classes, Scr
   }
 }
 
+// Moves the entry at i of a max-heap of pending scores down to its place.
+void siftDown(std::vector<Pending>& heap, size_t i) {
+  Pending moving = heap[i];
+  for (;;) {
+    size_t child = 2 * i + 1;
+    if (child >= heap.size()) break;
+    if (child + 1 < heap.size() && heap[child + 1].score > heap[child].score) ++child;
+    if (heap[child].score <= moving.score) break;
+    heap[i] = heap[child];
+    i = child;
+  }
+  heap[i] = moving;
+}
+
 // The kBeam-th best score the incoming edges give before seam bonuses, or -infinity when
 // fewer nodes arrive: at least kBeam nodes score that much, so none below it is kept.
 float seedFloor(const std::vector<Incoming>& in, Scratch& s) {
@@ -505,22 +519,23 @@ float seedFloor(const std::vector<Incoming>& in, Scratch& s) {
   for (const Incoming& x : in) total += x.nodes->size();
   if (total < kBeam) return -std::numeric_limits<float>::infinity();
   // A merge of the edges' score lists, each best first since the nodes are.
-  auto lower = [](const Pending& a, const Pending& b) { return a.score < b.score; };
-  s.pending.clear();
+  std::vector<Pending>& heap = s.pending;
+  heap.clear();
   for (uint32_t j = 0; j < in.size(); ++j)
-    s.pending.push_back(Pending{in[j].nodes->front().score + in[j].edge->logp, j, 0});
-  std::make_heap(s.pending.begin(), s.pending.end(), lower);
+    heap.push_back(Pending{in[j].nodes->front().score + in[j].edge->logp, j, 0});
+  for (size_t i = heap.size() / 2; i-- > 0;) siftDown(heap, i);
   float floor = 0.0f;
   for (size_t k = 0; k < kBeam; ++k) {
-    std::pop_heap(s.pending.begin(), s.pending.end(), lower);
-    Pending top = s.pending.back();
-    s.pending.pop_back();
+    Pending& top = heap.front();
     floor = top.score;
     const Incoming& x = in[top.edge];
     if (++top.node < x.nodes->size()) {
-      s.pending.push_back(Pending{(*x.nodes)[top.node].score + x.edge->logp, top.edge, top.node});
-      std::push_heap(s.pending.begin(), s.pending.end(), lower);
+      top.score = (*x.nodes)[top.node].score + x.edge->logp;
+    } else {
+      top = heap.back();
+      heap.pop_back();
     }
+    if (!heap.empty()) siftDown(heap, 0);
   }
   return floor;
 }
