@@ -44,7 +44,7 @@ struct Edge {
   bool lastPacked;
   bool typedExactly;  // its pinyin is the letters typed, not only their folded form
   bool searched;      // among the edges searched from its start (the cut of its position)
-  // The pair counts of the first character and syllable and the highest seam bonus they can
+  // The pair counts of the first character and syllable and a bound on the seam bonus they
   // give, fetched when a seam first needs them.
   mutable bool groupFetched;
   mutable PairCounts::Group group;
@@ -97,7 +97,7 @@ struct Lattice {
   std::vector<std::vector<KeptEdge>> kept;        // per start: the edges searched, best first
   std::vector<std::vector<Node>> nodes;           // per position 0..n
   // Per position: the class of each node's last character (kNoClass for the root and for
-  // characters without a packed form), and how many classes there are.
+  // characters without a packed form).
   std::vector<std::vector<uint8_t>> lastClasses;
 };
 
@@ -114,7 +114,7 @@ struct Incoming {
   const std::vector<uint8_t>* classes;
 };
 
-// A score of the floor's merge: node of an incoming edge.
+// One list of the floor's merge: an incoming edge, its next node and their score.
 struct Pending {
   float score;
   uint32_t edge;
