@@ -125,7 +125,7 @@ LookupKey keysOf(const Segmentation& seg, const FuzzyOptions& fuzzy) {
 std::vector<LookupKey> spellingKeys(const std::string& input, const FuzzyOptions& fuzzy) {
   std::vector<LookupKey> out;
   if (foldsAll(fuzzy)) {
-    for (QueryKey& q : queryKeys2(input, fuzzy)) out.push_back({q, q});
+    for (QueryKey& q : queryKeys2(input, fuzzy)) out.push_back({q, std::move(q)});
     return out;
   }
   std::unordered_set<std::string> seen;
@@ -307,10 +307,13 @@ struct WordGroup {
   bool tied;
 };
 
-uint64_t wordHash(std::string_view w) {
-  uint64_t h = 0x9E3779B97F4A7C15ull ^ w.size();
-  for (unsigned char b : w) h = (h ^ b) * 0x100000001B3ull;
-  return h ^ (h >> 29);
+// A word's first eight bytes as one number that orders as they do (zero padded).
+uint64_t headOf(std::string_view w) {
+  uint64_t head = 0;
+  size_t n = std::min<size_t>(w.size(), 8);
+  for (size_t k = 0; k < n; ++k)
+    head |= static_cast<uint64_t>(static_cast<unsigned char>(w[k])) << (56 - 8 * k);
+  return head;
 }
 
 bool showsAlike(const WordView& a, const WordView& b) {
@@ -321,19 +324,28 @@ bool showsAlike(const WordView& a, const WordView& b) {
 struct WordGroups {
   std::vector<WordGroup> groups;
   std::vector<uint32_t> groupOf;  // per hit
+  std::vector<uint64_t> heads;    // per hit: headOf its word
 
-  explicit WordGroups(const std::vector<Hit>& hits) : groupOf(hits.size()) {
-    size_t slots = 16;
-    while (slots < hits.size() * 2) slots *= 2;
+  explicit WordGroups(const std::vector<Hit>& hits) : groupOf(hits.size()), heads(hits.size()) {
+    int bits = 4;
+    while ((size_t{1} << bits) < hits.size() * 2) ++bits;
+    size_t slots = size_t{1} << bits;
     std::vector<uint32_t> table(slots, UINT32_MAX);  // group ids, open addressing
     for (size_t i = 0; i < hits.size(); ++i) {
       const Hit& h = hits[i];
-      size_t slot = wordHash(h.entry.word) & (slots - 1);
-      while (table[slot] != UINT32_MAX && hits[groups[table[slot]].best].entry.word != h.entry.word)
-        slot = (slot + 1) & (slots - 1);
+      std::string_view w = h.entry.word;
+      uint64_t head = heads[i] = headOf(w);
+      auto sameWord = [&](uint32_t g) {
+        uint32_t b = groups[g].best;
+        return heads[b] == head && hits[b].entry.word == w;
+      };
+      // Multiplicative hashing: the top bits of the product depend on every bit of the key.
+      uint64_t hash = (head ^ w.size()) * 0x9E3779B97F4A7C15ull;
+      size_t slot = static_cast<size_t>(hash >> (64 - bits));
+      while (table[slot] != UINT32_MAX && !sameWord(table[slot])) slot = (slot + 1) & (slots - 1);
       if (table[slot] == UINT32_MAX) {
         table[slot] = static_cast<uint32_t>(groups.size());
-        groups.push_back({static_cast<uint32_t>(i), isSingleChar(h.entry.word), false});
+        groups.push_back({static_cast<uint32_t>(i), isSingleChar(w), false});
       } else {
         WordGroup& g = groups[table[slot]];
         const Hit& b = hits[g.best];
@@ -367,16 +379,12 @@ uint32_t orderedBits(float f) {
   return (b & 0x80000000u) ? ~b : b | 0x80000000u;
 }
 
-RankKey rankKeyOf(const std::vector<Hit>& hits, uint32_t i, bool single, bool singleFirst) {
-  std::string_view w = hits[i].entry.word;
-  uint64_t head = 0;
-  size_t n = std::min<size_t>(w.size(), 8);
-  for (size_t k = 0; k < n; ++k)
-    head |= static_cast<uint64_t>(static_cast<unsigned char>(w[k])) << (56 - 8 * k);
-  uint64_t later = singleFirst && !single ? 1 : 0;
+RankKey rankKeyOf(const std::vector<Hit>& hits, const WordGroups& groups, uint32_t i,
+                  bool singleFirst) {
+  uint64_t later = singleFirst && !groups.single(i) ? 1 : 0;
   uint64_t score = ~orderedBits(hits[i].score);  // higher scores first
-  uint64_t size = std::min<uint64_t>(w.size(), 0x7FFFFFFF);
-  return {(later << 63) | (score << 31) | size, head, i};
+  uint64_t size = std::min<uint64_t>(hits[i].entry.word.size(), 0x7FFFFFFF);
+  return {(later << 63) | (score << 31) | size, groups.heads[i], i};
 }
 
 struct RanksBefore {
@@ -488,8 +496,7 @@ std::vector<uint32_t> keptByFullRanking(const std::vector<Hit>& hits, const Word
                                         const Promotion& promotion, bool singleSyllable,
                                         size_t count) {
   std::vector<RankKey> keys(hits.size());
-  for (uint32_t i = 0; i < hits.size(); ++i)
-    keys[i] = rankKeyOf(hits, i, groups.single(i), singleSyllable);
+  for (uint32_t i = 0; i < hits.size(); ++i) keys[i] = rankKeyOf(hits, groups, i, singleSyllable);
   std::sort(keys.begin(), keys.end(), RanksBefore{hits});
   std::vector<uint32_t> order(keys.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = keys[i].hit;
@@ -518,7 +525,7 @@ std::vector<uint32_t> keptByWords(const std::vector<Hit>& hits, const WordGroups
     const WordGroup& wg = groups.groups[g];
     if (g == promotedGroup) continue;
     if (wg.single && wg.tied) return {};
-    (wg.single ? singles : multis).push_back(rankKeyOf(hits, wg.best, wg.single, singleSyllable));
+    (wg.single ? singles : multis).push_back(rankKeyOf(hits, groups, wg.best, singleSyllable));
   }
   RanksBefore before{hits};
   std::sort(singles.begin(), singles.end(), before);

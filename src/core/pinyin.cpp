@@ -297,8 +297,9 @@ Segmentations segmentSyllables(const std::string& s) {
 
 QueryKey keyOfSegmentation(const Segmentation& seg, const FuzzyOptions& fuzzy) {
   QueryKey q;
+  q.ends.reserve(seg.size());
   for (const std::string& syl : seg) {
-    q.key += normalizeSyllable(syl, fuzzy);
+    appendNormalized(q.key, syl, fuzzy);
     q.ends.push_back(q.key.size());
   }
   return q;
