@@ -1,0 +1,133 @@
+// Types, deletes, switches fuzzy pinyin and changes the user's words at random; after every
+// step the sentence decoder, which keeps its lattice from call to call, must answer exactly
+// as the first call of a fresh thread does.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/dict.h"
+#include "fuzz_dir.h"
+
+namespace {
+
+using kavri::Dictionary;
+using kavri::Entry;
+
+const char* const kSyllables[] = {"zhong", "guo",   "ren",  "min", "xi",  "an",  "xian", "shi",
+                                  "jie",   "zhang", "zhan", "san", "hao", "ni",  "zong", "de",
+                                  "fa",    "duo",   "quan", "a",   "e",   "ang", "ge",   "zi"};
+
+// Words of the user's list the fuzzer adds, bumps and removes.
+const Entry kUserWords[] = {
+    {"中国人", "zhong guo ren", 3, kavri::kTypeLearned, 100, 0},
+    {"张三", "zhang san", 1, kavri::kTypeName, 0, 0},
+    {"张三丰", "zhang san feng", 1, kavri::kTypeName, 200, 0},
+    {"西安", "xi an", 2, kavri::kTypeLearned, 0, 0},
+    {"人民", "ren min", 1, kavri::kTypeLearned, 300, 0},
+    {"全站", "quan zhan", 1, kavri::kTypeName, 0, 1},
+    {"世界", "shi jie", 7, kavri::kTypeLearned, 50, 0},
+    {"好", "hao", 4, kavri::kTypeLearned, 10, 0},
+};
+
+Dictionary& dictionary() {
+  static Dictionary* s_dict = [] {
+    static const kavri::fuzz::FuzzDir s_dir("sentence");
+    std::string path = s_dir.file("syllables.txt");
+    {
+      std::ofstream out(path);
+      for (const char* syl : kSyllables) out << syl << '\n';
+    }
+    if (!kavri::loadSyllables(path)) std::abort();
+    auto* d = new Dictionary;
+    const struct {
+      const char* word;
+      const char* pinyin;
+      uint32_t freq;
+    } words[] = {{"中国", "zhong guo", 5000}, {"中", "zhong", 900},     {"国", "guo", 800},
+                 {"人", "ren", 700},          {"民", "min", 300},       {"人民", "ren min", 4000},
+                 {"西", "xi", 500},           {"安", "an", 500},        {"先", "xian", 800},
+                 {"世界", "shi jie", 3000},   {"是", "shi", 9000},      {"界", "jie", 100},
+                 {"张", "zhang", 400},        {"三", "san", 400},       {"好", "hao", 600},
+                 {"你好", "ni hao", 2000},    {"宗", "zong", 300},      {"的", "de", 9000},
+                 {"德法", "de fa", 1},        {"得法", "de fa", 1},     {"多", "duo", 700},
+                 {"权杖", "quan zhang", 1},   {"全站", "quan zhan", 1}, {"啊", "a", 50}};
+    for (const auto& w : words) d->systemItems.add(w.word, w.pinyin, w.freq);
+    d->pairFreqs = {{"国L中guo", 100}, {"民L人min", 5000}, {"界L世jie", 70}, {"三L张san", 900}};
+    return d;
+  }();
+  return *s_dict;
+}
+
+std::string textOf(const std::vector<kavri::Candidate>& list) {
+  std::ostringstream o;
+  for (const kavri::Candidate& c : list) {
+    o << c.word << ' ' << c.pinyin << ' ' << c.score << ' ' << int(c.type);
+    for (uint16_t e : c.sylEnds) o << ',' << e;
+    o << '\n';
+  }
+  return o.str();
+}
+
+void changeUserWord(Dictionary& d, uint8_t op) {
+  const Entry& w = kUserWords[op % std::size(kUserWords)];
+  auto& items = d.userItems;
+  auto it = std::find_if(items.begin(), items.end(), [&](const Dictionary::Item& item) {
+    return item.entry.word == w.word && item.entry.pinyin == w.pinyin;
+  });
+  if (op & 0x08) {
+    if (it != items.end()) items.erase(it);
+  } else if (it != items.end()) {
+    it->entry.freq += 1;
+    it->entry.lastUsed += 1000;
+  } else {
+    items.push_back({Dictionary::keyOf(w.pinyin), w});
+  }
+  std::sort(items.begin(), items.end(), kavri::itemLess);
+  d.rebuildInitialIndex();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Dictionary& d = dictionary();
+  d.userItems.clear();
+  d.rebuildInitialIndex();
+  kavri::FuzzyOptions fuzzy = kavri::kFoldAll;
+  std::string input;
+  for (size_t i = 0; i < size && i < 64; ++i) {
+    uint8_t b = data[i];
+    if (b < 96) {
+      if (input.size() > 48) continue;
+      if (b < 64) {
+        input += kSyllables[b % std::size(kSyllables)];
+      } else if (b == 95) {
+        input += '\'';
+      } else {
+        input += static_cast<char>('a' + b % 26);
+      }
+    } else if (b < 112) {
+      if (!input.empty()) input.pop_back();
+    } else if (b < 128) {
+      changeUserWord(d, b);
+    } else if (b < 132) {
+      fuzzy.flatRising = !fuzzy.flatRising;
+    } else if (b < 136) {
+      fuzzy.nasal = !fuzzy.nasal;
+    } else {
+      continue;
+    }
+    std::vector<kavri::Candidate> kept;
+    d.decodeSentence(input, fuzzy, kept, 8);
+    std::vector<kavri::Candidate> fresh;
+    std::thread([&] { d.decodeSentence(input, fuzzy, fresh, 8); }).join();
+    if (textOf(kept) != textOf(fresh)) std::abort();
+  }
+  return 0;
+}
