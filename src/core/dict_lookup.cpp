@@ -544,11 +544,13 @@ std::vector<uint32_t> keptByWords(const std::vector<Hit>& hits, const WordGroups
       for (; s < singles.size() && before(singles[s], multis[m]); ++s) sel.offer(singles[s].hit);
       sel.offer(multis[m].hit);
     }
-    for (; s < singles.size(); ++s) sel.offer(singles[s].hit);
+    // The next longer word would still be taken, and single characters past this point may
+    // rank below it: the selection needs more of the ranking.
     if (ranked < multis.size() && sel.taken < count) {
-      ranked = multis.size();  // the selection reached past the ranked part
+      ranked = multis.size();
       continue;
     }
+    for (; s < singles.size(); ++s) sel.offer(singles[s].hit);
     sel.finish();
     for (uint32_t i : sel.kept) {
       uint32_t g = groups.groupOf[i];

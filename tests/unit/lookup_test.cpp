@@ -142,6 +142,19 @@ TEST_F(LookupTest, AtMostSevenNamesInARow) {
             3);
 }
 
+// Far more names than the list holds: the eighth and later still wait for the next ordinary
+// word, however far down the ranking that word is.
+TEST_F(LookupTest, NamesBeyondTheListSizeStillYieldToTheNextWord) {
+  for (int i = 1; i <= 30; ++i)
+    addUser("名" + std::to_string(i), "zhang san", 1000u - static_cast<uint32_t>(i), kTypeName,
+            now - 60);
+  std::vector<std::string> longer;
+  for (const std::string& w : words("zhangsan", kFoldAll, 10))
+    if (utf8Chars(w) > 1) longer.push_back(w);
+  EXPECT_EQ(longer, (std::vector<std::string>{"名1", "名2", "名3", "名4", "名5", "名6", "名7",
+                                              "张三", "名8", "名9"}));
+}
+
 TEST_F(LookupTest, SplitScore) {
   EXPECT_FLOAT_EQ(dict.splitScore({}, kFoldAll), -1e9f);
   EXPECT_FLOAT_EQ(dict.splitScore({"hm"}, kFoldAll), -1e8f);
