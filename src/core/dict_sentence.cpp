@@ -135,7 +135,9 @@ struct Scratch {
   std::vector<Incoming> incoming;
   std::vector<Pending> pending;
   std::vector<uint32_t> classCodes;  // per class: the packed last character
-  std::vector<float> memo;           // per class: the seam bonus onto the current edge
+  std::vector<float> memo;           // per class: the seam bonus onto an edge
+  std::vector<uint64_t> memoEdge;    // per class: which edge its memo is for
+  uint64_t edgeCount = 0;            // edges met so far, numbering the memos
   std::vector<const Edge*> path;
   std::unordered_set<std::string> produced;
 };
@@ -481,7 +483,6 @@ bool byScore(const Node& a, const Node& b) {
 }
 
 constexpr uint8_t kNoClass = 0xFF;
-constexpr float kUnknownBonus = -1.0f;  // bonuses are never negative
 
 // Gives each node of a position the class of its last character, so that the seam bonus
 // onto one edge is computed once per character rather than once per node.
@@ -566,7 +567,11 @@ void searchPosition(const Dictionary& dict, Lattice& lat, size_t t, Scratch& s) 
     const Edge& e = *in.edge;
     const std::vector<Node>& here = *in.nodes;
     groupOf(dict, e);
-    s.memo.assign(here.size(), kUnknownBonus);
+    if (s.memo.size() < here.size()) {
+      s.memo.resize(here.size());
+      s.memoEdge.resize(here.size(), 0);
+    }
+    uint64_t edgeNumber = ++s.edgeCount;
     // The nodes are best first: the edge stops at the first one that cannot reach the floor.
     for (uint32_t i = 0; i < here.size(); ++i) {
       const Node& node = here[i];
@@ -577,9 +582,11 @@ void searchPosition(const Dictionary& dict, Lattice& lat, size_t t, Scratch& s) 
         if (c == kNoClass) {
           score += seamAt(dict, *node.edge, e);
         } else {
-          float& bonus = s.memo[c];
-          if (bonus == kUnknownBonus) bonus = seamAt(dict, *node.edge, e);
-          score += bonus;
+          if (s.memoEdge[c] != edgeNumber) {
+            s.memo[c] = seamAt(dict, *node.edge, e);
+            s.memoEdge[c] = edgeNumber;
+          }
+          score += s.memo[c];
         }
       }
       if (score >= floor) target.push_back(Node{score, i, &e});
