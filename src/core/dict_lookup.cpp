@@ -514,8 +514,9 @@ std::vector<uint32_t> keptByFullRanking(const std::vector<Hit>& hits, const Word
 }
 
 // The same selection from one hit per word: all single characters are kept, so they are all
-// ranked, but of the longer words only as many as the selection reaches. Empty when a kept
-// word's hit is one of equals that show differently: then only the full ranking can tell.
+// ranked, but of the longer words only as many as the selection reaches. Empty when the hit
+// of a word it reaches is one of equals that show differently: then only the full ranking
+// can tell which of them leads.
 std::vector<uint32_t> keptByWords(const std::vector<Hit>& hits, const WordGroups& groups,
                                   const Promotion& promotion, bool singleSyllable, size_t count) {
   uint32_t promotedGroup = promotion.active ? groups.groupOf[promotion.hit] : UINT32_MAX;
@@ -552,11 +553,10 @@ std::vector<uint32_t> keptByWords(const std::vector<Hit>& hits, const WordGroups
     }
     for (; s < singles.size(); ++s) sel.offer(singles[s].hit);
     sel.finish();
-    for (uint32_t i : sel.kept) {
-      uint32_t g = groups.groupOf[i];
-      if (g != promotedGroup && groups.groups[g].tied) return {};
-    }
-    if (promotion.active && promotion.tied) return {};
+    // Which of equal hits stands for a word the selection looked at can change the list, even
+    // when the word is not kept (a name held back where a learned word would be taken).
+    for (size_t m = 0; m < ranked; ++m)
+      if (groups.groups[groups.groupOf[multis[m].hit]].tied) return {};
     return std::move(sel.kept);
   }
 }
