@@ -93,17 +93,6 @@ struct Hit {
   float score;
 };
 
-// Whether pinyin without its spaces equals letters, without building that string.
-bool spellsWithoutSpaces(std::string_view pinyin, const std::string& letters) {
-  size_t j = 0;
-  for (char c : pinyin) {
-    if (c == ' ') continue;
-    if (j == letters.size() || letters[j] != c) return false;
-    ++j;
-  }
-  return j == letters.size();
-}
-
 // True when the normalized syllables of orig begin with syls.
 bool origAlignsForced(const std::string& orig, const std::vector<std::string>& syls,
                       const FuzzyOptions& fuzzy) {

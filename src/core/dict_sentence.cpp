@@ -252,17 +252,6 @@ bool sameUserWords(const Span& span, const std::vector<WordView>& now) {
          std::equal(span.user.begin(), span.user.end(), now.begin(), sameEntry);
 }
 
-// Whether pinyin without its spaces equals the letters.
-bool spellsLetters(std::string_view pinyin, std::string_view letters) {
-  size_t j = 0;
-  for (char c : pinyin) {
-    if (c == ' ') continue;
-    if (j == letters.size() || letters[j] != c) return false;
-    ++j;
-  }
-  return j == letters.size();
-}
-
 Edge makeEdge(size_t from, size_t to, const WordView& e, bool whole, std::string_view typed) {
   Edge edge{
       from,  to, e,   edgeScore(e, to - from, whole), {}, {}, {}, 0, 0, false, false, false, false,
@@ -272,7 +261,7 @@ Edge makeEdge(size_t from, size_t to, const WordView& e, bool whole, std::string
   edge.firstSyl = firstSylOf(e.pinyin);
   edge.firstPacked = packChar(edge.firstChar, edge.firstCode);
   edge.lastPacked = packChar(edge.lastChar, edge.lastCode);
-  edge.typedExactly = spellsLetters(e.pinyin, typed);
+  edge.typedExactly = spellsWithoutSpaces(e.pinyin, typed);
   return edge;
 }
 

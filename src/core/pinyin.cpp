@@ -326,4 +326,14 @@ std::vector<QueryKey> queryKeys2(const std::string& s, const FuzzyOptions& fuzzy
   return out;
 }
 
+bool spellsWithoutSpaces(std::string_view pinyin, std::string_view letters) {
+  size_t j = 0;
+  for (char c : pinyin) {
+    if (c == ' ') continue;
+    if (j == letters.size() || letters[j] != c) return false;
+    ++j;
+  }
+  return j == letters.size();
+}
+
 }  // namespace kavri

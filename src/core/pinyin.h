@@ -68,4 +68,7 @@ std::vector<QueryKey> queryKeys2(const std::string& s, const FuzzyOptions& fuzzy
 // QueryKey of one segmentation: the normalizeSyllable forms of its pieces.
 QueryKey keyOfSegmentation(const Segmentation& seg, const FuzzyOptions& fuzzy);
 
+// Whether a pinyin text without its spaces equals the letters, without building that string.
+bool spellsWithoutSpaces(std::string_view pinyin, std::string_view letters);
+
 }  // namespace kavri
