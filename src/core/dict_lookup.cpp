@@ -176,6 +176,21 @@ bool passesForced(const MatchContext& m, const WordView& e) {
   return !m.forced || origAlignsForced(std::string(e.pinyin), m.forcedSyls, m.fuzzy);
 }
 
+// Calls f(i) for the rows in [begin, end) whose word has at most SystemWords::kShortWord
+// bytes, in order; the other rows may be passed too. The system list walks its index of
+// them, the short user list every row.
+template <typename F>
+void forShortRows(const std::vector<Item>&, size_t begin, size_t end, F f) {
+  for (size_t i = begin; i < end; ++i) f(i);
+}
+template <typename F>
+void forShortRows(const SystemWords& items, size_t begin, size_t end, F f) {
+  const std::vector<uint32_t>& rows = items.shortRows();
+  for (auto it = std::lower_bound(rows.begin(), rows.end(), begin); it != rows.end() && *it < end;
+       ++it)
+    f(*it);
+}
+
 // Inputs under 3 letters keep single characters only; longer words are not even built.
 // (With fixed syllables they still count for the retry rule, so they are built then.)
 bool droppedAsShort(const MatchContext& m, const WordView& e) {
@@ -191,15 +206,14 @@ bool scoredLater(const MatchContext& m, const WordView& e) {
 template <typename List>
 void completionMatcher(const MatchContext& m, const LookupKey& q, const List& items, float w,
                        std::vector<Hit>& out) {
-  size_t end = endOfPrefix(items, q.folded.key);
-  for (size_t i = firstWithKey(items, q.folded.key); i < end; ++i) {
+  auto visit = [&](size_t i) {
     WordView e = wordAt(items, i);
-    if (droppedAsShort(m, e) || !passesForced(m, e)) continue;
+    if (droppedAsShort(m, e) || !passesForced(m, e)) return;
     Spelling sp = spellingOf(m, keyAt(items, i), e.pinyin, q.spelled.key, false);
-    if (!sp.agrees) continue;
+    if (!sp.agrees) return;
     if (scoredLater(m, e)) {
       out.push_back(Hit{e, 0});
-      continue;
+      return;
     }
     float s = entryScore(m.domain, e, w, m.now);
     bool multi = !isSingleChar(e.word) && m.singleSyllable;
@@ -217,6 +231,13 @@ void completionMatcher(const MatchContext& m, const LookupKey& q, const List& it
       s *= 1.25f;
     }
     out.push_back(Hit{e, s});
+  };
+  size_t begin = firstWithKey(items, q.folded.key);
+  size_t end = endOfPrefix(items, q.folded.key);
+  if (m.typedLen < 3 && !m.forced) {
+    forShortRows(items, begin, end, visit);  // the longer words would be dropped
+  } else {
+    for (size_t i = begin; i < end; ++i) visit(i);
   }
 }
 
@@ -259,13 +280,12 @@ template <typename List>
 void firstLetterMatcher(const MatchContext& m, const std::string& lowered, const List& items,
                         std::vector<Hit>& out) {
   std::string first = lowered.substr(0, 1);
-  size_t end = endOfPrefix(items, first);
-  for (size_t i = firstWithKey(items, first); i < end; ++i) {
+  forShortRows(items, firstWithKey(items, first), endOfPrefix(items, first), [&](size_t i) {
     WordView e = wordAt(items, i);
-    if (!isSingleChar(e.word) || e.pinyin.find(' ') != std::string_view::npos) continue;
+    if (!isSingleChar(e.word) || e.pinyin.find(' ') != std::string_view::npos) return;
     if (scoredLater(m, e)) {
       out.push_back(Hit{e, 0});
-      continue;
+      return;
     }
     float s = log10f(static_cast<float>(fusedCharFreq(m.domain, e.word, e.freq)) + 10.0f);
     if (e.type == kTypeName || e.type == kTypeLearned)
@@ -284,7 +304,7 @@ void firstLetterMatcher(const MatchContext& m, const std::string& lowered, const
         m.unfolded ? Dictionary::keyOf(e.pinyin, m.fuzzy) == lowered : keyAt(items, i) == lowered;
     if (exactKey) s *= 1.8f;
     out.push_back(Hit{e, s});
-  }
+  });
 }
 
 // The distinct words among the hits. Each keeps its first hit of the highest score, which is

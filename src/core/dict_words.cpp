@@ -184,6 +184,16 @@ void SystemWords::load(FileText text, const FuzzyOptions& fuzzy) {
   auto less = [this](const Row& a, const Row& b) { return rowLess(a, b); };
   if (!std::is_sorted(rows_.begin(), rows_.end(), less))
     std::sort(rows_.begin(), rows_.end(), less);
+  indexShortRows();
+}
+
+void SystemWords::indexShortRows() {
+  shortRows_.clear();
+  for (size_t i = 0; i < rows_.size(); ++i) {
+    const Row& r = rows_[i];
+    size_t wordLen = r.rare == 0 ? r.wordLen : rare_[r.rare - 1].wordLen;
+    if (wordLen <= kShortWord) shortRows_.push_back(static_cast<uint32_t>(i));
+  }
 }
 
 void SystemWords::add(std::string_view word, std::string_view pinyin, uint32_t freq, uint8_t type,
@@ -208,6 +218,7 @@ void SystemWords::add(std::string_view word, std::string_view pinyin, uint32_t f
   auto at = std::upper_bound(rows_.begin(), rows_.end(), r,
                              [this](const Row& a, const Row& b) { return rowLess(a, b); });
   rows_.insert(at, r);
+  indexShortRows();
 }
 
 void SystemWords::clear() {
@@ -216,6 +227,7 @@ void SystemWords::clear() {
   keys_.clear();
   rows_.clear();
   rare_.clear();
+  shortRows_.clear();
 }
 
 size_t SystemWords::lowerBound(std::string_view key) const {

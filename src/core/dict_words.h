@@ -82,6 +82,10 @@ class SystemWords {
   }
   // The first row whose key is not less than key.
   size_t lowerBound(std::string_view key) const;
+  // The rows whose word is at most kShortWord bytes (one character at most), in order: an
+  // input of one or two letters lists single characters only, and walks just these.
+  static constexpr size_t kShortWord = 4;
+  const std::vector<uint32_t>& shortRows() const { return shortRows_; }
 
  private:
   // Most words are short and carry no more than a freq: their row is all there is. The
@@ -123,11 +127,13 @@ class SystemWords {
   // Two runs may be parsed at once: each writes only its own rows and keys.
   void parseRun(Run& run, const FuzzyOptions& fuzzy);
   bool rowLess(const Row& a, const Row& b) const;
+  void indexShortRows();
 
   FileText text_;
   std::vector<char, BulkAllocator<char>> keys_;
   std::vector<Row, BulkAllocator<Row>> rows_;
   std::vector<Rare> rare_;
+  std::vector<uint32_t> shortRows_;
   ContentStamp stamp_;
 };
 

@@ -139,7 +139,7 @@ TEST(DictLoad, CompactListMatchesLineReader) {
       "中\tzhong\t5",  // no line end at all
       "国\tguo\t3\r\n中国\tzhong guo\t9\r\n",
       "乙\tzan\t30\n甲\tzhang\t10\n丁\tzang\t30\n丙\tan\t1\n",  // out of order, ties
-      "五列\twu lie\t100\t5\t4\n六列\tliu lie\t7\t-9\t2\t1\textra\n空\t \t5\n",
+      "五列\twu lie\t100\t5\t4\n六列\tliu lie\t7\t-9\t2\t1\textra\n空\t \t5\n丁\tding\t3\t7\n",
       longWord + "\t" + std::string(2000, 'a') + " ba\t1\n长\tchang\t2\n",
   };
   TempDir dir;
@@ -160,6 +160,11 @@ TEST(DictLoad, CompactListMatchesLineReader) {
       EXPECT_EQ(v.cat, e.cat);
       EXPECT_EQ(v.lastUsed, e.lastUsed);
     }
+    std::vector<uint32_t> shortRows;  // words of one character at most
+    for (size_t i = 0; i < items.size(); ++i)
+      if (items[i].entry.word.size() <= SystemWords::kShortWord)
+        shortRows.push_back(static_cast<uint32_t>(i));
+    EXPECT_EQ(words.shortRows(), shortRows) << text;
   }
 }
 
@@ -173,6 +178,7 @@ TEST(DictLoad, CompactListAddKeepsOrderAndLookup) {
   std::vector<std::string> order;
   for (size_t i = 0; i < words.size(); ++i) order.emplace_back(words.at(i).word);
   EXPECT_EQ(order, (std::vector<std::string>{"啊", "种", "中", "钟"}));
+  EXPECT_EQ(words.shortRows(), (std::vector<uint32_t>{0, 1, 2, 3}));
   EXPECT_EQ(words.lowerBound("zong"), 1u);
   EXPECT_EQ(words.lowerBound("zz"), 4u);
   EXPECT_EQ(words.lowerBound(""), 0u);
