@@ -307,13 +307,11 @@ void firstLetterMatcher(const MatchContext& m, const std::string& lowered, const
   });
 }
 
-// The distinct words among the hits. Each keeps its first hit of the highest score, which is
-// where the ranking puts it, and notes whether another hit of that score shows differently
-// (another reading, a user copy): which of such equals leads depends on the library sort.
+// The distinct words among the hits. Each keeps its first hit of the highest score: of equal
+// hits (another reading, a user copy) the one found first stands for the word.
 struct WordGroup {
   uint32_t best;
   bool single;
-  bool tied;
 };
 
 // A word's first eight bytes as one number that orders as they do (zero padded).
@@ -323,11 +321,6 @@ uint64_t headOf(std::string_view w) {
   for (size_t k = 0; k < n; ++k)
     head |= static_cast<uint64_t>(static_cast<unsigned char>(w[k])) << (56 - 8 * k);
   return head;
-}
-
-bool showsAlike(const WordView& a, const WordView& b) {
-  return a.pinyin == b.pinyin && a.freq == b.freq && a.type == b.type && a.lastUsed == b.lastUsed &&
-         a.cat == b.cat;
 }
 
 struct WordGroups {
@@ -354,16 +347,10 @@ struct WordGroups {
       while (table[slot] != UINT32_MAX && !sameWord(table[slot])) slot = (slot + 1) & (slots - 1);
       if (table[slot] == UINT32_MAX) {
         table[slot] = static_cast<uint32_t>(groups.size());
-        groups.push_back({static_cast<uint32_t>(i), isSingleChar(w), false});
+        groups.push_back({static_cast<uint32_t>(i), isSingleChar(w)});
       } else {
         WordGroup& g = groups[table[slot]];
-        const Hit& b = hits[g.best];
-        if (h.score > b.score) {
-          g.best = static_cast<uint32_t>(i);
-          g.tied = false;
-        } else if (h.score == b.score && !showsAlike(h.entry, b.entry)) {
-          g.tied = true;
-        }
+        if (h.score > hits[g.best].score) g.best = static_cast<uint32_t>(i);
       }
       groupOf[i] = table[slot];
     }
@@ -408,12 +395,11 @@ struct RanksBefore {
 };
 
 // The one-syllable rule's exception: the best word spelling the whole input goes to the very
-// front when it beats every single character. Its reading is kept: the first hit of that
-// word and reading in the ranking stands first.
+// front when it beats every single character. Its reading is kept: the first best hit of
+// that word and reading stands first.
 struct Promotion {
   bool active = false;
   uint32_t hit = 0;
-  bool tied = false;  // equal hits of that word and reading that show differently
 };
 
 Promotion promotionOf(const std::vector<Hit>& hits, const WordGroups& groups, bool singleSyllable,
@@ -436,13 +422,7 @@ Promotion promotionOf(const std::vector<Hit>& hits, const WordGroups& groups, bo
   for (size_t i = 0; i < hits.size(); ++i) {
     const WordView& e = hits[i].entry;
     if (e.word != best->entry.word || e.pinyin != best->entry.pinyin) continue;
-    const Hit& lead = hits[p.hit];
-    if (hits[i].score > lead.score) {
-      p.hit = static_cast<uint32_t>(i);
-      p.tied = false;
-    } else if (hits[i].score == lead.score && !showsAlike(e, lead.entry)) {
-      p.tied = true;
-    }
+    if (hits[i].score > hits[p.hit].score) p.hit = static_cast<uint32_t>(i);
   }
   return p;
 }
@@ -499,33 +479,8 @@ class Selection {
   size_t run_ = 0;
 };
 
-// Every hit ranked: the exact order, ties between equal hits included, as one sort of all
-// of them in match order makes it.
-std::vector<uint32_t> keptByFullRanking(const std::vector<Hit>& hits, const WordGroups& groups,
-                                        const Promotion& promotion, bool singleSyllable,
-                                        size_t count) {
-  std::vector<RankKey> keys(hits.size());
-  for (uint32_t i = 0; i < hits.size(); ++i) keys[i] = rankKeyOf(hits, groups, i, singleSyllable);
-  std::sort(keys.begin(), keys.end(), RanksBefore{hits});
-  std::vector<uint32_t> order(keys.size());
-  for (size_t i = 0; i < order.size(); ++i) order[i] = keys[i].hit;
-  if (promotion.active) {
-    const WordView& lead = hits[promotion.hit].entry;
-    auto it = std::find_if(order.begin(), order.end(), [&](uint32_t i) {
-      return hits[i].entry.word == lead.word && hits[i].entry.pinyin == lead.pinyin;
-    });
-    if (it != order.end()) std::rotate(order.begin(), it, it + 1);
-  }
-  Selection sel(hits, groups, count);
-  for (uint32_t i : order) sel.offer(i);
-  sel.finish();
-  return std::move(sel.kept);
-}
-
-// The same selection from one hit per word: all single characters are kept, so they are all
-// ranked, but of the longer words only as many as the selection reaches. Empty when the hit
-// of a word it reaches is one of equals that show differently: then only the full ranking
-// can tell which of them leads.
+// The selection from one hit per word: all single characters are kept, so they are all
+// ranked, but of the longer words only as many as the selection reaches.
 std::vector<uint32_t> keptByWords(const std::vector<Hit>& hits, const WordGroups& groups,
                                   const Promotion& promotion, bool singleSyllable, size_t count) {
   uint32_t promotedGroup = promotion.active ? groups.groupOf[promotion.hit] : UINT32_MAX;
@@ -534,7 +489,6 @@ std::vector<uint32_t> keptByWords(const std::vector<Hit>& hits, const WordGroups
   for (uint32_t g = 0; g < groups.groups.size(); ++g) {
     const WordGroup& wg = groups.groups[g];
     if (g == promotedGroup) continue;
-    if (wg.single && wg.tied) return {};
     (wg.single ? singles : multis).push_back(rankKeyOf(hits, groups, wg.best, singleSyllable));
   }
   RanksBefore before{hits};
@@ -562,10 +516,6 @@ std::vector<uint32_t> keptByWords(const std::vector<Hit>& hits, const WordGroups
     }
     for (; s < singles.size(); ++s) sel.offer(singles[s].hit);
     sel.finish();
-    // Which of equal hits stands for a word the selection looked at can change the list, even
-    // when the word is not kept (a name held back where a learned word would be taken).
-    for (size_t m = 0; m < ranked; ++m)
-      if (groups.groups[groups.groupOf[multis[m].hit]].tied) return {};
     return std::move(sel.kept);
   }
 }
@@ -574,10 +524,7 @@ void rankAndSelect(const std::vector<Hit>& hits, bool singleSyllable, const std:
                    size_t count, std::vector<Candidate>& out) {
   WordGroups groups(hits);
   Promotion promotion = promotionOf(hits, groups, singleSyllable, lowered);
-  std::vector<uint32_t> kept;
-  if (!promotion.tied) kept = keptByWords(hits, groups, promotion, singleSyllable, count);
-  if (kept.empty() && !hits.empty())
-    kept = keptByFullRanking(hits, groups, promotion, singleSyllable, count);
+  std::vector<uint32_t> kept = keptByWords(hits, groups, promotion, singleSyllable, count);
   out.reserve(kept.size());
   for (uint32_t i : kept) appendCandidate(out, hits[i].entry, hits[i].score);
 }
