@@ -14,6 +14,7 @@
 #include <functional>
 #include <limits>
 #include <string_view>
+#include <type_traits>
 #include <unordered_set>
 
 #include "core/dict.h"
@@ -67,6 +68,8 @@ struct Span {
   std::vector<Entry> user;
   std::vector<Edge> edges;
 };
+// The edges view the copies in user: growing the lattice must move spans, never copy them.
+static_assert(std::is_nothrow_move_constructible_v<Span>);
 
 // An edge searched from a position, with its score and end kept beside it: an edge of a
 // rebuilt span must not be read, but these still place it in the order of the list.
