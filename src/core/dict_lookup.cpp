@@ -46,10 +46,6 @@ struct MatchContext {
   int64_t now;
 };
 
-bool startsWith(std::string_view s, std::string_view prefix) {
-  return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
-}
-
 // One past the last row whose key begins with prefix: the rows of a prefix are one stretch
 // of the sorted list, so its end is found once instead of comparing every row.
 template <typename List>
@@ -168,7 +164,7 @@ Spelling spellingOf(const MatchContext& m, std::string_view key, std::string_vie
                     const std::string& spelled, bool whole) {
   if (!m.unfolded) return {true, key.size()};
   std::string own = Dictionary::keyOf(pinyin, m.fuzzy);
-  bool agrees = whole ? own == spelled : startsWith(own, spelled);
+  bool agrees = whole ? own == spelled : own.starts_with(spelled);
   return {agrees, own.size()};
 }
 
@@ -652,7 +648,7 @@ void Dictionary::lookupInitial(const std::string& input, std::vector<Candidate>&
 
   int64_t now = static_cast<int64_t>(std::time(nullptr));
   for (auto it = initialIndex.lower_bound(letters);
-       it != initialIndex.end() && startsWith(it->first, letters); ++it) {
+       it != initialIndex.end() && it->first.starts_with(letters); ++it) {
     float cover =
         static_cast<float>(letters.size()) * 0.5f / static_cast<float>(it->first.size()) + 0.5f;
     for (const Entry& e : it->second) {

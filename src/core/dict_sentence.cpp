@@ -175,10 +175,6 @@ std::string_view firstSylOf(std::string_view pinyin) {
   return pinyin.substr(0, pinyin.find(' '));
 }
 
-bool startsWith(std::string_view s, std::string_view prefix) {
-  return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
-}
-
 // Score of a word placed on len input syllables of an n-syllable input.
 float edgeScore(const WordView& e, size_t len, bool wholeInput) {
   float l = std::log10(static_cast<float>(e.freq) + 1.0f);
@@ -237,7 +233,7 @@ bool userMatches(const Dictionary& dict, size_t len, const FuzzyOptions& fuzzy, 
   s.userMatches.clear();
   const std::vector<Dictionary::Item>& items = dict.userItems;
   size_t i = firstWithKey(items, s.key);
-  if (i == items.size() || !startsWith(keyAt(items, i), s.key)) return false;
+  if (i == items.size() || !keyAt(items, i).starts_with(s.key)) return false;
   for (; i < items.size() && keyAt(items, i) == s.key; ++i) {
     WordView e = wordAt(items, i);
     if (fitsSpan(e, len, fuzzy, s.spelledKey)) s.userMatches.push_back(e);

@@ -26,10 +26,6 @@ constexpr std::string_view kIdeographicComma = "\u3001";
 constexpr int kMaxDecorations = 8;
 constexpr size_t kMaxChangeLines = 200;
 
-bool startsWith(const std::string& s, std::string_view prefix) {
-  return s.compare(0, prefix.size(), prefix) == 0;
-}
-
 std::string replaceAll(const std::string& s, std::string_view from, char to) {
   std::string out;
   out.reserve(s.size());
@@ -54,9 +50,9 @@ bool stripDecoration(std::string& t) {
   size_t drop = 0;
   if (t[0] == '-' || t[0] == '*') {
     drop = 1;
-  } else if (startsWith(t, kBullet)) {
+  } else if (t.starts_with(kBullet)) {
     drop = kBullet.size();
-  } else if (startsWith(t, kMiddleDot)) {
+  } else if (t.starts_with(kMiddleDot)) {
     drop = kMiddleDot.size();
   } else {
     size_t digits = 0;
@@ -135,7 +131,7 @@ std::string cleanNameLine(const std::string& line) {
   std::string t = trimWs(line);
   for (int pass = 0; pass < kMaxDecorations; ++pass) {
     if (t.empty()) return {};
-    if (t[0] == '#' || startsWith(t, "//")) return {};
+    if (t[0] == '#' || t.starts_with("//")) return {};
     if (!stripDecoration(t)) break;
   }
   if (t.empty()) return {};
