@@ -10,6 +10,7 @@
 #include <ctime>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -69,7 +70,8 @@ std::string firstChoiceText(kavri::Engine& eng) {
 int main(int argc, char** argv) {
   std::string dataDir = argc > 1 ? argv[1] : KAVRI_SOURCE_DATA_DIR;
   std::string corpus = argc > 2 ? argv[2] : KAVRI_CORPUS;
-  kavri::Engine& eng = kavri::g_eng;
+  const auto engine = std::make_unique<kavri::Engine>();
+  kavri::Engine& eng = *engine;
 
   auto t0 = Clock::now();
   std::clock_t c0 = std::clock();

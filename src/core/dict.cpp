@@ -13,8 +13,6 @@
 
 namespace kavri {
 
-BigramTable g_bigram;
-
 namespace {
 
 constexpr float kUserListWeight = 2.5f;
@@ -58,15 +56,15 @@ void matchList(const List& items, const std::string& key, float weight,
 }
 
 // Adjacent character pairs of the words, each with the highest freq of a word holding it.
-void buildBigrams(const SystemWords& items) {
-  g_bigram.clear();
-  g_bigram.reserve(items.size());
+void buildBigrams(const SystemWords& items, BigramTable& bigram) {
+  bigram.clear();
+  bigram.reserve(items.size());
   std::vector<std::pair<std::string_view, uint32_t>> batch;
   constexpr size_t kBatch = 4096;
   batch.reserve(kBatch + 64);
   for (size_t i = 0; i < items.size(); ++i) {
     if (batch.size() >= kBatch) {
-      g_bigram.raiseAll(batch);
+      bigram.raiseAll(batch);
       batch.clear();
     }
     WordView e = items.at(i);
@@ -81,7 +79,7 @@ void buildBigrams(const SystemWords& items) {
       p += l;
     }
   }
-  g_bigram.raiseAll(batch);
+  bigram.raiseAll(batch);
 }
 
 }  // namespace
@@ -182,7 +180,7 @@ bool Dictionary::loadSystem(const std::string& path) {
   if (systemItems.empty()) return false;
 
   // The pair table is only read by edit mode: it is built beside the other tables.
-  SideTask bigrams([this] { buildBigrams(systemItems); });
+  SideTask bigrams([this] { buildBigrams(systemItems, bigram); });
 
   sumDomainFreqs(
       systemItems.size(), [this](size_t i) { return systemItems.at(i); }, domainCharFreq);

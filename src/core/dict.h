@@ -48,6 +48,9 @@ class Dictionary {
   std::unordered_map<std::string, std::string> properPinyin;
   // Stroke letters (in strokeText) and the character's index in systemItems.
   std::vector<std::pair<std::string_view, uint32_t>> strokeIndex;
+  // Adjacent character pairs inside system words, each with the highest freq of such a
+  // word; filled by loadSystem, read by the constrained decoder's word weight.
+  BigramTable bigram;
   FileText strokeText;
   std::unordered_map<uint64_t, char> radicalInitials;  // by radicalKey of the character
   std::unordered_map<std::string, uint32_t> sylFreqs;
@@ -79,6 +82,8 @@ class Dictionary {
 
   // User dictionary store.
   bool loadUser(const std::string& path);
+  // The text of user_dict.txt for the current list, and its safe write.
+  std::string userFileText() const;
   bool saveUser(const std::string& path) const;
   void sortUser();
   void learn(const Entry& entry, int64_t now);
@@ -130,10 +135,6 @@ class Dictionary {
   bool renameName(const std::string& oldWord, const std::string& newWord,
                   const std::string& pinyin);
 };
-
-// Adjacent character pairs inside system words, each with the highest freq of such a word;
-// filled by Dictionary::loadSystem, read by the constrained decoder's word weight.
-extern BigramTable g_bigram;
 
 // A single character's frequency raised part of the way towards its domain frequency.
 uint32_t fusedCharFreq(const std::unordered_map<std::string, uint32_t>& domainCharFreq,

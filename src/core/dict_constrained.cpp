@@ -15,9 +15,9 @@ constexpr float kContextWeight = 1.3f;
 constexpr float kInPlaceBonus = 1000.0f;  // the character already there always comes first
 
 // Weight of a two-character string as a pair inside system words; 0 for anything else.
-float wordWeight(const std::string& s) {
+float wordWeight(const BigramTable& bigram, const std::string& s) {
   if (s.size() <= 5) return 0.0f;
-  const uint32_t* f = g_bigram.find(s);
+  const uint32_t* f = bigram.find(s);
   if (!f) return 0.0f;
   return std::log10(static_cast<float>(*f) + 10.0f);
 }
@@ -75,10 +75,10 @@ void Dictionary::decodeWithConstraint(const std::string& input, const FuzzyOptio
     c.learned = false;
     c.noLearn = false;
     float bonus = 0;
-    if (!l2.empty()) bonus += wordWeight(l2 + w);
-    if (!l1.empty()) bonus += wordWeight(l1 + w);
-    if (!r1.empty()) bonus += wordWeight(w + r1);
-    if (!r2.empty()) bonus += wordWeight(w + r2);
+    if (!l2.empty()) bonus += wordWeight(bigram, l2 + w);
+    if (!l1.empty()) bonus += wordWeight(bigram, l1 + w);
+    if (!r1.empty()) bonus += wordWeight(bigram, w + r1);
+    if (!r2.empty()) bonus += wordWeight(bigram, w + r2);
     c.score += kContextWeight * bonus;
     if (!cur.empty() && c.word.compare(left.size(), cur.size(), cur) == 0) c.score += kInPlaceBonus;
     work.push_back(std::move(c));

@@ -84,6 +84,10 @@ bool Dictionary::loadUser(const std::string& path) {
 }
 
 bool Dictionary::saveUser(const std::string& path) const {
+  return writeFileSafely(path, userFileText());
+}
+
+std::string Dictionary::userFileText() const {
   std::string out;
   out.reserve(64 + userItems.size() * 48);
   out += kHeader;
@@ -103,7 +107,7 @@ bool Dictionary::saveUser(const std::string& path) const {
     appendDecimal(out, e.cat);
     out += '\n';
   }
-  return writeFileSafely(path, out);
+  return out;
 }
 
 void Dictionary::sortUser() {

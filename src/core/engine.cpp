@@ -11,8 +11,6 @@
 
 namespace kavri {
 
-Engine g_eng;
-
 namespace {
 
 std::string lettersOnly(const std::string& s) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,22 @@ namespace kavri {
 struct Settings : FuzzyOptions {
   bool load(const std::string& path);
   bool save(const std::string& path) const;
+  std::string text() const;  // the contents of settings.ini
 };
+
+// What one save of the user data writes, taken on the engine's thread so that the writing
+// itself can happen anywhere.
+struct UserDataSave {
+  std::string userPath;
+  std::string userText;
+  bool writeUser = false;  // false: the user dictionary file must be left alone
+  std::string settingsPath;
+  std::string settingsText;
+};
+
+// Writes a save; true when the user dictionary was written (or was to be left alone) and
+// settings.ini was written.
+bool writeUserData(const UserDataSave& save);
 
 class Engine {
  public:
@@ -87,8 +103,11 @@ class Engine {
   void endRadicalFilter();
   bool removeLearnedCandidate(size_t index);
 
-  // Settings, persistence and sync merge.
+  // Settings, persistence and sync merge. persistUserData writes at once; prepareSave and
+  // noteSaved are its two halves for a writer on another thread.
   void persistUserData();
+  std::optional<UserDataSave> prepareSave();
+  void noteSaved(bool userFileWritten);
   uint64_t userDictFileSize() const;
   int userDictPinyinRev() const;
   void mergeSyncConflicts();
@@ -101,8 +120,6 @@ class Engine {
   bool renameName(const std::string& oldName, const std::string& newName, bool asPerson,
                   std::string* err);
 };
-
-extern Engine g_eng;
 
 // The name on one line of a pasted names list, without numbering, bullets, further columns
 // and quotes; empty for blank, comment and header lines and lines without a CJK ideograph.

@@ -62,16 +62,38 @@ bool Settings::load(const std::string& path) {
 }
 
 bool Settings::save(const std::string& path) const {
+  return writeFileSafely(path, text());
+}
+
+std::string Settings::text() const {
   std::string out = "flat_rising=";
   out += flatRising ? '1' : '0';
   out += "\nnasal=";
   out += nasal ? '1' : '0';
   out += '\n';
-  return writeFileSafely(path, out);
+  return out;
+}
+
+bool writeUserData(const UserDataSave& save) {
+  const bool user = !save.writeUser || writeFileSafely(save.userPath, save.userText);
+  const bool settingsOk = writeFileSafely(save.settingsPath, save.settingsText);
+  return user && settingsOk;
 }
 
 void Engine::persistUserData() {
-  if (!loaded) return;
+  if (std::optional<UserDataSave> save = prepareSave()) {
+    const bool userWritten = save->writeUser && writeFileSafely(save->userPath, save->userText);
+    noteSaved(userWritten);
+    writeFileSafely(save->settingsPath, save->settingsText);
+  }
+}
+
+void Engine::noteSaved(bool userFileWritten) {
+  if (userFileWritten) dict.userFileKnown = true;
+}
+
+std::optional<UserDataSave> Engine::prepareSave() {
+  if (!loaded) return std::nullopt;
   std::string userPath = userDir + "/user_dict.txt";
   // A file that could not be read at start-up still holds words this run never saw: take
   // them in first, and leave the file alone for as long as it stays unreadable.
@@ -80,10 +102,15 @@ void Engine::persistUserData() {
     dict.mergeUserFile(userPath, &complete);
     if (complete) dict.userFileUnread = false;
   }
+  UserDataSave save;
+  save.settingsPath = userDir + "/settings.ini";
+  save.settingsText = settings.text();
   if (dict.userItems.empty() && !dict.userFileKnown && userDictFileSize() > kEmptySaveGuardBytes)
-    return;
-  if (!dict.userFileUnread && dict.saveUser(userPath)) dict.userFileKnown = true;
-  settings.save(userDir + "/settings.ini");
+    return std::nullopt;
+  save.userPath = std::move(userPath);
+  save.writeUser = !dict.userFileUnread;
+  if (save.writeUser) save.userText = dict.userFileText();
+  return save;
 }
 
 uint64_t Engine::userDictFileSize() const {

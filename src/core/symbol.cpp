@@ -11,13 +11,7 @@
 namespace kavri {
 namespace {
 
-struct SymbolEntry {
-  std::string pinyin;
-  std::string initials;
-  std::string text;
-  std::string name;
-  int32_t weight = 0;
-};
+using SymbolEntry = Symbols::Entry;
 
 // Working record of one query: the matching entry, its score and the key that matched.
 struct Acc {
@@ -30,13 +24,6 @@ constexpr int32_t kScorePrefixPinyin = 100;
 constexpr int32_t kScoreExactPinyin = 1100;
 constexpr int32_t kScorePrefixInitials = 50;
 constexpr int32_t kScoreExactInitials = 550;
-
-std::vector<SymbolEntry> s_entries;
-std::unordered_set<std::string> s_glyphs;
-std::vector<SymbolHit> s_hits;
-std::string s_input;
-bool s_mode = false;
-bool s_loaded = false;
 
 bool isLowerWord(std::string_view s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= 'a' && c <= 'z'; });
@@ -86,29 +73,17 @@ bool parseLine(std::string_view line, SymbolEntry& out) {
   return true;
 }
 
-void readEntries(std::istream& in) {
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty() || line[0] == '#') continue;
-    SymbolEntry entry;
-    if (!parseLine(line, entry)) continue;
-    s_glyphs.insert(entry.text);
-    s_entries.push_back(std::move(entry));
-  }
-}
-
-bool scoreEntry(const SymbolEntry& e, Acc& acc) {
+bool scoreEntry(const SymbolEntry& e, const std::string& input, Acc& acc) {
   acc = Acc{&e, 0, &e.pinyin};
-  if (!s_input.empty()) {
+  if (!input.empty()) {
     bool matched = false;
-    if (e.pinyin.starts_with(s_input)) {
-      acc.score = e.pinyin.size() == s_input.size() ? kScoreExactPinyin : kScorePrefixPinyin;
+    if (e.pinyin.starts_with(input)) {
+      acc.score = e.pinyin.size() == input.size() ? kScoreExactPinyin : kScorePrefixPinyin;
       matched = true;
     }
-    if (e.initials.starts_with(s_input)) {
+    if (e.initials.starts_with(input)) {
       int32_t score =
-          e.initials.size() == s_input.size() ? kScoreExactInitials : kScorePrefixInitials;
+          e.initials.size() == input.size() ? kScoreExactInitials : kScorePrefixInitials;
       if (!matched || score > acc.score) acc = Acc{&e, score, &e.initials};
       matched = true;
     }
@@ -118,100 +93,92 @@ bool scoreEntry(const SymbolEntry& e, Acc& acc) {
   return true;
 }
 
-void requery() {
-  std::vector<Acc> matches;
-  for (const SymbolEntry& e : s_entries) {
-    Acc acc{};
-    if (scoreEntry(e, acc)) matches.push_back(acc);
-  }
-  std::stable_sort(matches.begin(), matches.end(),
-                   [](const Acc& a, const Acc& b) { return a.score > b.score; });
-  s_hits.clear();
-  std::unordered_set<std::string_view> seen;
-  for (const Acc& m : matches) {
-    if (!seen.insert(m.entry->text).second) continue;
-    s_hits.push_back(SymbolHit{m.entry->text, m.entry->name, *m.key, m.score});
+}  // namespace
+
+void Symbols::readEntries(std::istream& in) {
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line[0] == '#') continue;
+    SymbolEntry entry;
+    if (!parseLine(line, entry)) continue;
+    glyphs_.insert(entry.text);
+    entries_.push_back(std::move(entry));
   }
 }
 
-}  // namespace
+void Symbols::requery() {
+  std::vector<Acc> matches;
+  for (const SymbolEntry& e : entries_) {
+    Acc acc{};
+    if (scoreEntry(e, input_, acc)) matches.push_back(acc);
+  }
+  std::stable_sort(matches.begin(), matches.end(),
+                   [](const Acc& a, const Acc& b) { return a.score > b.score; });
+  hits_.clear();
+  std::unordered_set<std::string_view> seen;
+  for (const Acc& m : matches) {
+    if (!seen.insert(m.entry->text).second) continue;
+    hits_.push_back(SymbolHit{m.entry->text, m.entry->name, *m.key, m.score});
+  }
+}
 
-bool symbolLoad(const std::string& dataDir) {
-  s_entries.clear();
-  s_glyphs.clear();
-  s_hits.clear();
-  s_input.clear();
-  s_mode = false;
-  s_loaded = false;
+bool Symbols::symbolLoad(const std::string& dataDir) {
+  entries_.clear();
+  glyphs_.clear();
+  hits_.clear();
+  input_.clear();
+  mode_ = false;
+  loaded_ = false;
   std::string utf8Path = dataDir + "/symbols.txt";
   std::ifstream in(std::filesystem::path(std::u8string(utf8Path.begin(), utf8Path.end())),
                    std::ios::binary);
   if (!in) return false;
   readEntries(in);
-  s_loaded = !s_entries.empty();
-  if (s_loaded) requery();
-  return s_loaded;
+  loaded_ = !entries_.empty();
+  if (loaded_) requery();
+  return loaded_;
 }
 
-bool symbolLoaded() {
-  return s_loaded;
-}
-size_t symbolEntryCount() {
-  return s_entries.size();
-}
-size_t symbolGlyphCount() {
-  return s_glyphs.size();
-}
-
-void symbolBegin() {
-  if (!s_loaded) return;
-  s_mode = true;
-  s_input.clear();
+void Symbols::symbolBegin() {
+  if (!loaded_) return;
+  mode_ = true;
+  input_.clear();
   requery();
 }
 
-bool symbolAdd(char c) {
-  if (!s_mode || c < 'a' || c > 'z' || s_input.size() >= kSymbolInputMax) return false;
-  s_input.push_back(c);
+bool Symbols::symbolAdd(char c) {
+  if (!mode_ || c < 'a' || c > 'z' || input_.size() >= kSymbolInputMax) return false;
+  input_.push_back(c);
   requery();
   return true;
 }
 
-bool symbolBack() {
-  if (!s_mode || s_input.empty()) return false;
-  s_input.pop_back();
+bool Symbols::symbolBack() {
+  if (!mode_ || input_.empty()) return false;
+  input_.pop_back();
   requery();
-  return !s_input.empty();
+  return !input_.empty();
 }
 
-void symbolEnd() {
-  s_mode = false;
-  s_input.clear();
-  s_hits.clear();
+void Symbols::symbolEnd() {
+  mode_ = false;
+  input_.clear();
+  hits_.clear();
 }
 
-bool symbolMode() {
-  return s_mode && s_loaded;
-}
-const std::string& symbolInput() {
-  return s_input;
-}
-size_t symbolCount() {
-  return s_hits.size();
-}
-
-const SymbolHit& symbolHit(size_t i) {
+const SymbolHit& Symbols::symbolHit(size_t i) const {
   static const SymbolHit kEmpty;
-  return i < s_hits.size() ? s_hits[i] : kEmpty;
+  return i < hits_.size() ? hits_[i] : kEmpty;
 }
 
-std::string symbolItem(size_t i) {
-  if (i >= s_hits.size()) return {};
-  return s_hits[i].text + " " + s_hits[i].name;
+std::string Symbols::symbolItem(size_t i) const {
+  if (i >= hits_.size()) return {};
+  return hits_[i].text + " " + hits_[i].name;
 }
 
-std::string symbolCommit(size_t i) {
-  return i < s_hits.size() ? s_hits[i].text : std::string();
+std::string Symbols::symbolCommit(size_t i) const {
+  return i < hits_.size() ? hits_[i].text : std::string();
 }
 
 }  // namespace kavri

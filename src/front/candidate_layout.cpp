@@ -140,16 +140,37 @@ WideText topRowText(const Layout& layout, const CandView& view) {
   return row;
 }
 
+CandSnapshot snapshotOf(const CandView& view, int page) {
+  CandSnapshot snap;
+  snap.layout.page = page;
+  rebuildLayout(snap.layout, view);
+  snap.topRow = topRowText(snap.layout, view);
+  snap.hint = modeHint(view);
+  snap.editMode = view.editMode;
+  return snap;
+}
+
 std::vector<PaintItem> paintPlan(const Layout& layout, const CandView& view, const CandMetrics& m,
                                  const TextMeasurer& tm, int clientRight, int pageBoxW) {
+  CandSnapshot snap;
+  snap.layout = layout;
+  snap.topRow = topRowText(layout, view);
+  snap.hint = modeHint(view);
+  snap.editMode = view.editMode;
+  return paintPlan(snap, m, tm, clientRight, pageBoxW);
+}
+
+std::vector<PaintItem> paintPlan(const CandSnapshot& snap, const CandMetrics& m,
+                                 const TextMeasurer& tm, int clientRight, int pageBoxW) {
+  const Layout& layout = snap.layout;
   std::vector<PaintItem> items;
   PaintItem top;
-  top.text = topRowText(layout, view);
+  top.text = snap.topRow;
   top.font = CandFont::pinyin;
-  top.color = view.editMode ? kColTopRowEdit : kColTopRow;
+  top.color = snap.editMode ? kColTopRowEdit : kColTopRow;
   top.x = m.pad;
   top.y = m.scale(4);
-  const WideText hint = modeHint(view);
+  const WideText& hint = snap.hint;
   const int topWidth = hint.empty() ? 0 : tm.textWidth(top.text, CandFont::pinyin);
   items.push_back(top);
 

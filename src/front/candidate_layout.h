@@ -75,6 +75,18 @@ struct Layout {
   int pageCount = 1;
 };
 
+// Everything the window needs to draw one state, copied out of the session: the window
+// keeps it and paints it without asking anything back.
+struct CandSnapshot {
+  Layout layout;    // texts of the current page, the page and the page count
+  WideText topRow;  // the top row as drawn
+  WideText hint;    // the red mode hint, empty when none applies
+  bool editMode = false;
+};
+
+// The snapshot of `view` on `page` (clamped into range).
+CandSnapshot snapshotOf(const CandView& view, int page);
+
 // Layout sizes in device pixels for one DPI.
 struct CandMetrics {
   int dpi = 96;
@@ -124,6 +136,9 @@ std::vector<PaintItem> paintPlan(const Layout& layout, const CandView& view, con
 
 // The page after turning by delta with wrap-around, or -1 when nothing would change.
 int turnedPage(const Layout& layout, int delta);
+
+std::vector<PaintItem> paintPlan(const CandSnapshot& snap, const CandMetrics& m,
+                                 const TextMeasurer& tm, int clientRight, int pageBoxW);
 
 // Page turn for a released click at client (x, y): +1, -1 or 0. Clicks never choose.
 int clickPageDelta(const Layout& layout, int x, int y, int clientRight, int pageBoxW, int lineH);

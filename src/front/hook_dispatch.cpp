@@ -1,7 +1,7 @@
 // Key dispatch: the modifier bookkeeping, the Shift tap, the Alt sequence and one key
 // table per input state. Each table is a run of early returns in the order its keys are
 // tested; "then as the state beneath" re-enters byState once the mode has ended.
-#include "front/hook_dispatch.h"
+#include "front/hook_session.h"
 
 #include <cstdio>
 
@@ -33,48 +33,50 @@ char letterOf(uint32_t key) {
 
 }  // namespace
 
-KeyAction KeyDispatch::handle(const KeyEvent& ev) {
-  if (ev.injected) return KeyAction::pass;
-  if (!ev.down) return keyUp(ev.vk);
-  if (isShift(ev.vk)) return shiftKeyDown(ev.vk);
+Reply InputSession::handle(const KeyEvent& ev) {
+  beginReply();
+  ev_ = ev;
+  if (ev.injected) return finishReply(KeyAction::pass);
+  if (!ev.down) return finishReply(keyUp(ev.vk));
+  if (isShift(ev.vk)) return finishReply(shiftKeyDown(ev.vk));
   noteOtherKeyDown(ev.vk);
-  const KeyAction action = keyDown(ev);
+  const KeyAction action = keyDown();
   if (action == KeyAction::swallow) {
     s_.lastDigit = false;
   } else {
-    const bool numpadDigit = ev.vk >= vk::kNumpad0 && ev.vk <= vk::kNumpad9 && fe_.numLockOn();
-    s_.lastDigit = (isDigit09(ev.vk) && !fe_.shiftHeld()) || numpadDigit;
+    const bool numpadDigit = ev.vk >= vk::kNumpad0 && ev.vk <= vk::kNumpad9 && ev.numLock;
+    s_.lastDigit = (isDigit09(ev.vk) && !ev.shift) || numpadDigit;
   }
-  return action;
+  return finishReply(action);
 }
 
-void KeyDispatch::log(const char* what, uint32_t key) {
+void InputSession::log(const char* what, uint32_t key) {
   char line[64];
   std::snprintf(line, sizeof line, "%s vk=0x%02lX", what, static_cast<unsigned long>(key));
-  fe_.debugLog(line);
+  reply_.log.push_back(line);
 }
 
-KeyAction KeyDispatch::keyUp(uint32_t key) {
+KeyAction InputSession::keyUp(uint32_t key) {
   if (isAlt(key) && s_.altDown) {
     if (!s_.altUsed) {
       s_.altSeq = true;
       s_.altSeqTtl = kAltTapSeqMs;
-      s_.altSeqTick = fe_.nowMs();
-      fe_.debugLog("ALTSEQ begin by alt-tap");
+      s_.altSeqTick = ev_.timeMs;
+      reply_.log.push_back("ALTSEQ begin by alt-tap");
     }
     s_.altDown = false;
   }
   if (isShift(key) && (key == vk::kRShift) == s_.shiftIsRight) {
-    const bool tap = s_.shiftDown && !s_.shiftUsed &&
-                     fe_.nowMs() - s_.shiftTick <= kShiftTapMaxMs && !fe_.modifierHeld();
+    const bool tap = s_.shiftDown && !s_.shiftUsed && ev_.timeMs - s_.shiftTick <= kShiftTapMaxMs &&
+                     !ev_.modifier;
     if (tap) {
-      g_app.chineseMode = !g_app.chineseMode;
-      fe_.updateTrayTip();
-      if (!g_app.chineseMode) {
+      chineseMode_ = !chineseMode_;
+      reply_.modeChanged = true;
+      if (!chineseMode_) {
         // Leaving edit mode first: a reset alone would keep its flag for the next input.
-        if (g_eng.editMode) g_eng.endEditKeepRaw();
-        g_eng.reset();
-        fe_.candHide();
+        if (eng_.editMode) eng_.endEditKeepRaw();
+        eng_.reset();
+        hide();
       }
     }
     s_.shiftDown = false;
@@ -82,11 +84,11 @@ KeyAction KeyDispatch::keyUp(uint32_t key) {
   return KeyAction::pass;
 }
 
-KeyAction KeyDispatch::shiftKeyDown(uint32_t key) {
+KeyAction InputSession::shiftKeyDown(uint32_t key) {
   if (!s_.shiftDown) {
     s_.shiftDown = true;
     s_.shiftUsed = false;
-    s_.shiftTick = fe_.nowMs();
+    s_.shiftTick = ev_.timeMs;
     s_.shiftIsRight = key == vk::kRShift;
   }
   if (s_.altDown) s_.altUsed = true;
@@ -94,7 +96,7 @@ KeyAction KeyDispatch::shiftKeyDown(uint32_t key) {
   return KeyAction::pass;
 }
 
-void KeyDispatch::noteOtherKeyDown(uint32_t key) {
+void InputSession::noteOtherKeyDown(uint32_t key) {
   if (s_.shiftDown) s_.shiftUsed = true;
   if (isAlt(key)) {
     if (!s_.altDown) {
@@ -106,34 +108,36 @@ void KeyDispatch::noteOtherKeyDown(uint32_t key) {
   }
 }
 
-KeyAction KeyDispatch::keyDown(const KeyEvent& ev) {
+KeyAction InputSession::keyDown() {
+  const KeyEvent& ev = ev_;
   if (s_.altSeq) {
-    if (fe_.nowMs() - s_.altSeqTick <= s_.altSeqTtl) return altSequenceKey(ev);
+    if (ev_.timeMs - s_.altSeqTick <= s_.altSeqTtl) return altSequenceKey();
     s_.altSeq = false;
   }
   if (ev.altDown) {
     if (isLetter(ev.vk) || isDigit09(ev.vk)) {
       s_.altSeq = true;
       s_.altSeqTtl = kAltKeySeqMs;
-      s_.altSeqTick = fe_.nowMs();
+      s_.altSeqTick = ev_.timeMs;
       s_.altUsed = true;
       log("ALTSEQ begin", ev.vk);
     }
     return KeyAction::pass;
   }
   // Capitals go to the application as typed, after whatever was being composed.
-  if (isLetter(ev.vk) && (fe_.shiftHeld() || fe_.capsLockOn())) {
-    endInputForRawKey(fe_);
+  if (isLetter(ev.vk) && (ev_.shift || ev_.capsLock)) {
+    endInputForRawKey();
     return KeyAction::pass;
   }
   return byState(ev.vk);
 }
 
-KeyAction KeyDispatch::altSequenceKey(const KeyEvent& ev) {
+KeyAction InputSession::altSequenceKey() {
+  const KeyEvent& ev = ev_;
   if (isLetter(ev.vk) || isDigit09(ev.vk)) {
-    s_.altSeqTick = fe_.nowMs();
+    s_.altSeqTick = ev_.timeMs;
     log("ALTSEQ pass", ev.vk);
-    endInputForRawKey(fe_);
+    endInputForRawKey();
     return KeyAction::pass;
   }
   s_.altSeq = false;
@@ -142,103 +146,103 @@ KeyAction KeyDispatch::altSequenceKey(const KeyEvent& ev) {
   return byState(ev.vk);
 }
 
-KeyAction KeyDispatch::byState(uint32_t key) {
-  if (symbolMode()) return symbolKey(key);
-  if (g_eng.strokeMode) return strokeKey(key);
-  if (!g_eng.raw.empty() && g_app.chineseMode) {
-    if (g_eng.radicalFilter) return radicalKey(key);
-    if (g_eng.editMode) return editModeKey(key);
-    if (g_app.deleteMode) return deleteModeKey(key);
+KeyAction InputSession::byState(uint32_t key) {
+  if (sym_.symbolMode()) return symbolKey(key);
+  if (eng_.strokeMode) return strokeKey(key);
+  if (!eng_.raw.empty() && chineseMode_) {
+    if (eng_.radicalFilter) return radicalKey(key);
+    if (eng_.editMode) return editModeKey(key);
+    if (deleteMode_) return deleteModeKey(key);
     return composingKey(key, From::top);
   }
   return idleKey(key);
 }
 
-size_t KeyDispatch::pageStart() const {
-  return static_cast<size_t>(fe_.candPage()) * kPageSize;
+size_t InputSession::pageStart() const {
+  return static_cast<size_t>(layout_.page) * kPageSize;
 }
 
-size_t KeyDispatch::digitIndex(uint32_t key) const {
+size_t InputSession::digitIndex(uint32_t key) const {
   return pageStart() + (key - '1');
 }
 
-KeyAction KeyDispatch::punctOrPass(uint32_t key) {
-  return tryPunct(fe_, key, s_.lastDigit) ? KeyAction::swallow : KeyAction::pass;
+KeyAction InputSession::punctOrPass(uint32_t key) {
+  return tryPunct(key) ? KeyAction::swallow : KeyAction::pass;
 }
 
-KeyAction KeyDispatch::turn(int delta) {
-  fe_.candTurnPage(delta);
+KeyAction InputSession::turn(int delta) {
+  turnLayout(delta);
   return KeyAction::swallow;
 }
 
 // Page keys turn pages when there is more than one, else they type their punctuation.
-KeyAction KeyDispatch::turnOrPunct(int delta, uint32_t punctKey) {
-  if (fe_.candPageCount() > 1) return turn(delta);
-  tryPunct(fe_, punctKey, s_.lastDigit);
+KeyAction InputSession::turnOrPunct(int delta, uint32_t punctKey) {
+  if (layout_.pageCount > 1) return turn(delta);
+  tryPunct(punctKey);
   return KeyAction::swallow;
 }
 
-KeyAction KeyDispatch::idleKey(uint32_t key) {
-  if (!g_app.chineseMode || fe_.modifierHeld()) return KeyAction::pass;
+KeyAction InputSession::idleKey(uint32_t key) {
+  if (!chineseMode_ || ev_.modifier) return KeyAction::pass;
   if (!isLetter(key)) return punctOrPass(key);
-  if (key == 'I' && g_eng.raw.empty() && symbolLoaded()) {
-    symbolBegin();
-  } else if (key == 'U' && g_eng.raw.empty() && !g_eng.dict.strokeIndex.empty()) {
-    g_eng.strokeBegin();
+  if (key == 'I' && eng_.raw.empty() && sym_.symbolLoaded()) {
+    sym_.symbolBegin();
+  } else if (key == 'U' && eng_.raw.empty() && !eng_.dict.strokeIndex.empty()) {
+    eng_.strokeBegin();
   } else {
-    g_eng.input(std::string(1, letterOf(key)));
+    eng_.input(std::string(1, letterOf(key)));
   }
-  fe_.candUpdate();
+  update();
   return KeyAction::swallow;
 }
 
-KeyAction KeyDispatch::composingKey(uint32_t key, From from) {
+KeyAction InputSession::composingKey(uint32_t key, From from) {
   if (from == From::top && key == vk::kEscape) {
-    g_eng.reset();
-    fe_.candHide();
+    eng_.reset();
+    hide();
     return KeyAction::swallow;
   }
   if (from != From::modifierCheck && key == vk::kReturn) {
-    const std::string typed = g_eng.raw;
-    g_eng.reset();
-    sendTextUtf8(fe_, typed);
-    fe_.candHide();
+    const std::string typed = eng_.raw;
+    eng_.reset();
+    type(typed);
+    hide();
     return KeyAction::swallow;
   }
-  if (fe_.modifierHeld()) return KeyAction::pass;
-  const bool shift = fe_.shiftHeld();
+  if (ev_.modifier) return KeyAction::pass;
+  const bool shift = ev_.shift;
   if (isLetter(key) || (key == vk::kOem7 && !shift)) {
-    g_eng.input(std::string(1, key == vk::kOem7 ? '\'' : letterOf(key)));
-    fe_.candUpdate();
+    eng_.input(std::string(1, key == vk::kOem7 ? '\'' : letterOf(key)));
+    update();
     return KeyAction::swallow;
   }
-  if (key == vk::kDelete && !g_eng.candidates.empty()) {
-    g_app.deleteMode = true;
-    fe_.candUpdate();
+  if (key == vk::kDelete && !eng_.candidates.empty()) {
+    deleteMode_ = true;
+    update();
     return KeyAction::swallow;
   }
   if (key == vk::kBack) {
-    g_eng.backspace();
-    fe_.candUpdate();
+    eng_.backspace();
+    update();
     return KeyAction::swallow;
   }
   if (isDigit19(key) && !shift) {
     const size_t index = digitIndex(key);
-    if (index < g_eng.candidates.size()) finishCommit(fe_, index);
+    if (index < eng_.candidates.size()) finishCommit(index);
     return KeyAction::swallow;
   }
   if (key == vk::kSpace) {
-    if (g_eng.candidates.empty()) {
-      g_eng.reset();
-      fe_.candHide();
+    if (eng_.candidates.empty()) {
+      eng_.reset();
+      hide();
     } else {
-      finishCommit(fe_, pageStart());
+      finishCommit(pageStart());
     }
     return KeyAction::swallow;
   }
   if (key == vk::kUp || key == vk::kDown || key == vk::kOem4 || key == vk::kOem6) {
-    if (!g_eng.beginEdit(pageStart(), 0)) return KeyAction::pass;
-    fe_.candUpdate();
+    if (!eng_.beginEdit(pageStart(), 0)) return KeyAction::pass;
+    update();
     return KeyAction::swallow;
   }
   if (key == vk::kLeft || key == vk::kRight) return arrowKey(key);
@@ -250,13 +254,13 @@ KeyAction KeyDispatch::composingKey(uint32_t key, From from) {
     return turnOrPunct(key == vk::kOemComma ? -1 : +1, key);
   }
   if (key == vk::kTab && !shift) {
-    if (!g_eng.beginRadicalFilter()) return KeyAction::pass;
-    fe_.candUpdate();
+    if (!eng_.beginRadicalFilter()) return KeyAction::pass;
+    update();
     return KeyAction::swallow;
   }
   if (key == vk::kTab) {
-    if (fe_.candPageCount() <= 1) return KeyAction::pass;
-    fe_.candTurnPage(-1);
+    if (layout_.pageCount <= 1) return KeyAction::pass;
+    turnLayout(-1);
     s_.shiftUsed = true;
     return KeyAction::swallow;
   }
@@ -264,184 +268,184 @@ KeyAction KeyDispatch::composingKey(uint32_t key, From from) {
   return punctOrPass(key);
 }
 
-KeyAction KeyDispatch::arrowKey(uint32_t key) {
-  const uint64_t now = fe_.nowMs();
+KeyAction InputSession::arrowKey(uint32_t key) {
+  const uint64_t now = ev_.timeMs;
   const bool second = key == s_.lastArrowVk && now - s_.lastArrowTick <= kDoubleArrowMaxMs;
   s_.lastArrowVk = key;
   s_.lastArrowTick = now;
-  if (second && g_eng.beginEdit(pageStart(), 0)) fe_.candUpdate();
+  if (second && eng_.beginEdit(pageStart(), 0)) update();
   return KeyAction::swallow;
 }
 
-KeyAction KeyDispatch::deleteModeKey(uint32_t key) {
+KeyAction InputSession::deleteModeKey(uint32_t key) {
   if (key == vk::kEscape) {
-    g_app.deleteMode = false;
-    fe_.candUpdate();
+    deleteMode_ = false;
+    update();
     return KeyAction::swallow;
   }
   const bool digit = isDigit19(key);
-  if (digit && !fe_.shiftHeld()) {
-    g_eng.removeLearnedCandidate(digitIndex(key));
-    g_app.deleteMode = false;
-    if (g_eng.raw.empty())
-      fe_.candHide();
+  if (digit && !ev_.shift) {
+    eng_.removeLearnedCandidate(digitIndex(key));
+    deleteMode_ = false;
+    if (eng_.raw.empty())
+      hide();
     else
-      fe_.candUpdate();
+      update();
     return KeyAction::swallow;
   }
-  g_app.deleteMode = false;
-  fe_.candUpdate();
+  deleteMode_ = false;
+  update();
   return composingKey(key, digit ? From::modifierCheck : From::enterRow);
 }
 
-KeyAction KeyDispatch::editModeKey(uint32_t key) {
-  const bool shift = fe_.shiftHeld();
+KeyAction InputSession::editModeKey(uint32_t key) {
+  const bool shift = ev_.shift;
   if (key == vk::kEscape) {
-    g_eng.endEdit();
-    fe_.candUpdate();
+    eng_.endEdit();
+    update();
   } else if (key == vk::kLeft || key == vk::kRight) {
-    g_eng.moveWord(key == vk::kLeft ? -1 : +1);
-    fe_.candUpdate();
+    eng_.moveWord(key == vk::kLeft ? -1 : +1);
+    update();
   } else if (key == vk::kReturn) {
-    const std::string text = g_eng.editCurrentText();
-    g_eng.commitEdited(text);
-    sendTextUtf8(fe_, text);
+    const std::string text = eng_.editCurrentText();
+    eng_.commitEdited(text);
+    type(text);
     countCommit();
-    fe_.candHide();
+    hide();
   } else if (isDigit19(key)) {
     const size_t index = digitIndex(key);
-    if (index < g_eng.candidates.size()) editAccept(fe_, index);
+    if (index < eng_.candidates.size()) editAcceptAt(index);
   } else if (key == vk::kSpace) {
     // No bounds check: past the list this commits the sentence as corrected so far.
-    editAccept(fe_, pageStart());
+    editAcceptAt(pageStart());
   } else if (key == vk::kTab) {
-    fe_.candTurnPage(shift ? -1 : +1);
+    turnLayout(shift ? -1 : +1);
   } else if (key == vk::kOemComma || key == vk::kOemPeriod) {
-    fe_.candTurnPage(key == vk::kOemComma ? -1 : +1);
+    turnLayout(key == vk::kOemComma ? -1 : +1);
   } else if (key == vk::kBack || isLetter(key)) {
-    g_eng.endEditKeepRaw();
+    eng_.endEditKeepRaw();
     if (key == vk::kBack)
-      g_eng.backspace();
+      eng_.backspace();
     else
-      g_eng.input(std::string(1, letterOf(key)));
-    fe_.candUpdate();
+      eng_.input(std::string(1, letterOf(key)));
+    update();
   }
   return KeyAction::swallow;
 }
 
-KeyAction KeyDispatch::radicalKey(uint32_t key) {
-  const bool shift = fe_.shiftHeld();
+KeyAction InputSession::radicalKey(uint32_t key) {
+  const bool shift = ev_.shift;
   if (key == vk::kEscape || key == vk::kTab) {
-    g_eng.endRadicalFilter();
-    fe_.candUpdate();
+    eng_.endRadicalFilter();
+    update();
     return KeyAction::swallow;
   }
-  if (isLetter(key) && !fe_.modifierHeld()) {
-    g_eng.setRadicalKey(letterOf(key));
-    fe_.candUpdate();
+  if (isLetter(key) && !ev_.modifier) {
+    eng_.setRadicalKey(letterOf(key));
+    update();
     return KeyAction::swallow;
   }
   if (isDigit19(key) && !shift) {
     const size_t index = digitIndex(key);
-    if (index < g_eng.candidates.size()) finishCommit(fe_, index);
+    if (index < eng_.candidates.size()) finishCommit(index);
     return KeyAction::swallow;
   }
   if (key == vk::kOemMinus || key == vk::kOemComma || key == vk::kSubtract) return turn(-1);
   if (key == vk::kOemPlus || key == vk::kOemPeriod || key == vk::kAdd) return turn(+1);
   if (key == vk::kSpace) {
-    if (!g_eng.candidates.empty()) finishCommit(fe_, pageStart());
+    if (!eng_.candidates.empty()) finishCommit(pageStart());
     return KeyAction::swallow;
   }
   if (key == vk::kBack) {
-    g_eng.endRadicalFilter();
-    g_eng.backspace();
-    fe_.candUpdate();
+    eng_.endRadicalFilter();
+    eng_.backspace();
+    update();
     return KeyAction::swallow;
   }
   // Shifted digits and every other key leave the filter and count for the state beneath.
-  g_eng.endRadicalFilter();
-  fe_.candUpdate();
+  eng_.endRadicalFilter();
+  update();
   return byState(key);
 }
 
-KeyAction KeyDispatch::strokeKey(uint32_t key) {
+KeyAction InputSession::strokeKey(uint32_t key) {
   if (key == vk::kEscape) {
-    g_eng.strokeEnd();
-    fe_.candHide();
+    eng_.strokeEnd();
+    hide();
     return KeyAction::swallow;
   }
   if (key == vk::kBack) {
-    if (!g_eng.strokeBack() || g_eng.strokeKeys.empty())
-      fe_.candHide();
+    if (!eng_.strokeBack() || eng_.strokeKeys.empty())
+      hide();
     else
-      fe_.candUpdate();
+      update();
     return KeyAction::swallow;
   }
-  const bool any = !g_eng.candidates.empty();
-  if (isDigit19(key) && !fe_.shiftHeld()) {
+  const bool any = !eng_.candidates.empty();
+  if (isDigit19(key) && !ev_.shift) {
     const size_t index = digitIndex(key);
-    if (index < g_eng.candidates.size()) finishCommit(fe_, index);
+    if (index < eng_.candidates.size()) finishCommit(index);
     return KeyAction::swallow;
   }
   if (key == vk::kSpace || (key == vk::kReturn && any)) {
-    if (any) finishCommit(fe_, pageStart());
+    if (any) finishCommit(pageStart());
     return KeyAction::swallow;
   }
   if (key == vk::kReturn) {
-    g_eng.strokeEnd();
-    fe_.candHide();
+    eng_.strokeEnd();
+    hide();
     return KeyAction::swallow;
   }
-  if (isLetter(key) && !fe_.modifierHeld() && g_eng.strokeAdd(letterOf(key))) {
-    fe_.candUpdate();
+  if (isLetter(key) && !ev_.modifier && eng_.strokeAdd(letterOf(key))) {
+    update();
     return KeyAction::swallow;
   }
   // A letter that is no stroke starts pinyin; any other key leaves for the state beneath.
-  g_eng.strokeEnd();
-  fe_.candHide();
+  eng_.strokeEnd();
+  hide();
   return byState(key);
 }
 
-KeyAction KeyDispatch::symbolKey(uint32_t key) {
-  if (!g_app.chineseMode || fe_.modifierHeld()) {
-    symbolEnd();
-    fe_.candHide();
+KeyAction InputSession::symbolKey(uint32_t key) {
+  if (!chineseMode_ || ev_.modifier) {
+    sym_.symbolEnd();
+    hide();
     return KeyAction::pass;
   }
   if (key == vk::kEscape) {
-    symbolEnd();
-    fe_.candHide();
+    sym_.symbolEnd();
+    hide();
     return KeyAction::swallow;
   }
   if (key == vk::kBack) {
-    if (symbolBack())
-      fe_.candUpdate();
+    if (sym_.symbolBack())
+      update();
     else
-      fe_.candHide();
+      hide();
     return KeyAction::swallow;
   }
-  if (isDigit19(key) && !fe_.shiftHeld()) {
+  if (isDigit19(key) && !ev_.shift) {
     const size_t index = digitIndex(key);
-    if (index < symbolCount()) symbolCommitAt(fe_, index);
+    if (index < sym_.symbolCount()) symbolCommitAt(index);
     return KeyAction::swallow;
   }
   if (key == vk::kReturn || key == vk::kSpace) {
-    if (symbolCount() > 0) {
-      symbolCommitAt(fe_, pageStart());
+    if (sym_.symbolCount() > 0) {
+      symbolCommitAt(pageStart());
     } else {
-      symbolEnd();
-      fe_.candHide();
+      sym_.symbolEnd();
+      hide();
     }
     return KeyAction::swallow;
   }
   if (isLetter(key)) {
-    if (symbolAdd(letterOf(key))) fe_.candUpdate();
+    if (sym_.symbolAdd(letterOf(key))) update();
     return KeyAction::swallow;
   }
   if (key == vk::kOemMinus || key == vk::kOemComma || key == vk::kSubtract) return turn(-1);
   if (key == vk::kOemPlus || key == vk::kOemPeriod || key == vk::kAdd) return turn(+1);
-  symbolEnd();
-  fe_.candHide();
+  sym_.symbolEnd();
+  hide();
   return punctOrPass(key);
 }
 

@@ -1,5 +1,7 @@
-// Text output, punctuation and the commit sequences of the key dispatch.
-#include "front/hook_output.h"
+// Text output of the input session: the Chinese punctuation table and the commit
+// sequences the key tables run (commit a candidate, flush the composition, commit a
+// symbol, accept an edit-mode word), with the count of commits towards the next save.
+#include "front/hook_session.h"
 
 #include <array>
 
@@ -7,8 +9,6 @@
 #include "core/symbol.h"
 
 namespace kavri {
-
-App g_app;
 
 namespace {
 
@@ -51,14 +51,6 @@ constexpr std::array<PunctKey, 23> kPunct{{
 // the hook.
 constexpr int kMaxFlushCommits = 16;
 
-void typeChar(FrontEnd& fe, char16_t c) {
-  fe.typeUnits(WideText(1, static_cast<wchar_t>(c)));
-}
-
-size_t firstOfPage(const FrontEnd& fe) {
-  return static_cast<size_t>(fe.candPage()) * kPageSize;
-}
-
 }  // namespace
 
 char16_t punctFor(uint32_t vk, bool shift) {
@@ -67,90 +59,93 @@ char16_t punctFor(uint32_t vk, bool shift) {
   return 0;
 }
 
-void sendTextUtf8(FrontEnd& fe, std::string_view text) {
-  if (text.empty()) return;
-  fe.typeUnits(utf16FromUtf8(text));
+void InputSession::type(std::string_view utf8) {
+  if (!utf8.empty()) reply_.typed += utf16FromUtf8(utf8);
 }
 
-void countCommit() {
-  if (++g_app.commitCount < kCommitsPerSave) return;
-  g_eng.persistUserData();
-  g_app.commitCount = 0;
+void InputSession::typeChar(char16_t c) {
+  reply_.typed.push_back(static_cast<wchar_t>(c));
 }
 
-bool tryPunct(FrontEnd& fe, uint32_t vk, bool& lastDigit) {
-  const bool shift = fe.shiftHeld();
-  if (vk == kVkPeriod && !shift && lastDigit) {
-    flushComposition(fe);
-    typeChar(fe, u'.');
-    lastDigit = false;
+void InputSession::countCommit() {
+  if (++commitCount_ < kCommitsPerSave) return;
+  reply_.saveDue = true;
+  commitCount_ = 0;
+}
+
+bool InputSession::tryPunct(uint32_t vk) {
+  const bool shift = ev_.shift;
+  if (vk == kVkPeriod && !shift && s_.lastDigit) {
+    flushComposition();
+    typeChar(u'.');
+    s_.lastDigit = false;
     return true;
   }
   const char16_t mark = punctFor(vk, shift);
   if (mark == 0) return false;
-  flushComposition(fe);
-  typeChar(fe, mark);
+  flushComposition();
+  typeChar(mark);
   return true;
 }
 
-void finishCommit(FrontEnd& fe, size_t index) {
-  const std::string text = g_eng.commit(index);
-  sendTextUtf8(fe, text);
+void InputSession::finishCommit(size_t index) {
+  const std::string text = eng_.commit(index);
+  type(text);
   countCommit();
-  if (!g_eng.raw.empty())
-    fe.candUpdate();
+  if (!eng_.raw.empty())
+    update();
   else
-    fe.candHide();
+    hide();
 }
 
-void flushComposition(FrontEnd& fe) {
-  for (int i = 0; i < kMaxFlushCommits && !g_eng.raw.empty() && !g_eng.candidates.empty(); ++i)
-    finishCommit(fe, firstOfPage(fe));
-  if (!g_eng.raw.empty()) g_eng.reset();
-  fe.candHide();
+void InputSession::flushComposition() {
+  for (int i = 0; i < kMaxFlushCommits && !eng_.raw.empty() && !eng_.candidates.empty(); ++i)
+    finishCommit(pageStart());
+  if (!eng_.raw.empty()) eng_.reset();
+  hide();
 }
 
-void endInputForRawKey(FrontEnd& fe) {
-  if (symbolMode()) {
-    symbolEnd();
-    fe.candHide();
+void InputSession::endInputForRawKey() {
+  if (sym_.symbolMode()) {
+    sym_.symbolEnd();
+    hide();
     return;
   }
-  if (g_eng.strokeMode) {
-    g_eng.strokeEnd();
-    fe.candHide();
+  if (eng_.strokeMode) {
+    eng_.strokeEnd();
+    hide();
     return;
   }
-  if (g_eng.editMode) {
-    const std::string text = g_eng.editCurrentText();
-    g_eng.commitEdited(text);
-    sendTextUtf8(fe, text);
-    fe.candHide();
+  if (eng_.editMode) {
+    const std::string text = eng_.editCurrentText();
+    eng_.commitEdited(text);
+    type(text);
+    hide();
     return;
   }
-  flushComposition(fe);
+  flushComposition();
 }
 
-void symbolCommitAt(FrontEnd& fe, size_t index) {
-  const std::string text = symbolCommit(index);
-  symbolEnd();
-  fe.candHide();
-  sendTextUtf8(fe, text);
+void InputSession::symbolCommitAt(size_t index) {
+  const std::string text = sym_.symbolCommit(index);
+  sym_.symbolEnd();
+  hide();
+  type(text);
 }
 
-void editAccept(FrontEnd& fe, size_t index) {
-  if (g_eng.editAccept(index)) {
-    fe.candUpdate();
+void InputSession::editAcceptAt(size_t index) {
+  if (eng_.editAccept(index)) {
+    update();
     return;
   }
-  std::string text = g_eng.takePendingCommit();
-  if (text.empty()) text = g_eng.editCurrentText();
+  std::string text = eng_.takePendingCommit();
+  if (text.empty()) text = eng_.editCurrentText();
   if (!text.empty()) {
-    g_eng.commitEdited(text);
-    sendTextUtf8(fe, text);
+    eng_.commitEdited(text);
+    type(text);
     countCommit();
   }
-  fe.candHide();
+  hide();
 }
 
 }  // namespace kavri

@@ -98,19 +98,19 @@ std::wstring uninstallConfirmText(const std::wstring& userDir) {
          userDir + L"\n（自学习词库、导入的名单、设置）\n\n继续吗？";
 }
 
-std::string symbolProbeReport(const std::string& letters) {
-  std::string out = "loaded=" + std::string(symbolLoaded() ? "1" : "0") +
-                    " entries=" + std::to_string(symbolEntryCount()) +
-                    " glyphs=" + std::to_string(symbolGlyphCount()) + "\n";
-  if (!symbolLoaded()) return out;
-  symbolBegin();
-  for (char c : letters) symbolAdd(c);
-  out += "input=" + letters + " count=" + std::to_string(symbolCount()) + "\n";
-  for (size_t i = 0; i < symbolCount(); ++i) {
-    const SymbolHit& hit = symbolHit(i);
+std::string symbolProbeReport(Symbols& sym, const std::string& letters) {
+  std::string out = "loaded=" + std::string(sym.symbolLoaded() ? "1" : "0") +
+                    " entries=" + std::to_string(sym.symbolEntryCount()) +
+                    " glyphs=" + std::to_string(sym.symbolGlyphCount()) + "\n";
+  if (!sym.symbolLoaded()) return out;
+  sym.symbolBegin();
+  for (char c : letters) sym.symbolAdd(c);
+  out += "input=" + letters + " count=" + std::to_string(sym.symbolCount()) + "\n";
+  for (size_t i = 0; i < sym.symbolCount(); ++i) {
+    const SymbolHit& hit = sym.symbolHit(i);
     out += std::to_string(i) + "\t" + hit.text + "\t" + hit.name + "\n";
   }
-  symbolEnd();
+  sym.symbolEnd();
   return out;
 }
 

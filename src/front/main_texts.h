@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "core/symbol.h"
+
 namespace kavri {
 
 inline constexpr wchar_t kAppCaption[] = L"kavri";
@@ -75,6 +77,6 @@ std::wstring uninstallConfirmText(const std::wstring& userDir);
 
 // The content of symbol_probe.txt for the letters given. Uses the symbol table already
 // loaded (symbolLoad) and leaves symbol mode off afterwards.
-std::string symbolProbeReport(const std::string& letters);
+std::string symbolProbeReport(Symbols& sym, const std::string& letters);
 
 }  // namespace kavri

@@ -4,16 +4,11 @@
 
 #include <string>
 
-#include "core/engine.h"
-#include "core/symbol.h"
 #include "front/candidate_place.h"
-#include "front/hook_output.h"
 #include "win/dpi.h"
 #include "win/uia_caret.h"
 
 namespace kavri {
-
-Layout g_layout;
 
 namespace {
 
@@ -44,6 +39,8 @@ class Font {
 };
 
 HWND s_hwnd = nullptr;
+CandSnapshot s_view;  // what the window shows
+PageTurnHandler s_onTurn = nullptr;
 CandMetrics s_metrics;
 int s_pageBoxW = 0;
 Font s_font;
@@ -72,29 +69,6 @@ class GdiMeasurer : public TextMeasurer {
   HGDIOBJ old_;
 };
 
-CandView currentView() {
-  CandView v;
-  v.chineseMode = g_app.chineseMode;
-  v.deleteMode = g_app.deleteMode;
-  v.raw = g_eng.raw;
-  v.candidates = &g_eng.candidates;
-  v.strokeMode = g_eng.strokeMode;
-  v.strokeKeys = g_eng.strokeKeys;
-  v.radicalFilter = g_eng.radicalFilter;
-  v.radicalKey = g_eng.radicalKey;
-  v.editMode = g_eng.editMode;
-  v.editPrefix = g_eng.editPrefix;
-  v.editSuffix = g_eng.editSuffix;
-  v.editSame = g_eng.editSame;
-  v.symbolMode = symbolMode();
-  if (v.symbolMode) {
-    v.symbolInput = symbolInput();
-    v.symbolCount = static_cast<int>(symbolCount());
-    v.symbolItem = [](int i) { return symbolItem(static_cast<size_t>(i)); };
-  }
-  return v;
-}
-
 void applyDpi(unsigned dpi) {
   s_metrics = CandMetrics::forDpi(static_cast<int>(dpi));
   s_font.create(s_metrics.fontPx());
@@ -107,7 +81,7 @@ void measureWindow(HWND hwnd) {
   CandSize size;
   {
     const GdiMeasurer tm(dc);
-    size = measure(g_layout, modeHint(currentView()), s_metrics, tm);
+    size = measure(s_view.layout, s_view.hint, s_metrics, tm);
   }
   ReleaseDC(hwnd, dc);
   s_pageBoxW = size.pageBoxW;
@@ -122,10 +96,9 @@ void paint(HWND hwnd) {
   GetClientRect(hwnd, &client);
   FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
   SetBkMode(dc, TRANSPARENT);
-  const CandView view = currentView();
   {
     const GdiMeasurer tm(dc);
-    for (PaintItem& item : paintPlan(g_layout, view, s_metrics, tm, client.right, s_pageBoxW)) {
+    for (PaintItem& item : paintPlan(s_view, s_metrics, tm, client.right, s_pageBoxW)) {
       SelectObject(dc, fontFor(item.font));
       SetTextColor(dc, item.color);
       if (item.boxed) {
@@ -141,7 +114,6 @@ void paint(HWND hwnd) {
 }
 
 void refreshWindow() {
-  rebuildLayout(g_layout, currentView());
   measureWindow(s_hwnd);
   placeWindow(s_hwnd);
   InvalidateRect(s_hwnd, nullptr, TRUE);
@@ -151,9 +123,9 @@ void onButtonUp(HWND hwnd, LPARAM lParam) {
   ReleaseCapture();
   RECT client;
   GetClientRect(hwnd, &client);
-  const int delta = clickPageDelta(g_layout, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam),
+  const int delta = clickPageDelta(s_view.layout, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam),
                                    client.right, s_pageBoxW, s_metrics.lineH);
-  if (delta != 0) candTurnPage(delta);
+  if (delta != 0 && s_onTurn) s_onTurn(delta);
 }
 
 LRESULT onDpiChanged(HWND hwnd, WPARAM wParam, LPARAM lParam) {
@@ -162,7 +134,7 @@ LRESULT onDpiChanged(HWND hwnd, WPARAM wParam, LPARAM lParam) {
     SetWindowPos(hwnd, nullptr, r->left, r->top, r->right - r->left, r->bottom - r->top,
                  SWP_NOZORDER | SWP_NOACTIVATE);
   }
-  if (!g_layout.labels.empty()) {
+  if (!s_view.layout.labels.empty()) {
     measureWindow(hwnd);
     placeWindow(hwnd);
   }
@@ -186,8 +158,9 @@ LRESULT CALLBACK candProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       onButtonUp(hwnd, lParam);
       return 0;
     case WM_MOUSEWHEEL:
-      if (const int delta = wheelPageDelta(GET_WHEEL_DELTA_WPARAM(wParam)); delta != 0) {
-        candTurnPage(delta);
+      if (const int delta = wheelPageDelta(GET_WHEEL_DELTA_WPARAM(wParam));
+          delta != 0 && s_onTurn) {
+        s_onTurn(delta);
       }
       return 0;
     case WM_DPICHANGED:
@@ -272,7 +245,8 @@ void placeWindow(HWND hwnd) {
   SetWindowPos(hwnd, HWND_TOPMOST, p.x, p.y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
 }
 
-void candInit(HINSTANCE instance) {
+void candInit(HINSTANCE instance, PageTurnHandler onTurn) {
+  s_onTurn = onTurn;
   applyDpi(96);
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof(wc);
@@ -291,38 +265,15 @@ void candInit(HINSTANCE instance) {
   applyDpi(dpiForWindow(s_hwnd));
 }
 
-void candUpdate() {
-  if (!currentView().wantsWindow()) {
-    candHide();
-    return;
-  }
-  if (!s_hwnd) return;
-  g_layout.page = 0;
-  refreshWindow();
+void candShow(const CandSnapshot& view) {
+  s_view = view;
+  if (s_hwnd) refreshWindow();
 }
 
 void candHide() {
   if (s_hwnd) ShowWindow(s_hwnd, SW_HIDE);
-  g_app.deleteMode = false;
-  if (symbolMode()) symbolEnd();
-  if (g_eng.strokeMode) g_eng.strokeEnd();
-  if (g_eng.radicalFilter) g_eng.endRadicalFilter();
 }
 
-bool candTurnPage(int delta) {
-  const int next = turnedPage(g_layout, delta);
-  if (next < 0) return false;
-  g_layout.page = next;
-  if (s_hwnd) refreshWindow();
-  return true;
-}
-
-int candPage() {
-  return g_layout.page;
-}
-int candPageCount() {
-  return g_layout.pageCount;
-}
 HWND candHwnd() {
   return s_hwnd;
 }

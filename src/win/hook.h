@@ -1,23 +1,28 @@
-// The global low-level keyboard hook: every key event of the desktop goes through the
-// portable key dispatch, and the text it produces is typed with SendInput from inside
-// the hook callback, which keeps it in order while the user keeps typing. GUI thread only.
+// The global low-level keyboard hook: every key event of the desktop becomes a key event
+// for the input session, and the reply is carried out at once from inside the hook
+// callback (text typed with SendInput, which keeps it in order while the user keeps
+// typing). Nothing slow runs here: a due save is only posted. GUI thread only.
 #pragma once
 
 #include <string_view>
 
+#include "front/hook_session.h"
+
 namespace kavri {
+
+// Carries out a reply: hides or shows the candidate window, types the text, updates the
+// tray and schedules a save. Set by the start-up code.
+using ReplyHandler = void (*)(const Reply& reply);
 
 // Installs the hook for all threads of the desktop; the calling thread must then run a
 // message loop. False when the system refused it.
-bool hookInstall();
+bool hookInstall(InputSession& session, ReplyHandler onReply);
 // Removes the hook; safe to call when none is installed.
 void hookRemove();
 // Ctrl, Alt or a Windows key is held.
 bool modifierHeld();
-// Types UTF-8 text into the window with the keyboard focus, one press and one release
-// per UTF-16 unit.
-void sendTextUtf8(std::string_view text);
-// Called after a Shift tap switched between Chinese and English (the tray tip).
-void hookSetModeSwitched(void (*onSwitch)());
+// Types UTF-16 units into the window with the keyboard focus, one press and one release
+// per unit.
+void typeUnits(const WideText& units);
 
 }  // namespace kavri

@@ -6,15 +6,13 @@
 #include <optional>
 #include <string>
 
-#include "core/engine.h"
-#include "core/symbol.h"
-#include "front/hook_output.h"
 #include "front/main_options.h"
 #include "front/main_texts.h"
 #include "front/main_userdir.h"
 #include "win/candidate.h"
 #include "win/handles.h"
 #include "win/hook.h"
+#include "win/main_app.h"
 #include "win/main_system.h"
 #include "win/main_tray.h"
 #include "win/uia_caret.h"
@@ -52,14 +50,15 @@ int quitRunningInstance() {
 // symbol_probe.txt beside the executable; 0 when the symbol table loaded.
 int writeSymbolProbe(const std::string& letters) {
   const std::wstring exe = exeDir();
-  symbolLoad(wideToUtf8(exe + L"\\data"));
-  const std::string report = symbolProbeReport(letters);
+  Symbols symbols;
+  symbols.symbolLoad(wideToUtf8(exe + L"\\data"));
+  const std::string report = symbolProbeReport(symbols, letters);
   UniqueHandle file(CreateFileW((exe + L"\\symbol_probe.txt").c_str(), GENERIC_WRITE, 0, nullptr,
                                 CREATE_ALWAYS, 0, nullptr));
   DWORD written = 0;
   if (file)
     WriteFile(file.get(), report.data(), static_cast<DWORD>(report.size()), &written, nullptr);
-  return symbolLoaded() ? 0 : 1;
+  return symbols.symbolLoaded() ? 0 : 1;
 }
 
 // Serves an option that only talks to a running instance or writes a report; nullopt
@@ -188,15 +187,16 @@ std::wstring resolveUserDirFor(const MainOptions& options, const std::wstring& e
 
 // The engine and the symbol table on the data beside the executable and the user data.
 bool startEngine(const MainOptions& options) {
+  AppRoot& app = appRoot();
   const std::wstring exe = exeDir();
-  g_app.dataDir = exe + L"\\data";
-  g_app.userDir = resolveUserDirFor(options, exe);
-  const std::string dataUtf8 = wideToUtf8(g_app.dataDir);
-  if (!g_eng.init(dataUtf8, wideToUtf8(g_app.userDir))) {
+  app.dataDir = exe + L"\\data";
+  app.userDir = resolveUserDirFor(options, exe);
+  const std::string dataUtf8 = wideToUtf8(app.dataDir);
+  if (!app.engine.init(dataUtf8, wideToUtf8(app.userDir))) {
     MessageBoxW(nullptr, kInitFailedText, kAppCaption, MB_ICONERROR);
     return false;
   }
-  symbolLoad(dataUtf8);
+  app.symbols.symbolLoad(dataUtf8);
   return true;
 }
 
@@ -217,9 +217,8 @@ HWND createMainWindow(HINSTANCE instance) {
 
 // The candidate window, then the keyboard hook that drives it.
 bool startKeyboard(HINSTANCE instance) {
-  candInit(instance);
-  hookSetModeSwitched(updateTrayTip);
-  if (hookInstall()) return true;
+  candInit(instance, turnCandidatePage);
+  if (hookInstall(appRoot().session, applyReply)) return true;
   MessageBoxW(nullptr, kHookFailedText, kAppCaption, MB_ICONERROR);
   return false;
 }
@@ -248,7 +247,7 @@ std::optional<std::wstring> windowsBuild() {
 
 // Once per user data directory: the balloon, the message, then the marker.
 void showWelcomeOnce() {
-  const std::wstring marker = g_app.userDir + L"\\" + kWelcomeMarkerName;
+  const std::wstring marker = appRoot().userDir + L"\\" + kWelcomeMarkerName;
   if (GetFileAttributesW(marker.c_str()) != INVALID_FILE_ATTRIBUTES) return;
   trayShowWelcomeBalloon();
   const int answer = MessageBoxW(nullptr, welcomeText(windowsBuild()).c_str(), kWelcomeCaption,
@@ -284,6 +283,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR cmdLine, int) {
   if (!startEngine(options)) return 1;
   HWND mainWindow = createMainWindow(instance);
   if (!mainWindow) return 1;
+  appRoot().mainWindow = mainWindow;
   trayAdd(mainWindow);
   if (!startKeyboard(instance)) {
     trayRemove();
@@ -293,7 +293,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR cmdLine, int) {
   if (!options.minimized) showWelcomeOnce();
   const int rc = runMessageLoop();
   hookRemove();
-  g_eng.persistUserData();
+  stopSaving();
   trayRemove();
   return rc;
 }

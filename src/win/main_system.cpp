@@ -5,11 +5,11 @@
 
 #include "core/engine.h"
 #include "core/symbol.h"
-#include "front/hook_output.h"
 #include "front/main_texts.h"
 #include "front/main_userdir.h"
 #include "win/handles.h"
 #include "win/hook.h"
+#include "win/main_app.h"
 #include "win/main_tray.h"
 
 namespace kavri {
@@ -96,8 +96,9 @@ void autorunToggle() {
 }
 
 void showAbout(HWND owner) {
-  const std::wstring text = aboutText(formatBuildStamp(__DATE__, __TIME__), symbolLoaded(),
-                                      symbolGlyphCount(), g_app.userDir);
+  const std::wstring text =
+      aboutText(formatBuildStamp(__DATE__, __TIME__), appRoot().symbols.symbolLoaded(),
+                appRoot().symbols.symbolGlyphCount(), appRoot().userDir);
   MessageBoxW(owner, text.c_str(), kAboutCaption, MB_ICONINFORMATION);
 }
 
@@ -108,18 +109,18 @@ void uninstallApp(HWND owner) {
     MessageBoxW(owner, uninstallMissingText(dir).c_str(), kAppCaption, MB_ICONWARNING);
     return;
   }
-  if (MessageBoxW(owner, uninstallConfirmText(g_app.userDir).c_str(), kUninstallCaption,
+  if (MessageBoxW(owner, uninstallConfirmText(appRoot().userDir).c_str(), kUninstallCaption,
                   MB_ICONQUESTION | MB_OKCANCEL) != IDOK)
     return;
-  g_eng.persistUserData();
   hookRemove();
+  stopSaving();
   trayRemove();
   ShellExecuteW(nullptr, L"open", uninstaller.c_str(), kUninstallerArgs, nullptr, SW_SHOWNORMAL);
   PostQuitMessage(0);
 }
 
 void appRestart() {
-  g_eng.persistUserData();
+  saveAndWait();
   std::wstring command = restartCommand(exePath());
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);

@@ -3,8 +3,8 @@
 
 #include <shellapi.h>
 
-#include "front/hook_output.h"
 #include "front/main_texts.h"
+#include "win/main_app.h"
 #include "win/main_system.h"
 
 namespace kavri {
@@ -31,7 +31,7 @@ class UniqueMenu {
 void showTrayMenu(HWND hwnd) {
   UniqueMenu menu(CreatePopupMenu());
   if (!menu.get()) return;
-  for (const TrayMenuItem& item : trayMenu(g_app.chineseMode, autorunEnabled())) {
+  for (const TrayMenuItem& item : trayMenu(appRoot().session.chineseMode(), autorunEnabled())) {
     if (item.id == 0)
       AppendMenuW(menu.get(), MF_SEPARATOR, 0, nullptr);
     else
@@ -51,8 +51,7 @@ void showTrayMenu(HWND hwnd) {
 void onCommand(HWND hwnd, unsigned id) {
   switch (id) {
     case kCmdChineseMode:
-      g_app.chineseMode = !g_app.chineseMode;
-      updateTrayTip();
+      setChineseMode(!appRoot().session.chineseMode());
       break;
     case kCmdAutorun:
       autorunToggle();
@@ -102,11 +101,12 @@ void trayRemove() {
 void updateTrayTip() {
   if (!g_nid.hWnd) return;
   // Icons from resources are shared and never destroyed.
-  if (HICON icon = LoadIconW(g_hInst, MAKEINTRESOURCEW(trayIconId(g_app.chineseMode)))) {
+  if (HICON icon =
+          LoadIconW(g_hInst, MAKEINTRESOURCEW(trayIconId(appRoot().session.chineseMode())))) {
     g_nid.hIcon = icon;
     g_nid.uFlags |= NIF_ICON;
   }
-  lstrcpynW(g_nid.szTip, trayTip(g_app.chineseMode).c_str(), ARRAYSIZE(g_nid.szTip));
+  lstrcpynW(g_nid.szTip, trayTip(appRoot().session.chineseMode()).c_str(), ARRAYSIZE(g_nid.szTip));
   g_nid.uFlags |= NIF_TIP;
   // The welcome balloon is shown once, not with every later change of the mode.
   g_nid.uFlags &= ~static_cast<UINT>(NIF_INFO);
@@ -132,6 +132,9 @@ LRESULT CALLBACK wndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_COMMAND:
       onCommand(hwnd, LOWORD(wParam));
+      return 0;
+    case kMsgSaveDue:
+      scheduleSave();
       return 0;
     case WM_DESTROY:
       PostQuitMessage(0);

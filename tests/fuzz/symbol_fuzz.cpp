@@ -23,19 +23,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::ofstream out(fuzzDir() / "symbols.txt", std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
-  if (!kavri::symbolLoad(fuzzDir().string())) return 0;
-  kavri::symbolBegin();
+  kavri::Symbols sym;
+  if (!sym.symbolLoad(fuzzDir().string())) return 0;
+  sym.symbolBegin();
   // Type the first letters of the input itself so that queries hit real entries.
   for (size_t i = 0; i < size && i < 30; ++i) {
     char c = static_cast<char>(data[i]);
-    if (c >= 'a' && c <= 'z') kavri::symbolAdd(c);
+    if (c >= 'a' && c <= 'z') sym.symbolAdd(c);
   }
-  for (size_t i = 0; i <= kavri::symbolCount(); ++i) {
-    (void)kavri::symbolItem(i);
-    (void)kavri::symbolCommit(i);
+  for (size_t i = 0; i <= sym.symbolCount(); ++i) {
+    (void)sym.symbolItem(i);
+    (void)sym.symbolCommit(i);
   }
-  while (kavri::symbolBack()) {
+  while (sym.symbolBack()) {
   }
-  kavri::symbolEnd();
+  sym.symbolEnd();
   return 0;
 }

@@ -21,10 +21,7 @@ class ConstrainedTest : public ::testing::Test {
     add("中国", "zhong guo", 9000);
     add("国", "guo", 4000);
     add("人", "ren", 4000);
-    saved = g_bigram;
-    g_bigram.clear();
   }
-  void TearDown() override { g_bigram = saved; }
 
   void add(const std::string& word, const std::string& pinyin, uint32_t freq, bool user = false) {
     if (user) {
@@ -64,7 +61,6 @@ class ConstrainedTest : public ::testing::Test {
   }
 
   Dictionary d;
-  std::unordered_map<std::string, uint32_t> saved;
 };
 
 TEST_F(ConstrainedTest, CharacterInPlaceFirstThenWeight) {
@@ -83,7 +79,7 @@ TEST_F(ConstrainedTest, CharacterInPlaceFirstThenWeight) {
 }
 
 TEST_F(ConstrainedTest, NeighbourPairsAddContextBonus) {
-  g_bigram = {{"终国", 999990}, {"人终", 990}};
+  d.bigram = {{"终国", 999990}, {"人终", 990}};
   // Right text of one character: its pair weighs twice; no left context at position 0.
   std::vector<Candidate> out = alternatives("zhongguo", "众国", 0);
   ASSERT_FALSE(out.empty());

@@ -194,9 +194,9 @@ class SystemDictTest : public ::testing::Test {
 };
 
 TEST_F(SystemDictTest, DerivedTables) {
-  EXPECT_EQ(g_bigram.at("中国"), 3000u);  // from 中国 (3000), higher than 中国人 (800)
-  EXPECT_EQ(g_bigram.at("国人"), 800u);
-  EXPECT_EQ(g_bigram.count("人"), 0u);
+  EXPECT_EQ(dict.bigram.at("中国"), 3000u);  // from 中国 (3000), higher than 中国人 (800)
+  EXPECT_EQ(dict.bigram.at("国人"), 800u);
+  EXPECT_EQ(dict.bigram.count("人"), 0u);
   EXPECT_EQ(dict.domainCharFreq.at("芯"), 5000u);
   EXPECT_EQ(dict.domainCharFreq.count("中"), 0u);
   EXPECT_EQ(dict.sylFreqs.at("zhong"), 5000u + 3000u + 800u);

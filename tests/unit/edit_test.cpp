@@ -14,8 +14,6 @@ class EditTest : public ::testing::Test {
  protected:
   void SetUp() override {
     test::loadFixtureSyllables();
-    saved = g_bigram;
-    g_bigram.clear();
     for (auto [w, p, f] : std::initializer_list<std::tuple<const char*, const char*, uint32_t>>{
              {"中", "zhong", 5000},
              {"钟", "zhong", 3000},
@@ -26,7 +24,6 @@ class EditTest : public ::testing::Test {
              {"中国", "zhong guo", 9000}})
       add(w, p, f);
   }
-  void TearDown() override { g_bigram = saved; }
 
   void add(const std::string& word, const std::string& pinyin, uint32_t freq) {
     e.dict.systemItems.add(word, pinyin, freq);
@@ -54,7 +51,6 @@ class EditTest : public ::testing::Test {
   }
 
   Engine e;
-  std::unordered_map<std::string, uint32_t> saved;
 };
 
 TEST_F(EditTest, BeginsOnlyOnSentences) {

@@ -137,7 +137,7 @@ TEST_P(DispatchScenario, TypesAndLeaves) {
   const Scenario& s = GetParam();
   kb.type(s.keys);
   EXPECT_EQ(kb.fe.appText, s.text);
-  EXPECT_EQ(g_eng.raw, s.raw);
+  EXPECT_EQ(eng.raw, s.raw);
   EXPECT_EQ(modeName(), s.mode);
   EXPECT_EQ(kb.swallowedUps, 0) << "key-ups always pass";
 }
@@ -149,10 +149,10 @@ using DispatchTest = TypingTest;
 TEST_F(DispatchTest, InjectedKeysPassUntouched) {
   for (uint32_t key : {uint32_t{'N'}, vk::kSpace, uint32_t{'1'}, vk::kOemPeriod})
     EXPECT_EQ(kb.injected(key), KeyAction::pass);
-  EXPECT_EQ(g_eng.raw, "");
+  EXPECT_EQ(eng.raw, "");
   kb.type("ni");
   EXPECT_EQ(kb.injected(vk::kSpace), KeyAction::pass);
-  EXPECT_EQ(g_eng.raw, "ni");
+  EXPECT_EQ(eng.raw, "ni");
   EXPECT_EQ(kb.fe.typed, WideText());
 }
 
@@ -160,28 +160,28 @@ TEST_F(DispatchTest, ShiftTapToEnglishDiscardsAndHides) {
   kb.type("nihao");
   EXPECT_TRUE(kb.fe.visible);
   kb.type("{Shift}");
-  EXPECT_FALSE(g_app.chineseMode);
+  EXPECT_FALSE(kb.session.chineseMode());
   EXPECT_FALSE(kb.fe.visible);
   EXPECT_EQ(kb.fe.typeCalls, 0);
   EXPECT_EQ(kb.fe.trayTips, 1);
   kb.type("{Shift}");
-  EXPECT_TRUE(g_app.chineseMode);
+  EXPECT_TRUE(kb.session.chineseMode());
   EXPECT_EQ(kb.fe.trayTips, 2);
 }
 
 TEST_F(DispatchTest, ShiftTapInEditModeLeavesEditModeToo) {
   kb.type("zhongguoren{Up}");
-  ASSERT_TRUE(g_eng.editMode);
+  ASSERT_TRUE(eng.editMode);
   kb.type("{Shift}{Shift}wo ");
   EXPECT_EQ(kb.fe.appText, "我");
 }
 
 TEST_F(DispatchTest, TraySwitchLeavesCompositionAndKeysPass) {
   kb.type("nihao");
-  g_app.chineseMode = false;
+  kb.deliver(kb.session.setChineseMode(false));
   kb.type("x");
   EXPECT_EQ(kb.fe.appText, "x");
-  EXPECT_EQ(g_eng.raw, "nihao");
+  EXPECT_EQ(eng.raw, "nihao");
 }
 
 TEST_F(DispatchTest, AltSequenceIsLogged) {
@@ -194,9 +194,9 @@ TEST_F(DispatchTest, AltSequenceIsLogged) {
 TEST_F(DispatchTest, SymbolPageKeysTurnPages) {
   kb.type("i");
   ASSERT_EQ(modeName(), "symbol");
-  const int pages = kb.fe.candPageCount();
+  const int pages = kb.fe.pageCount();
   kb.type("=");
-  EXPECT_EQ(kb.fe.candPage(), pages > 1 ? 1 : 0);
+  EXPECT_EQ(kb.fe.page(), pages > 1 ? 1 : 0);
   EXPECT_EQ(modeName(), "symbol");
 }
 

@@ -1,5 +1,5 @@
-// Typing scenarios for the key dispatch: a recording front end that plays the candidate
-// window and the focused application, and a keyboard that turns scripts such as
+// Typing scenarios for the input session: a recorder of its replies that plays the
+// candidate window and the focused application, and a keyboard that turns scripts such as
 // "nihao{Space}" or "{Alt+f}x" into key events on a US layout.
 #pragma once
 
@@ -16,7 +16,7 @@
 #include "core/symbol.h"
 #include "core/utf.h"
 #include "core_test_util.h"
-#include "front/hook_dispatch.h"
+#include "front/hook_session.h"
 
 namespace kavri::test {
 
@@ -33,82 +33,52 @@ inline constexpr uint32_t kVkCtrl = 0xA2;  // left Ctrl
 inline constexpr uint32_t kVkCapital = 0x14;
 inline constexpr uint32_t kVkLWin = 0x5B;
 
-// Plays the candidate window over the portable layout and the application that receives
-// typed text and passed keys.
-class FakeFrontEnd : public FrontEnd {
+// Records what the session's replies ask of the window, the tray and the focused
+// application, in the order the Win32 glue carries them out.
+class Recorder {
  public:
   std::set<uint32_t> held;  // keys down as the system's key state sees them
   bool caps = false;
   bool numLock = true;
   uint64_t clock = 100000;
-  Layout layout;
+  CandSnapshot shown;  // what the window shows while visible
   bool visible = false;
-  WideText typed;  // every unit sent through typeUnits, in order
+  WideText typed;  // every unit typed, in order
   int typeCalls = 0;
   std::string appText;  // what the application shows: typed text and passed keys
   int trayTips = 0;
+  int saves = 0;
   std::vector<std::string> logLines;
-  std::vector<std::string> trace;  // window calls and typed texts in order
+  std::vector<std::string> trace;  // window changes and typed texts in order
 
-  void typeUnits(const WideText& units) override {
-    trace.push_back("type " + utf8FromUnits(units));
-    ++typeCalls;
-    typed += units;
-    appText += utf8FromUnits(units);
-  }
-  void candUpdate() override {
-    trace.push_back("update");
-    if (!view().wantsWindow()) {
-      candHide();
-      return;
+  void apply(const Reply& r) {
+    logLines.insert(logLines.end(), r.log.begin(), r.log.end());
+    if (r.window == WindowChange::hide) {
+      trace.push_back("hide");
+      visible = false;
     }
-    layout.page = 0;
-    rebuildLayout(layout, view());
-    visible = true;
+    if (!r.typed.empty()) {
+      trace.push_back("type " + utf8FromUnits(r.typed));
+      ++typeCalls;
+      typed += r.typed;
+      appText += utf8FromUnits(r.typed);
+    }
+    if (r.window == WindowChange::show) {
+      trace.push_back("update");
+      shown = r.view;
+      visible = true;
+    }
+    if (r.modeChanged) ++trayTips;
+    if (r.saveDue) ++saves;
   }
-  void candHide() override {
-    trace.push_back("hide");
-    visible = false;
-    g_app.deleteMode = false;
-    if (symbolMode()) symbolEnd();
-    if (g_eng.strokeMode) g_eng.strokeEnd();
-    if (g_eng.radicalFilter) g_eng.endRadicalFilter();
-  }
-  bool candTurnPage(int delta) override {
-    const int next = turnedPage(layout, delta);
-    if (next < 0) return false;
-    layout.page = next;
-    rebuildLayout(layout, view());
-    return true;
-  }
-  int candPage() const override { return layout.page; }
-  int candPageCount() const override { return layout.pageCount; }
-  void updateTrayTip() override { ++trayTips; }
-  bool shiftHeld() const override { return held.count(vk::kLShift) || held.count(vk::kRShift); }
-  bool capsLockOn() const override { return caps; }
-  bool numLockOn() const override { return numLock; }
-  bool modifierHeld() const override {
+
+  bool shiftHeld() const { return held.count(vk::kLShift) || held.count(vk::kRShift); }
+  bool modifierHeld() const {
     return held.count(kVkCtrl) || held.count(vk::kLMenu) || held.count(vk::kRMenu) ||
            held.count(kVkLWin);
   }
-  uint64_t nowMs() const override { return clock; }
-  void debugLog(const std::string& line) override { logLines.push_back(line); }
-
- private:
-  static CandView view() {
-    CandView v;
-    v.chineseMode = g_app.chineseMode;
-    v.deleteMode = g_app.deleteMode;
-    v.raw = g_eng.raw;
-    v.candidates = &g_eng.candidates;
-    v.strokeMode = g_eng.strokeMode;
-    v.strokeKeys = g_eng.strokeKeys;
-    v.radicalFilter = g_eng.radicalFilter;
-    v.editMode = g_eng.editMode;
-    v.symbolMode = symbolMode();
-    if (v.symbolMode) v.symbolCount = static_cast<int>(symbolCount());
-    return v;
-  }
+  int page() const { return shown.layout.page; }
+  int pageCount() const { return shown.layout.pageCount; }
 };
 
 // A US keyboard: script characters become presses (with Shift where the character needs
@@ -116,8 +86,10 @@ class FakeFrontEnd : public FrontEnd {
 // {Alt} a lone tap, {Caps} toggles Caps Lock, {down:K}/{up:K} one event, {+N} waits N ms.
 class Keyboard {
  public:
-  FakeFrontEnd fe;
-  KeyDispatch dispatch{fe};
+  Keyboard(Engine& eng, Symbols& sym) : session(eng, sym) {}
+
+  Recorder fe;
+  InputSession session;
   int swallowedDowns = 0;
   int swallowedUps = 0;
 
@@ -146,21 +118,36 @@ class Keyboard {
 
   // An event the system marks as synthesized.
   KeyAction injected(uint32_t key) {
-    KeyEvent ev;
-    ev.vk = key;
+    KeyEvent ev = eventFor(key, true);
     ev.injected = true;
-    return dispatch.handle(ev);
+    return deliver(session.handle(ev));
+  }
+
+  // Carries out a reply as the Win32 glue does; a due save is written at once.
+  KeyAction deliver(const Reply& r) {
+    fe.apply(r);
+    if (r.saveDue) session.engine().persistUserData();
+    return r.action;
   }
 
  private:
-  KeyAction event(uint32_t key, bool isDown) {
+  KeyEvent eventFor(uint32_t key, bool isDown) const {
     KeyEvent ev;
     ev.vk = key;
     ev.down = isDown;
     const bool alt = fe.held.count(vk::kLMenu) || fe.held.count(vk::kRMenu);
     ev.altDown = isDown ? alt || key == vk::kLMenu || key == vk::kRMenu
                         : alt && key != vk::kLMenu && key != vk::kRMenu;
-    const KeyAction action = dispatch.handle(ev);
+    ev.shift = fe.shiftHeld();
+    ev.capsLock = fe.caps;
+    ev.numLock = fe.numLock;
+    ev.modifier = fe.modifierHeld();
+    ev.timeMs = fe.clock;
+    return ev;
+  }
+
+  KeyAction event(uint32_t key, bool isDown) {
+    const KeyAction action = deliver(session.handle(eventFor(key, isDown)));
     // The key state changes after the hook has seen the event, as with a low-level hook.
     if (isDown) {
       if (action == KeyAction::pass) application(key);
@@ -328,14 +315,15 @@ class Keyboard {
 };
 
 // The input state in one word, for expectations.
-inline std::string modeName() {
-  if (!g_app.chineseMode) return "english";
-  if (symbolMode()) return "symbol";
-  if (g_eng.strokeMode) return "stroke";
-  if (g_eng.raw.empty()) return "idle";
-  if (g_eng.radicalFilter) return "radical";
-  if (g_eng.editMode) return "edit";
-  if (g_app.deleteMode) return "delete";
+inline std::string modeName(const InputSession& session) {
+  const Engine& eng = session.engine();
+  if (!session.chineseMode()) return "english";
+  if (session.symbolMode()) return "symbol";
+  if (eng.strokeMode) return "stroke";
+  if (eng.raw.empty()) return "idle";
+  if (eng.radicalFilter) return "radical";
+  if (eng.editMode) return "edit";
+  if (session.deleteMode()) return "delete";
   return "composing";
 }
 
@@ -343,18 +331,16 @@ inline std::string modeName() {
 class TypingTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_eng = Engine();
-    g_app = App();
-    ASSERT_TRUE(g_eng.init(keysFixtureDir(), userDir.str()));
-    ASSERT_TRUE(symbolLoad(keysFixtureDir()));
-  }
-  void TearDown() override {
-    g_eng = Engine();
-    g_app = App();
+    ASSERT_TRUE(eng.init(keysFixtureDir(), userDir.str()));
+    ASSERT_TRUE(sym.symbolLoad(keysFixtureDir()));
   }
 
+  std::string modeName() const { return test::modeName(kb.session); }
+
   TempDir userDir;
-  Keyboard kb;
+  Engine eng;
+  Symbols sym;
+  Keyboard kb{eng, sym};
 };
 
 }  // namespace kavri::test

@@ -34,22 +34,21 @@ TEST_F(OutputTest, KeysOnlyOtherLayoutsHave) {
 }
 
 TEST_F(OutputTest, KeyWithoutPunctuationHasNoEffect) {
+  EXPECT_EQ(punctFor(vk::kSpace, false), 0);
+  EXPECT_EQ(punctFor('5', false), 0);
   kb.type("ni");
-  bool lastDigit = false;
-  EXPECT_FALSE(tryPunct(kb.fe, vk::kSpace, lastDigit));
-  EXPECT_FALSE(tryPunct(kb.fe, '5', lastDigit));
-  EXPECT_EQ(g_eng.raw, "ni");
+  kb.type("0");
+  EXPECT_EQ(eng.raw, "ni");
+  EXPECT_EQ(kb.fe.appText, "0") << "the key passes";
   EXPECT_TRUE(kb.fe.trace.back() == "update") << "nothing hidden or typed";
   EXPECT_EQ(kb.fe.typeCalls, 0);
 }
 
 TEST_F(OutputTest, TextGoesOutAsUtf16Units) {
-  sendTextUtf8(kb.fe, "");
-  EXPECT_EQ(kb.fe.typeCalls, 0);
-  sendTextUtf8(kb.fe, "a你\xF0\x9D\x84\x9E");  // U+1D11E, beyond the BMP
+  EXPECT_TRUE(utf16FromUtf8("").empty());
   const WideText want = {L'a', static_cast<wchar_t>(0x4F60), static_cast<wchar_t>(0xD834),
                          static_cast<wchar_t>(0xDD1E)};
-  EXPECT_EQ(kb.fe.typed, want);
+  EXPECT_EQ(utf16FromUtf8("a你\xF0\x9D\x84\x9E"), want);  // U+1D11E, beyond the BMP
 }
 
 TEST_F(OutputTest, SymbolCommitHidesBeforeTyping) {
@@ -83,9 +82,9 @@ TEST_F(OutputTest, CountedCommits) {
       {"nihao{Esc}", 0},              // discarded
   };
   for (const Case& c : cases) {
-    g_app.commitCount = 0;
+    const int before = kb.session.commitCount();
     kb.type(c.keys);
-    EXPECT_EQ(g_app.commitCount, c.counted) << c.keys;
+    EXPECT_EQ(kb.session.commitCount() - before, c.counted) << c.keys;
   }
 }
 
@@ -97,43 +96,43 @@ std::string readFile(const std::string& path) {
 TEST_F(OutputTest, TenthCommitSavesAndRestartsTheCount) {
   const std::string dictFile = userDir.file("user_dict.txt");
   for (int i = 0; i < 9; ++i) kb.type("wo ");
-  EXPECT_EQ(g_app.commitCount, 9);
+  EXPECT_EQ(kb.session.commitCount(), 9);
   EXPECT_EQ(readFile(dictFile).find("我"), std::string::npos) << "nothing saved yet";
   kb.type("wo ");
-  EXPECT_EQ(g_app.commitCount, 0);
+  EXPECT_EQ(kb.session.commitCount(), 0);
   EXPECT_NE(readFile(dictFile).find("我"), std::string::npos) << "the learned word is saved";
   kb.type("wo ");
-  EXPECT_EQ(g_app.commitCount, 1);
+  EXPECT_EQ(kb.session.commitCount(), 1);
   EXPECT_EQ(kb.fe.appText, "我我我我我我我我我我我");
 }
 
 TEST_F(OutputTest, PartialCommitThenPunctuationCommitsTheRest) {
   kb.type("nihao2");
   EXPECT_EQ(kb.fe.appText, "你");
-  EXPECT_EQ(g_eng.raw, "hao");
+  EXPECT_EQ(eng.raw, "hao");
   EXPECT_TRUE(kb.fe.visible) << "the rest keeps its candidates";
   kb.type(",");
   EXPECT_EQ(kb.fe.appText, "你好，");
-  EXPECT_EQ(g_app.commitCount, 2);
+  EXPECT_EQ(kb.session.commitCount(), 2);
   EXPECT_FALSE(kb.fe.visible);
 }
 
 TEST_F(OutputTest, FlushWithoutCandidatesDiscardsTheRest) {
   kb.type("vvv");
-  ASSERT_TRUE(g_eng.candidates.empty());
+  ASSERT_TRUE(eng.candidates.empty());
   kb.type(",");
   EXPECT_EQ(kb.fe.appText, "，");
-  EXPECT_EQ(g_eng.raw, "");
+  EXPECT_EQ(eng.raw, "");
   EXPECT_FALSE(kb.fe.visible);
 }
 
 TEST_F(OutputTest, RawKeyEndsEditModeWithTheSentence) {
   kb.type("zhongguoren{Up}");
-  ASSERT_TRUE(g_eng.editMode);
+  ASSERT_TRUE(eng.editMode);
   kb.type("{Shift+x}");
   EXPECT_EQ(kb.fe.appText, "中国人X");
-  EXPECT_FALSE(g_eng.editMode);
-  EXPECT_EQ(g_app.commitCount, 0) << "leaving edit mode for a raw key is not counted";
+  EXPECT_FALSE(eng.editMode);
+  EXPECT_EQ(kb.session.commitCount(), 0) << "leaving edit mode for a raw key is not counted";
 }
 
 }  // namespace

@@ -91,18 +91,19 @@ TEST(MainTextsTest, CommandLinesAndShellMessages) {
 }
 
 TEST(SymbolProbeTest, ReportListsHitsWhenLoadedAndOnlyTheHeaderOtherwise) {
-  ASSERT_TRUE(symbolLoad(std::string(KAVRI_FIXTURE_DIR) + "/symbol"));
-  EXPECT_EQ(symbolProbeReport("dg"),
+  Symbols sym;
+  ASSERT_TRUE(sym.symbolLoad(std::string(KAVRI_FIXTURE_DIR) + "/symbol"));
+  EXPECT_EQ(symbolProbeReport(sym, "dg"),
             "loaded=1 entries=10 glyphs=8\n"
             "input=dg count=3\n"
             "0\t✓\t对勾\n"
             "1\t✔\t大勾\n"
             "2\t—\t大杠\n");
-  EXPECT_FALSE(symbolMode()) << "the probe leaves symbol mode";
+  EXPECT_FALSE(sym.symbolMode()) << "the probe leaves symbol mode";
 
   test::TempDir empty;
-  EXPECT_FALSE(symbolLoad(empty.str()));
-  EXPECT_EQ(symbolProbeReport("dg"), "loaded=0 entries=0 glyphs=0\n");
+  EXPECT_FALSE(sym.symbolLoad(empty.str()));
+  EXPECT_EQ(symbolProbeReport(sym, "dg"), "loaded=0 entries=0 glyphs=0\n");
 }
 
 }  // namespace

@@ -1,9 +1,14 @@
-// Interactive mode: keys one at a time from the terminal, the candidate page redrawn after
-// each key, as the candidate window would show it.
+// Interactive mode: keys one at a time from the terminal, mapped to the key events of a US
+// keyboard and handed to the same input session as the desktop's; each reply's text is
+// printed as typed and its candidate window drawn as one line.
+#include <array>
 #include <iostream>
 #include <sstream>
+#include <utility>
 
 #include "cli.h"
+#include "core/symbol.h"
+#include "front/hook_session.h"
 
 #ifdef _WIN32
 #include <conio.h>
@@ -18,6 +23,11 @@ namespace kavri::cli {
 namespace {
 
 constexpr int kKeyEof = -1;
+// Keys the reader reports beyond plain bytes.
+constexpr int kKeyLeft = 0x1001;
+constexpr int kKeyRight = 0x1002;
+constexpr int kKeyUp = 0x1003;
+constexpr int kKeyDelete = 0x1004;
 
 #ifdef _WIN32
 class RawTerminal {
@@ -76,84 +86,133 @@ class RawTerminal {
 };
 #endif
 
-size_t pageCount(const Engine& eng) {
-  return (eng.candidates.size() + kPageSize - 1) / kPageSize;
-}
-
-void choose(Session& s, size_t index) {
-  if (index >= s.eng.candidates.size()) return;
-  std::string text = s.eng.commit(index);
-  s.committed += text;
-  s.page = 0;
-  if (s.eng.raw.empty()) s.out << "\r\x1b[K=> " << text << '\n';
-}
-
-// The default handling of one key; false when the key means nothing here.
-bool handleKey(Session& s, int key) {
-  Engine& eng = s.eng;
-  if ((key >= 'a' && key <= 'z') || (key >= 'A' && key <= 'Z') || key == '\'') {
-    eng.input(std::string(1, static_cast<char>(key)));
-    s.page = 0;
-  } else if (key >= '1' && key <= '9' && !eng.candidates.empty()) {
-    choose(s, s.page * kPageSize + static_cast<size_t>(key - '1'));
-  } else if (key == ' ' && !eng.candidates.empty()) {
-    choose(s, s.page * kPageSize);
-  } else if (key == 127 || key == 8) {
-    eng.backspace();
-    s.page = 0;
-  } else if (key == 27) {
-    eng.reset();
-    s.page = 0;
-  } else if (key == '\n' || key == '\r') {
-    if (!eng.raw.empty()) s.out << "\r\x1b[K=> " << eng.raw << '\n';
-    s.committed += eng.raw;
-    eng.reset();
-  } else if (key == '-' || key == ',' || key == kKeyLeft) {
-    if (s.page > 0) --s.page;
-  } else if (key == '=' || key == '.' || key == kKeyRight) {
-    if (s.page + 1 < pageCount(eng)) ++s.page;
-  } else {
-    return false;
+// The virtual key and Shift state that type a character on a US keyboard; vk 0 for none.
+std::pair<uint32_t, bool> usKey(int c) {
+  if (c >= 'a' && c <= 'z') return {static_cast<uint32_t>(c - 'a' + 'A'), false};
+  if (c >= 'A' && c <= 'Z') return {static_cast<uint32_t>(c), true};
+  if (c >= '0' && c <= '9') return {static_cast<uint32_t>(c), false};
+  static constexpr std::string_view kShiftedDigits = ")!@#$%^&*(";
+  if (const size_t d = kShiftedDigits.find(static_cast<char>(c)); d != std::string_view::npos)
+    return {static_cast<uint32_t>('0' + d), true};
+  struct Oem {
+    uint32_t vk;
+    char plain;
+    char shifted;
+  };
+  static constexpr std::array<Oem, 11> kOem{{{0xBA, ';', ':'},
+                                             {0xBB, '=', '+'},
+                                             {0xBC, ',', '<'},
+                                             {0xBD, '-', '_'},
+                                             {0xBE, '.', '>'},
+                                             {0xBF, '/', '?'},
+                                             {0xC0, '`', '~'},
+                                             {0xDB, '[', '{'},
+                                             {0xDC, '\\', '|'},
+                                             {0xDD, ']', '}'},
+                                             {0xDE, '\'', '"'}}};
+  for (const Oem& k : kOem) {
+    if (c == k.plain) return {k.vk, false};
+    if (c == k.shifted) return {k.vk, true};
   }
-  return true;
+  switch (c) {
+    case ' ':
+      return {vk::kSpace, false};
+    case '\n':
+    case '\r':
+      return {vk::kReturn, false};
+    case '\t':
+      return {vk::kTab, false};
+    case 27:
+      return {vk::kEscape, false};
+    case 127:
+    case 8:
+      return {vk::kBack, false};
+    case kKeyLeft:
+      return {vk::kLeft, false};
+    case kKeyRight:
+      return {vk::kRight, false};
+    case kKeyUp:
+      return {vk::kUp, false};
+    case kKeyDelete:
+      return {vk::kDelete, false};
+    default:
+      return {0, false};
+  }
 }
+
+class Console {
+ public:
+  Console(Engine& eng, Symbols& sym, std::ostream& out) : session_(eng, sym), out_(out) {}
+
+  // One key press and release, as the keyboard delivers it.
+  void press(int key) {
+    const auto [code, shift] = usKey(key);
+    if (code == 0) return;
+    KeyEvent ev;
+    ev.vk = code;
+    ev.shift = shift;
+    ev.numLock = true;
+    ev.timeMs = clock_ += 1000;  // keys far apart: no double arrow press, no Shift tap
+    const Reply down = session_.handle(ev);
+    ev.down = false;
+    session_.handle(ev);
+    show(down, key);
+  }
+
+  const std::string& committed() const { return committed_; }
+
+ private:
+  void show(const Reply& r, int key) {
+    std::string typed = utf8FromUtf16(r.typed);
+    // A key the input method passes reaches the "application", the terminal, as itself.
+    if (r.action == KeyAction::pass && key >= 0x20 && key < 0x7F) typed += static_cast<char>(key);
+    committed_ += typed;
+    if (!typed.empty()) out_ << "\r\x1b[K=> " << typed << '\n';
+    if (r.window == WindowChange::show) visible_ = true;
+    if (r.window == WindowChange::hide) visible_ = false;
+    drawWindow();
+  }
+
+  void drawWindow() {
+    out_ << "\r\x1b[K";
+    if (!visible_) {
+      out_ << "> " << std::flush;
+      return;
+    }
+    const CandSnapshot snap = session_.snapshot();
+    out_ << "> " << utf8FromUtf16(snap.topRow) << utf8FromUtf16(snap.hint) << "  ";
+    const Layout& layout = snap.layout;
+    for (size_t i = 0; i < layout.labels.size(); ++i) {
+      const bool learned = i < layout.learnedFlags.size() && layout.learnedFlags[i] != 0;
+      out_ << utf8FromUtf16(layout.labels[i]) << (learned ? "*" : "") << ' ';
+    }
+    if (layout.pageCount > 1) out_ << " [" << (layout.page + 1) << '/' << layout.pageCount << ']';
+    out_ << std::flush;
+  }
+
+  InputSession session_;
+  std::ostream& out_;
+  std::string committed_;
+  uint64_t clock_ = 0;
+  bool visible_ = false;
+};
 
 }  // namespace
 
-void showCandidates(Session& s) {
-  const Engine& eng = s.eng;
-  std::ostringstream line;
-  line << "\r\x1b[K";
-  if (eng.raw.empty() && eng.candidates.empty()) {
-    s.out << line.str() << "> " << std::flush;
-    return;
-  }
-  line << "> " << eng.partialText << eng.raw << "  ";
-  size_t first = s.page * kPageSize;
-  for (size_t i = first; i < eng.candidates.size() && i < first + kPageSize; ++i) {
-    const Candidate& c = eng.candidates[i];
-    line << (i - first + 1) << '.' << c.word << (c.learned ? "*" : "") << ' ';
-  }
-  if (pageCount(eng) > 1) line << " [" << (s.page + 1) << '/' << pageCount(eng) << ']';
-  s.out << line.str() << std::flush;
-}
-
 int runInteractive(Engine& eng, const Options& opts) {
-  Session session{eng, opts, std::cout, 0, {}, false};
+  Symbols symbols;
+  symbols.symbolLoad(opts.dataDir);
+  Console console(eng, symbols, std::cout);
   std::cout << "kavri-cli: type pinyin; 1-9 or Space choose, - = page, Backspace, Esc clears, "
-               "Enter types the letters, Ctrl-D quits.\n";
+               "Enter types the letters, Ctrl-D quits.\n> "
+            << std::flush;
   RawTerminal term;
-  showCandidates(session);
-  while (!session.quit) {
-    int key = term.read();
+  for (;;) {
+    const int key = term.read();
     if (key == kKeyEof || key == 3) break;
-    bool used = false;
-    for (KeyHook hook : keyHooks())
-      if (!used && hook(session, key)) used = true;
-    if (!used) handleKey(session, key);
-    showCandidates(session);
+    console.press(key);
   }
-  std::cout << "\r\x1b[K" << session.committed << '\n';
+  std::cout << "\r\x1b[K" << console.committed() << '\n';
   eng.reset();
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 
 #include "cli.h"
 #include "core/text.h"
@@ -153,7 +154,9 @@ int run(const std::vector<std::string>& args) {
     }
   }
   if (!prepareDirs(opts)) return kExitData;
-  Engine& eng = g_eng;
+  // On the heap: the engine is the size of its tables.
+  const auto engine = std::make_unique<Engine>();
+  Engine& eng = *engine;
   if (!eng.init(opts.dataDir, opts.userDir)) {
     std::cerr << "kavri-cli: cannot load syllables.txt and dict_sys.txt from '" << opts.dataDir
               << "'\n";

@@ -1,12 +1,7 @@
-// The tables subcommands and interactive modes register themselves in.
+// The table subcommands register themselves in.
 #include "cli.h"
 
 namespace kavri::cli {
-
-std::vector<KeyHook>& keyHooks() {
-  static std::vector<KeyHook> hooks;
-  return hooks;
-}
 
 std::vector<CommandInfo>& commands() {
   static std::vector<CommandInfo> list;

@@ -1,0 +1,97 @@
+// The input session's window state and replies: which page is shown, what a reply carries
+// and the snapshot the window paints.
+#include "front/hook_session.h"
+
+#include "core/engine.h"
+#include "core/symbol.h"
+
+namespace kavri {
+
+bool InputSession::symbolMode() const {
+  return sym_.symbolMode();
+}
+
+CandView InputSession::view() const {
+  CandView v;
+  v.chineseMode = chineseMode_;
+  v.deleteMode = deleteMode_;
+  v.raw = eng_.raw;
+  v.candidates = &eng_.candidates;
+  v.strokeMode = eng_.strokeMode;
+  v.strokeKeys = eng_.strokeKeys;
+  v.radicalFilter = eng_.radicalFilter;
+  v.radicalKey = eng_.radicalKey;
+  v.editMode = eng_.editMode;
+  v.editPrefix = eng_.editPrefix;
+  v.editSuffix = eng_.editSuffix;
+  v.editSame = eng_.editSame;
+  v.symbolMode = sym_.symbolMode();
+  if (v.symbolMode) {
+    v.symbolInput = sym_.symbolInput();
+    v.symbolCount = static_cast<int>(sym_.symbolCount());
+    const Symbols* sym = &sym_;
+    v.symbolItem = [sym](int i) { return sym->symbolItem(static_cast<size_t>(i)); };
+  }
+  return v;
+}
+
+CandSnapshot InputSession::snapshot() const {
+  return snapshotOf(view(), layout_.page);
+}
+
+void InputSession::update() {
+  if (!view().wantsWindow()) {
+    hide();
+    return;
+  }
+  layout_.page = 0;
+  rebuildLayout(layout_, view());
+  reply_.window = WindowChange::show;
+}
+
+void InputSession::hide() {
+  reply_.window = WindowChange::hide;
+  deleteMode_ = false;
+  if (sym_.symbolMode()) sym_.symbolEnd();
+  if (eng_.strokeMode) eng_.strokeEnd();
+  if (eng_.radicalFilter) eng_.endRadicalFilter();
+}
+
+bool InputSession::turnLayout(int delta) {
+  const int next = turnedPage(layout_, delta);
+  if (next < 0) return false;
+  layout_.page = next;
+  rebuildLayout(layout_, view());
+  reply_.window = WindowChange::show;
+  return true;
+}
+
+void InputSession::beginReply() {
+  reply_ = Reply();
+}
+
+Reply InputSession::finishReply(KeyAction action) {
+  reply_.action = action;
+  if (reply_.window == WindowChange::show) {
+    reply_.view = snapshot();
+    layout_ = reply_.view.layout;
+  }
+  return std::move(reply_);
+}
+
+Reply InputSession::turnPage(int delta) {
+  beginReply();
+  turnLayout(delta);
+  return finishReply(KeyAction::swallow);
+}
+
+Reply InputSession::setChineseMode(bool on) {
+  beginReply();
+  if (chineseMode_ != on) {
+    chineseMode_ = on;
+    reply_.modeChanged = true;
+  }
+  return finishReply(KeyAction::swallow);
+}
+
+}  // namespace kavri

@@ -1,0 +1,76 @@
+#include "win/main_app.h"
+
+#include <chrono>
+#include <memory>
+
+#include "win/candidate.h"
+#include "win/hook.h"
+#include "win/main_tray.h"
+#include "win/uia_caret.h"
+
+namespace kavri {
+
+namespace {
+
+// Long enough for a slow disk, short enough that a file a synchronisation client holds
+// does not keep a closing program around.
+constexpr std::chrono::milliseconds kSaveWaitOnExit{3000};
+
+std::unique_ptr<SaveWriter> s_writer;
+bool s_stopped = false;  // no save after the last one at exit
+
+SaveWriter& writer() {
+  if (!s_writer) {
+    s_writer = std::make_unique<SaveWriter>(
+        writeUserData, [](const std::string& line) { dbgLogA("%s", line.c_str()); });
+  }
+  return *s_writer;
+}
+
+}  // namespace
+
+AppRoot& appRoot() {
+  static AppRoot* root = new AppRoot();  // never destroyed: the hook may run until exit
+  return *root;
+}
+
+void applyReply(const Reply& reply) {
+  for (const std::string& line : reply.log) dbgLogA("%s", line.c_str());
+  if (reply.window == WindowChange::hide) candHide();
+  if (!reply.typed.empty()) typeUnits(reply.typed);
+  if (reply.window == WindowChange::show) candShow(reply.view);
+  if (reply.modeChanged) updateTrayTip();
+  if (reply.saveDue) {
+    if (appRoot().mainWindow) PostMessageW(appRoot().mainWindow, kMsgSaveDue, 0, 0);
+  }
+}
+
+void turnCandidatePage(int delta) {
+  applyReply(appRoot().session.turnPage(delta));
+}
+
+void setChineseMode(bool on) {
+  applyReply(appRoot().session.setChineseMode(on));
+}
+
+void scheduleSave() {
+  if (s_stopped) return;
+  Engine& engine = appRoot().engine;
+  SaveWriter& w = writer();
+  if (w.takeUserFileWritten()) engine.noteSaved(true);
+  if (std::optional<UserDataSave> save = engine.prepareSave()) w.submit(std::move(*save));
+}
+
+void saveAndWait() {
+  if (s_stopped) return;
+  scheduleSave();
+  writer().flush(kSaveWaitOnExit);
+}
+
+void stopSaving() {
+  saveAndWait();
+  s_stopped = true;
+  s_writer.reset();
+}
+
+}  // namespace kavri

@@ -1,0 +1,47 @@
+// The composition root of kavri.exe: the one engine, symbol table, input session and
+// background save writer of the process, and the carrying out of the session's replies.
+// GUI thread only, but for the writer's own thread.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "core/engine.h"
+#include "core/engine_saver.h"
+#include "core/symbol.h"
+#include "front/hook_session.h"
+
+namespace kavri {
+
+struct AppRoot {
+  Engine engine;
+  Symbols symbols;
+  InputSession session{engine, symbols};
+  std::wstring userDir;
+  std::wstring dataDir;
+  HWND mainWindow = nullptr;  // hidden; owns the tray icon and receives kMsgSaveDue
+};
+
+// Created on first use by the start-up code; lives until the process ends.
+AppRoot& appRoot();
+
+// Posted to the main window when a save is due, so that the snapshot is taken after the
+// keyboard hook's callback has returned.
+inline constexpr UINT kMsgSaveDue = WM_APP + 7;
+
+// Hides or shows the candidate window, types the text, updates the tray and posts a due save.
+void applyReply(const Reply& reply);
+// The mouse's page turn on the candidate window.
+void turnCandidatePage(int delta);
+// Chinese input on or off (the tray menu).
+void setChineseMode(bool on);
+
+// Takes a snapshot of the user data and hands it to the background writer.
+void scheduleSave();
+// Saves and waits (bounded) until everything is written: before exit, restart, uninstall.
+void saveAndWait();
+// Ends the background writer after a last save; once, at exit.
+void stopSaving();
+
+}  // namespace kavri
