@@ -56,10 +56,10 @@ std::vector<Sample> readCorpus(const std::string& path) {
 
 std::string firstChoiceText(kavri::Engine& eng) {
   std::string text;
-  for (int i = 0; i < 256 && !eng.raw.empty() && !eng.candidates.empty(); ++i) {
-    size_t before = eng.raw.size();
+  for (int i = 0; i < 256 && !eng.raw().empty() && !eng.candidates().empty(); ++i) {
+    size_t before = eng.raw().size();
     text += eng.commit(0);
-    if (!eng.raw.empty() && eng.raw.size() >= before) break;
+    if (!eng.raw().empty() && eng.raw().size() >= before) break;
   }
   eng.reset();
   return text;
@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
   // CPU time too: on a busy machine the wall time mostly measures waiting for a core.
   std::printf("init_cpu_ms\t%.1f\n", 1000.0 * static_cast<double>(c1 - c0) / CLOCKS_PER_SEC);
   std::printf("rss_after_init_mb\t%.1f\n", residentMb("VmRSS:"));
-  std::printf("system_items\t%zu\n", eng.dict.systemItems.size());
+  std::printf("system_items\t%zu\n", eng.dict().systemItems.size());
 
   std::vector<Sample> samples = readCorpus(corpus);
   if (argc > 3) samples.resize(std::min(samples.size(), static_cast<size_t>(std::atol(argv[3]))));

@@ -45,35 +45,35 @@ std::string todayText() {
 }  // namespace
 
 bool Engine::init(const std::string& dataDirUtf8, const std::string& userDirUtf8) {
-  dataDir = dataDirUtf8;
-  userDir = userDirUtf8;
+  dataDir_ = dataDirUtf8;
+  userDir_ = userDirUtf8;
   keepHeapForTyping();
-  if (!loadSyllables(dataDir + "/syllables.txt")) return false;
+  if (!loadSyllables(dataDir_ + "/syllables.txt")) return false;
   // The reading tables do not depend on the word list or the user data: they are read
   // meanwhile into a table set of their own and taken over where they were always loaded.
   Dictionary side;
   SideTask readings([&side, this] {
-    side.loadCharPinyin(dataDir + "/char_pinyin.txt");
-    side.loadCharPosPinyin(dataDir + "/char_pinyin_pos.txt");
-    side.loadCharPairPinyin(dataDir + "/char_pinyin_pair.txt");
-    side.loadProperPinyin(dataDir + "/proper_pinyin.txt");
+    side.loadCharPinyin(dataDir_ + "/char_pinyin.txt");
+    side.loadCharPosPinyin(dataDir_ + "/char_pinyin_pos.txt");
+    side.loadCharPairPinyin(dataDir_ + "/char_pinyin_pair.txt");
+    side.loadProperPinyin(dataDir_ + "/proper_pinyin.txt");
   });
-  if (!dict.loadSystem(dataDir + "/dict_sys.txt")) return false;
+  if (!dict_.loadSystem(dataDir_ + "/dict_sys.txt")) return false;
   // Without a user directory there is no user data: nothing is read, and since loaded
   // stays false nothing is ever written (the paths would otherwise point at the root).
-  bool hasUser = !userDir.empty();
+  bool hasUser = !userDir_.empty();
   if (hasUser) {
-    dict.loadUser(userDir + "/user_dict.txt");
-    settings.load(userDir + "/settings.ini");
-    loaded = true;
+    dict_.loadUser(userDir_ + "/user_dict.txt");
+    settings_.load(userDir_ + "/settings.ini");
+    loaded_ = true;
     mergeSyncConflicts();
-    if (dict.normalizeLearnedOrig() > 0) persistUserData();
+    if (dict_.normalizeLearnedOrig() > 0) persistUserData();
   }
   readings.join();
-  dict.charReadings = std::move(side.charReadings);
-  dict.posFreqs = std::move(side.posFreqs);
-  dict.pairFreqs = std::move(side.pairFreqs);
-  dict.properPinyin = std::move(side.properPinyin);
+  dict_.charReadings = std::move(side.charReadings);
+  dict_.posFreqs = std::move(side.posFreqs);
+  dict_.pairFreqs = std::move(side.pairFreqs);
+  dict_.properPinyin = std::move(side.properPinyin);
   if (hasUser && userDictPinyinRev() <= 1) {
     reannotateNames(true, true);
     persistUserData();
@@ -84,40 +84,40 @@ bool Engine::init(const std::string& dataDirUtf8, const std::string& userDirUtf8
 void Engine::input(const std::string& text) {
   for (char c : text) {
     if ((c >= 'a' && c <= 'z') || c == '\'') {
-      raw += c;
+      raw_ += c;
     } else if (c >= 'A' && c <= 'Z') {
-      raw += static_cast<char>(c - 'A' + 'a');
+      raw_ += static_cast<char>(c - 'A' + 'a');
     }
   }
   refresh();
 }
 
 void Engine::backspace() {
-  if (raw.empty()) return;
-  raw.pop_back();
+  if (raw_.empty()) return;
+  raw_.pop_back();
   refresh();
 }
 
 void Engine::reset() {
-  raw.clear();
-  candidates.clear();
-  partialText.clear();
-  partialPinyin.clear();
-  strokeKeys.clear();
-  strokeMode = false;
-  radicalFilter = false;
-  radicalKey = 0;
-  radicalPool.clear();
+  raw_.clear();
+  candidates_.clear();
+  partialText_.clear();
+  partialPinyin_.clear();
+  strokeKeys_.clear();
+  strokeMode_ = false;
+  radicalFilter_ = false;
+  radicalKey_ = 0;
+  radicalPool_.clear();
 }
 
 const Candidate& Engine::candidate(size_t i) const {
   static const Candidate empty;
-  return i < candidates.size() ? candidates[i] : empty;
+  return i < candidates_.size() ? candidates_[i] : empty;
 }
 
 std::string Engine::takePendingCommit() {
   std::string out;
-  out.swap(pendingCommit);
+  out.swap(pendingCommit_);
   return out;
 }
 
@@ -144,72 +144,72 @@ static void learnedWordFirst(std::vector<Candidate>& list, const std::string& le
 }
 
 void Engine::refresh() {
-  if (raw.empty()) {
-    candidates.clear();
+  if (raw_.empty()) {
+    candidates_.clear();
     return;
   }
-  if (editMode) {
-    if (editPos >= editLen) {
-      pendingCommit = editText;
-      editMode = false;
+  if (editMode_) {
+    if (editPos_ >= editLen_) {
+      pendingCommit_ = editText_;
+      editMode_ = false;
       return;
     }
     std::vector<Candidate> alt;
-    dict.decodeWithConstraint(raw, settings, editPrefix, editSuffix, editPos, editPos + 1, alt, 30,
-                              editText, editPrefixBytes);
-    candidates = std::move(alt);
-    editSame = !candidates.empty() && candidates.front().word == editText;
+    dict_.decodeWithConstraint(raw_, settings_, editPrefix_, editSuffix_, editPos_, editPos_ + 1,
+                               alt, 30, editText_, editPrefixBytes_);
+    candidates_ = std::move(alt);
+    editSame_ = !candidates_.empty() && candidates_.front().word == editText_;
     return;
   }
 
-  Segmentations segs = dict.segmentForInput(raw, 1);
+  Segmentations segs = dict_.segmentForInput(raw_, 1);
   size_t n = segs.empty() ? 0 : segs.front().size();
   std::vector<Candidate> sentences;
-  if (n >= 3) dict.decodeSentence(raw, settings, sentences, 8);
+  if (n >= 3) dict_.decodeSentence(raw_, settings_, sentences, 8);
   std::vector<Candidate> words;
-  dict.lookup(raw, settings, words, 120);
+  dict_.lookup(raw_, settings_, words, 120);
 
   // Lookup lists each word once, so a word can only repeat one of the few sentences.
   bool hasSentences = !sentences.empty();
   if (!hasSentences) {
-    candidates = std::move(words);
+    candidates_ = std::move(words);
   } else {
-    candidates = std::move(sentences);
-    auto sentenceEnd = static_cast<std::ptrdiff_t>(candidates.size());
-    candidates.reserve(candidates.size() + words.size());
+    candidates_ = std::move(sentences);
+    auto sentenceEnd = static_cast<std::ptrdiff_t>(candidates_.size());
+    candidates_.reserve(candidates_.size() + words.size());
     for (Candidate& w : words) {
-      auto end = candidates.begin() + sentenceEnd;
-      if (std::none_of(candidates.begin(), end,
+      auto end = candidates_.begin() + sentenceEnd;
+      if (std::none_of(candidates_.begin(), end,
                        [&](const Candidate& c) { return c.word == w.word; }))
-        candidates.push_back(std::move(w));
+        candidates_.push_back(std::move(w));
     }
   }
 
   std::vector<Candidate> abbrev;
-  dict.lookupInitial(raw, abbrev, 5);
+  dict_.lookupInitial(raw_, abbrev, 5);
   // Abbreviations not listed yet go in front, in their own order (their words are distinct).
-  std::erase_if(abbrev, [&](const Candidate& a) { return hasWord(candidates, a.word); });
+  std::erase_if(abbrev, [&](const Candidate& a) { return hasWord(candidates_, a.word); });
 
-  std::string letters = lettersOnly(raw);
-  if (hasSentences && n > 0 && !letters.empty()) wholeInputWordsFirst(candidates, n, letters);
-  if (!letters.empty()) learnedWordFirst(candidates, letters);
+  std::string letters = lettersOnly(raw_);
+  if (hasSentences && n > 0 && !letters.empty()) wholeInputWordsFirst(candidates_, n, letters);
+  if (!letters.empty()) learnedWordFirst(candidates_, letters);
 
   if (!abbrev.empty()) {
-    abbrev.reserve(abbrev.size() + candidates.size());
-    std::move(candidates.begin(), candidates.end(), std::back_inserter(abbrev));
-    candidates = std::move(abbrev);
+    abbrev.reserve(abbrev.size() + candidates_.size());
+    std::move(candidates_.begin(), candidates_.end(), std::back_inserter(abbrev));
+    candidates_ = std::move(abbrev);
   }
 
-  if (raw == "rq" || raw == "riqi") {
+  if (raw_ == "rq" || raw_ == "riqi") {
     Candidate date;
     date.word = todayText();
     date.noLearn = true;
-    if (!hasWord(candidates, date.word))
-      candidates.insert(candidates.begin() + (candidates.empty() ? 0 : 1), std::move(date));
+    if (!hasWord(candidates_, date.word))
+      candidates_.insert(candidates_.begin() + (candidates_.empty() ? 0 : 1), std::move(date));
   }
 
-  if (!dict.learnedWords.empty())
-    for (Candidate& c : candidates) c.learned = dict.learnedWords.count(c.word) != 0;
+  if (!dict_.learnedWords.empty())
+    for (Candidate& c : candidates_) c.learned = dict_.learnedWords.count(c.word) != 0;
 }
 
 }  // namespace kavri

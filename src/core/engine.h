@@ -45,31 +45,34 @@ class Engine {
     std::vector<std::string> messages;
   };
 
-  std::string dataDir;
-  std::string userDir;
-  bool loaded = false;
-  Settings settings;
-  Dictionary dict;
-  std::string raw;
-  std::vector<Candidate> candidates;
-  bool strokeMode = false;
-  std::string strokeKeys;
-  bool radicalFilter = false;
-  char radicalKey = 0;
-  std::vector<Candidate> radicalPool;
-  bool editMode = false;
-  uint64_t editPos = 0;
-  uint64_t editLen = 0;
-  uint64_t editPrefixBytes = 0;
-  std::string editPrefix;
-  std::string editSuffix;
-  std::string editText;
-  std::string editBase;
-  bool editChanged = false;
-  bool editSame = false;
-  std::string pendingCommit;
-  std::string partialText;
-  std::string partialPinyin;
+  // What the engine holds, for reading; it changes only through the operations below.
+  const std::string& dataDir() const { return dataDir_; }
+  const std::string& userDir() const { return userDir_; }
+  bool loaded() const { return loaded_; }  // the user data was read: saves may write
+  const Settings& settings() const { return settings_; }
+  Settings& settings() { return settings_; }
+  const Dictionary& dict() const { return dict_; }
+  Dictionary& dict() { return dict_; }
+  const std::string& raw() const { return raw_; }  // the composition
+  const std::vector<Candidate>& candidates() const { return candidates_; }
+  bool strokeMode() const { return strokeMode_; }
+  const std::string& strokeKeys() const { return strokeKeys_; }
+  bool radicalFilter() const { return radicalFilter_; }
+  char radicalKey() const { return radicalKey_; }
+  const std::vector<Candidate>& radicalPool() const { return radicalPool_; }
+  bool editMode() const { return editMode_; }
+  uint64_t editPos() const { return editPos_; }
+  uint64_t editLen() const { return editLen_; }
+  uint64_t editPrefixBytes() const { return editPrefixBytes_; }
+  const std::string& editPrefix() const { return editPrefix_; }
+  const std::string& editSuffix() const { return editSuffix_; }
+  const std::string& editText() const { return editText_; }
+  const std::string& editBase() const { return editBase_; }
+  bool editChanged() const { return editChanged_; }
+  bool editSame() const { return editSame_; }
+  const std::string& pendingCommit() const { return pendingCommit_; }
+  const std::string& partialText() const { return partialText_; }
+  const std::string& partialPinyin() const { return partialPinyin_; }
 
   // Composition and candidates.
   bool init(const std::string& dataDirUtf8, const std::string& userDirUtf8);
@@ -119,6 +122,37 @@ class Engine {
   bool setNamePinyin(const std::string& name, const std::string& pinyinText, std::string* err);
   bool renameName(const std::string& oldName, const std::string& newName, bool asPerson,
                   std::string* err);
+
+ private:
+  friend struct EngineTestAccess;  // tests set up states no key sequence reaches
+
+  void resetEditFields();
+
+  std::string dataDir_;
+  std::string userDir_;
+  bool loaded_ = false;
+  Settings settings_;
+  Dictionary dict_;
+  std::string raw_;
+  std::vector<Candidate> candidates_;
+  bool strokeMode_ = false;
+  std::string strokeKeys_;
+  bool radicalFilter_ = false;
+  char radicalKey_ = 0;
+  std::vector<Candidate> radicalPool_;
+  bool editMode_ = false;
+  uint64_t editPos_ = 0;
+  uint64_t editLen_ = 0;
+  uint64_t editPrefixBytes_ = 0;
+  std::string editPrefix_;
+  std::string editSuffix_;
+  std::string editText_;
+  std::string editBase_;
+  bool editChanged_ = false;
+  bool editSame_ = false;
+  std::string pendingCommit_;
+  std::string partialText_;
+  std::string partialPinyin_;
 };
 
 // The name on one line of a pasted names list, without numbering, bullets, further columns

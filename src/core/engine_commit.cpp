@@ -30,12 +30,12 @@ constexpr int kRestReadings = 8;
 // The letters left after a word that spells the first syllables of a reading of raw. The
 // best reading is tried first; the others too, because the best one may end in a piece
 // that is no syllable (zhong|guox) and the rest the user typed must not be lost.
-bool restAfterWord(const Dictionary& dict, const std::string& raw, const std::string& pinyin,
+bool restAfterWord(const Dictionary& dict_, const std::string& raw_, const std::string& pinyin,
                    std::string& rest) {
-  if (raw.empty() || pinyin.empty()) return false;
+  if (raw_.empty() || pinyin.empty()) return false;
   const size_t k = syllableCount(pinyin);
   const std::string letters = withoutSpaces(pinyin);
-  for (const Segmentation& seg : dict.segmentForInput(raw, kRestReadings)) {
+  for (const Segmentation& seg : dict_.segmentForInput(raw_, kRestReadings)) {
     if (seg.size() <= k) continue;
     std::string prefix;
     for (size_t i = 0; i < k; ++i) prefix += seg[i];
@@ -50,47 +50,47 @@ bool restAfterWord(const Dictionary& dict, const std::string& raw, const std::st
 }  // namespace
 
 std::string Engine::commit(size_t index) {
-  if (index >= candidates.size()) return {};
-  const Candidate c = candidates[index];  // a copy: the list is replaced below
+  if (index >= candidates_.size()) return {};
+  const Candidate c = candidates_[index];  // a copy: the list is replaced below
   auto endComposition = [this] {
-    raw.clear();
-    candidates.clear();
-    strokeMode = false;
-    strokeKeys.clear();
-    radicalFilter = false;
-    radicalKey = 0;
-    radicalPool.clear();
+    raw_.clear();
+    candidates_.clear();
+    strokeMode_ = false;
+    strokeKeys_.clear();
+    radicalFilter_ = false;
+    radicalKey_ = 0;
+    radicalPool_.clear();
   };
   if (c.noLearn) {
-    partialText.clear();
-    partialPinyin.clear();
+    partialText_.clear();
+    partialPinyin_.clear();
     endComposition();
     return c.word;
   }
-  dict.learn(c, nowSeconds());
+  dict_.learn(c, nowSeconds());
 
   std::string rest;
-  if (c.sylEnds.empty() && restAfterWord(dict, raw, c.pinyin, rest)) {
-    if (!partialPinyin.empty()) partialPinyin += ' ';
-    partialPinyin += c.pinyin;
-    partialText += c.word;
-    raw = rest;
-    candidates.clear();
+  if (c.sylEnds.empty() && restAfterWord(dict_, raw_, c.pinyin, rest)) {
+    if (!partialPinyin_.empty()) partialPinyin_ += ' ';
+    partialPinyin_ += c.pinyin;
+    partialText_ += c.word;
+    raw_ = rest;
+    candidates_.clear();
     refresh();
     return c.word;
   }
 
-  if (!partialText.empty()) {
+  if (!partialText_.empty()) {
     if (!c.pinyin.empty()) {
       Entry phrase;
-      phrase.word = partialText + c.word;
-      phrase.pinyin = partialPinyin + " " + c.pinyin;
+      phrase.word = partialText_ + c.word;
+      phrase.pinyin = partialPinyin_ + " " + c.pinyin;
       phrase.freq = 1;
       phrase.type = kTypeLearned;
-      dict.learn(phrase, nowSeconds());
+      dict_.learn(phrase, nowSeconds());
     }
-    partialText.clear();
-    partialPinyin.clear();
+    partialText_.clear();
+    partialPinyin_.clear();
   }
   endComposition();
   return c.word;

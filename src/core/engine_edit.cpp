@@ -31,18 +31,18 @@ size_t countChars(const std::string& s) {
 }  // namespace
 
 bool Engine::beginEdit(size_t index, size_t pos) {
-  if (index >= candidates.size()) return false;
-  const Candidate& c = candidates[index];
+  if (index >= candidates_.size()) return false;
+  const Candidate& c = candidates_[index];
   if (c.sylEnds.empty()) return false;
-  editLen = c.sylEnds.back();
-  editPos = pos < editLen ? pos : 0;
-  editText = c.word;
-  editBase = editText;
-  editChanged = false;
-  editSame = false;
-  pendingCommit.clear();
-  splitAroundCursor(editText);
-  editMode = true;
+  editLen_ = c.sylEnds.back();
+  editPos_ = pos < editLen_ ? pos : 0;
+  editText_ = c.word;
+  editBase_ = editText_;
+  editChanged_ = false;
+  editSame_ = false;
+  pendingCommit_.clear();
+  splitAroundCursor(editText_);
+  editMode_ = true;
   refresh();
   return true;
 }
@@ -54,90 +54,86 @@ size_t Engine::splitAroundCursor(const std::string& text) {
   for (size_t n = 0; i < text.size(); ++n) {
     size_t len = leadLen(static_cast<unsigned char>(text[i]));
     if (i + len > text.size()) break;
-    if (n == editPos) prefixEnd = i;
+    if (n == editPos_) prefixEnd = i;
     i += len;
-    if (n == editPos) {
+    if (n == editPos_) {
       suffixStart = i;
       break;
     }
   }
   if (prefixEnd == text.size()) prefixEnd = i;  // text shorter than the cursor position
-  editPrefix = text.substr(0, prefixEnd);
-  editSuffix = suffixStart < text.size() ? text.substr(suffixStart) : std::string();
-  editPrefixBytes = editPrefix.size();
-  return editPrefixBytes;
+  editPrefix_ = text.substr(0, prefixEnd);
+  editSuffix_ = suffixStart < text.size() ? text.substr(suffixStart) : std::string();
+  editPrefixBytes_ = editPrefix_.size();
+  return editPrefixBytes_;
 }
 
 bool Engine::moveWord(int delta) {
-  if (!editMode || editLen == 0) return false;
-  if (!candidates.empty()) editText = candidates.front().word;
-  if (!editChanged) editText = editBase;
-  int64_t next = static_cast<int64_t>(static_cast<int32_t>(editPos) + delta);
+  if (!editMode_ || editLen_ == 0) return false;
+  if (!candidates_.empty()) editText_ = candidates_.front().word;
+  if (!editChanged_) editText_ = editBase_;
+  int64_t next = static_cast<int64_t>(static_cast<int32_t>(editPos_) + delta);
   if (next < 0) next = 0;
-  if (static_cast<uint64_t>(next) >= editLen) next = static_cast<int64_t>(editLen - 1);
-  if (static_cast<uint64_t>(next) == editPos) return false;
-  editPos = static_cast<uint64_t>(next);
-  splitAroundCursor(editText);
+  if (static_cast<uint64_t>(next) >= editLen_) next = static_cast<int64_t>(editLen_ - 1);
+  if (static_cast<uint64_t>(next) == editPos_) return false;
+  editPos_ = static_cast<uint64_t>(next);
+  splitAroundCursor(editText_);
   refresh();
   return true;
 }
 
 bool Engine::editAccept(size_t index) {
-  if (!editMode || index >= candidates.size()) return false;
-  const std::string& s = candidates[index].word;
-  if (s != editText) {
-    editChanged = true;
-    editText = s;
+  if (!editMode_ || index >= candidates_.size()) return false;
+  const std::string& s = candidates_[index].word;
+  if (s != editText_) {
+    editChanged_ = true;
+    editText_ = s;
   }
-  ++editPos;
-  if (editPos < editLen) {
-    splitAroundCursor(editText);
+  ++editPos_;
+  if (editPos_ < editLen_) {
+    splitAroundCursor(editText_);
     refresh();
-    return editMode;
+    return editMode_;
   }
-  pendingCommit = editText;
-  editMode = false;
+  pendingCommit_ = editText_;
+  editMode_ = false;
   return false;
 }
 
-namespace {
-
-void resetEditFields(Engine& e) {
-  e.editMode = false;
-  e.editChanged = false;
-  e.editSame = false;
-  e.editPos = 0;
-  e.editLen = 0;
-  e.editPrefixBytes = 0;
-  e.editPrefix.clear();
-  e.editSuffix.clear();
-  e.editText.clear();
-  e.editBase.clear();
+void Engine::resetEditFields() {
+  editMode_ = false;
+  editChanged_ = false;
+  editSame_ = false;
+  editPos_ = 0;
+  editLen_ = 0;
+  editPrefixBytes_ = 0;
+  editPrefix_.clear();
+  editSuffix_.clear();
+  editText_.clear();
+  editBase_.clear();
 }
 
-}  // namespace
-
 void Engine::endEdit() {
-  resetEditFields(*this);
+  resetEditFields();
   refresh();
 }
 
 void Engine::endEditKeepRaw() {
-  resetEditFields(*this);
-  pendingCommit.clear();
+  resetEditFields();
+  pendingCommit_.clear();
 }
 
 std::string Engine::editCurrentText() const {
-  return candidates.empty() ? std::string() : candidates.front().word;
+  return candidates_.empty() ? std::string() : candidates_.front().word;
 }
 
 void Engine::commitEdited(const std::string& text) {
-  editMode = false;
-  editChanged = false;
-  editSame = false;
-  editPos = 0;
-  editLen = 0;
-  pendingCommit.clear();
+  editMode_ = false;
+  editChanged_ = false;
+  editSame_ = false;
+  editPos_ = 0;
+  editLen_ = 0;
+  pendingCommit_.clear();
   if (!text.empty()) {
     Entry e;
     e.word = text;
@@ -145,8 +141,8 @@ void Engine::commitEdited(const std::string& text) {
     e.freq = 1;
     e.lastUsed = 0;
     e.cat = 0;
-    e.pinyin = raw;
-    Segmentations segs = dict.segmentForInput(raw, 1);
+    e.pinyin = raw_;
+    Segmentations segs = dict_.segmentForInput(raw_, 1);
     if (!segs.empty() && segs[0].size() == countChars(text)) {
       e.pinyin.clear();
       for (const std::string& syl : segs[0]) {
@@ -154,12 +150,12 @@ void Engine::commitEdited(const std::string& text) {
         e.pinyin += syl;
       }
     }
-    dict.learn(e, static_cast<int64_t>(std::time(nullptr)));
+    dict_.learn(e, static_cast<int64_t>(std::time(nullptr)));
   }
-  partialText.clear();
-  partialPinyin.clear();
-  raw.clear();
-  candidates.clear();
+  partialText_.clear();
+  partialPinyin_.clear();
+  raw_.clear();
+  candidates_.clear();
 }
 
 }  // namespace kavri

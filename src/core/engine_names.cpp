@@ -106,11 +106,11 @@ std::string failureLine(size_t index, const std::string& name, const std::string
 
 // Adds a name to the user items, or turns the entry with the same word and pinyin (a learned
 // word) into it, as Dictionary::upsert does; the caller sorts and re-indexes afterwards.
-void storeName(Dictionary& dict, std::unordered_map<std::string, size_t>& existing,
+void storeName(Dictionary& dict_, std::unordered_map<std::string, size_t>& existing,
                const std::string& name, const std::string& pinyin, uint32_t freq, uint8_t cat) {
-  auto [it, isNew] = existing.emplace(name + '\t' + pinyin, dict.userItems.size());
+  auto [it, isNew] = existing.emplace(name + '\t' + pinyin, dict_.userItems.size());
   if (!isNew) {
-    Entry& e = dict.userItems[it->second].entry;
+    Entry& e = dict_.userItems[it->second].entry;
     e.freq = e.freq > UINT32_MAX - freq ? UINT32_MAX : e.freq + freq;
     e.type = kTypeName;
     e.cat = cat;
@@ -122,7 +122,7 @@ void storeName(Dictionary& dict, std::unordered_map<std::string, size_t>& existi
   e.freq = freq;
   e.type = kTypeName;
   e.cat = cat;
-  dict.userItems.push_back(Dictionary::Item{Dictionary::keyOf(pinyin, kFoldAll), std::move(e)});
+  dict_.userItems.push_back(Dictionary::Item{Dictionary::keyOf(pinyin, kFoldAll), std::move(e)});
 }
 
 }  // namespace
@@ -152,14 +152,14 @@ std::string cleanNameLine(const std::string& line) {
 Engine::ImportResult Engine::importNames(const std::vector<std::string>& lines, int cat) {
   ImportResult result;
   std::vector<Entry> names;
-  dict.listNames(names, -1);
+  dict_.listNames(names, -1);
   std::unordered_set<std::string> known;
   for (const Entry& e : names) known.insert(e.word);
   // Same effect as one upsert per name, but the user items are sorted and the index rebuilt
   // once at the end: per name, that work made a list of a few thousand names take seconds.
   std::unordered_map<std::string, size_t> existing;
-  for (size_t k = 0; k < dict.userItems.size(); ++k) {
-    const Entry& e = dict.userItems[k].entry;
+  for (size_t k = 0; k < dict_.userItems.size(); ++k) {
+    const Entry& e = dict_.userItems[k].entry;
     existing.emplace(e.word + '\t' + e.pinyin, k);
   }
   bool added = false;
@@ -173,19 +173,19 @@ Engine::ImportResult Engine::importNames(const std::vector<std::string>& lines, 
       continue;
     }
     std::string reason;
-    std::string pinyin = dict.nameToPinyin(name, cat == 0, &reason);
+    std::string pinyin = dict_.nameToPinyin(name, cat == 0, &reason);
     if (pinyin.empty()) {
       result.messages.push_back(failureLine(i, name, reason));
       continue;
     }
-    storeName(dict, existing, name, pinyin, importedFreq(name), static_cast<uint8_t>(cat));
+    storeName(dict_, existing, name, pinyin, importedFreq(name), static_cast<uint8_t>(cat));
     known.insert(name);
     added = true;
     ++result.done;
   }
   if (added) {
-    dict.sortUser();
-    dict.rebuildInitialIndex();
+    dict_.sortUser();
+    dict_.rebuildInitialIndex();
   }
   return result;
 }
@@ -197,21 +197,21 @@ Engine::ImportResult Engine::importNamesFromText(const std::string& text, int ca
 Engine::ImportResult Engine::reannotateNames(bool asPerson, bool keepOtherReading) {
   ImportResult result;
   std::vector<Entry> names;
-  dict.listNames(names, -1);
+  dict_.listNames(names, -1);
   result.total = static_cast<int>(names.size());
   for (const Entry& e : names) {
     bool isPerson = e.cat == 2 ? asPerson : e.cat == 0;
-    std::string p = dict.nameToPinyin(e.word, isPerson, nullptr);
+    std::string p = dict_.nameToPinyin(e.word, isPerson, nullptr);
     if (p.empty()) {
       ++result.skipped;
       continue;
     }
     if (p == e.pinyin) continue;
     if (keepOtherReading) {
-      std::string q = dict.nameToPinyin(e.word, !isPerson, nullptr);
+      std::string q = dict_.nameToPinyin(e.word, !isPerson, nullptr);
       if (!q.empty() && q == e.pinyin) continue;
     }
-    if (!dict.setNamePinyin(e.word, p)) continue;
+    if (!dict_.setNamePinyin(e.word, p)) continue;
     ++result.done;
     if (result.messages.size() < kMaxChangeLines)
       result.messages.push_back(e.word + "  " + e.pinyin + " -> " + p);
@@ -249,7 +249,7 @@ bool Engine::setNamePinyin(const std::string& name, const std::string& pinyinTex
     if (err) *err = buf;
     return false;
   }
-  if (!dict.setNamePinyin(name, normal)) {
+  if (!dict_.setNamePinyin(name, normal)) {
     if (err) *err = "名单里找不到该条目";
     return false;
   }
@@ -264,7 +264,7 @@ bool Engine::renameName(const std::string& oldName, const std::string& newName, 
     return false;
   }
   std::vector<Entry> names;
-  dict.listNames(names, -1);
+  dict_.listNames(names, -1);
   const Entry* old = nullptr;
   for (const Entry& e : names) {
     if (newName != oldName && e.word == newName) {
@@ -274,9 +274,9 @@ bool Engine::renameName(const std::string& oldName, const std::string& newName, 
     if (e.word == oldName) old = &e;
   }
   bool isPerson = !old || old->cat == 2 ? asPerson : old->cat == 0;
-  std::string p = dict.nameToPinyin(newName, isPerson, err);
+  std::string p = dict_.nameToPinyin(newName, isPerson, err);
   if (p.empty()) return false;
-  if (!dict.renameName(oldName, newName, p)) {
+  if (!dict_.renameName(oldName, newName, p)) {
     if (err) *err = "名单里找不到「" + oldName + "」";
     return false;
   }

@@ -89,38 +89,38 @@ void Engine::persistUserData() {
 }
 
 void Engine::noteSaved(bool userFileWritten) {
-  if (userFileWritten) dict.userFileKnown = true;
+  if (userFileWritten) dict_.userFileKnown = true;
 }
 
 std::optional<UserDataSave> Engine::prepareSave() {
-  if (!loaded) return std::nullopt;
-  std::string userPath = userDir + "/user_dict.txt";
+  if (!loaded_) return std::nullopt;
+  std::string userPath = userDir_ + "/user_dict.txt";
   // A file that could not be read at start-up still holds words this run never saw: take
   // them in first, and leave the file alone for as long as it stays unreadable.
-  if (dict.userFileUnread) {
+  if (dict_.userFileUnread) {
     bool complete = false;
-    dict.mergeUserFile(userPath, &complete);
-    if (complete) dict.userFileUnread = false;
+    dict_.mergeUserFile(userPath, &complete);
+    if (complete) dict_.userFileUnread = false;
   }
   UserDataSave save;
-  save.settingsPath = userDir + "/settings.ini";
-  save.settingsText = settings.text();
-  if (dict.userItems.empty() && !dict.userFileKnown && userDictFileSize() > kEmptySaveGuardBytes)
+  save.settingsPath = userDir_ + "/settings.ini";
+  save.settingsText = settings_.text();
+  if (dict_.userItems.empty() && !dict_.userFileKnown && userDictFileSize() > kEmptySaveGuardBytes)
     return std::nullopt;
   save.userPath = std::move(userPath);
-  save.writeUser = !dict.userFileUnread;
-  if (save.writeUser) save.userText = dict.userFileText();
+  save.writeUser = !dict_.userFileUnread;
+  if (save.writeUser) save.userText = dict_.userFileText();
   return save;
 }
 
 uint64_t Engine::userDictFileSize() const {
   std::error_code ec;
-  uintmax_t size = std::filesystem::file_size(pathFromUtf8(userDir + "/user_dict.txt"), ec);
+  uintmax_t size = std::filesystem::file_size(pathFromUtf8(userDir_ + "/user_dict.txt"), ec);
   return ec ? 0 : static_cast<uint64_t>(size);
 }
 
 int Engine::userDictPinyinRev() const {
-  std::ifstream in(pathFromUtf8(userDir + "/user_dict.txt"), std::ios::binary);
+  std::ifstream in(pathFromUtf8(userDir_ + "/user_dict.txt"), std::ios::binary);
   if (!in) return 0;
   std::string line;
   bool first = true;
@@ -140,7 +140,7 @@ int Engine::userDictPinyinRev() const {
 
 void Engine::mergeSyncConflicts() {
   std::error_code ec;
-  std::filesystem::path dir = pathFromUtf8(userDir);
+  std::filesystem::path dir = pathFromUtf8(userDir_);
   if (!std::filesystem::is_directory(dir, ec)) return;
   std::vector<std::string> names;
   std::filesystem::directory_iterator it(dir, ec);
@@ -156,28 +156,28 @@ void Engine::mergeSyncConflicts() {
   std::vector<std::string> merged;  // copies read completely; the others stay for next time
   for (const std::string& name : names) {
     bool complete = false;
-    added += dict.mergeUserFile(userDir + "/" + name, &complete);
+    added += dict_.mergeUserFile(userDir_ + "/" + name, &complete);
     if (complete) merged.push_back(name);
   }
   auto removeMerged = [&] {
     for (const std::string& name : merged)
-      std::filesystem::remove(pathFromUtf8(userDir + "/" + name), ec);
+      std::filesystem::remove(pathFromUtf8(userDir_ + "/" + name), ec);
   };
   if (added == 0) {
     removeMerged();
     return;
   }
-  std::string userPath = userDir + "/user_dict.txt";
-  if (dict.userFileUnread) {
+  std::string userPath = userDir_ + "/user_dict.txt";
+  if (dict_.userFileUnread) {
     bool complete = false;
-    dict.mergeUserFile(userPath, &complete);
+    dict_.mergeUserFile(userPath, &complete);
     if (!complete) return;  // the copies are merged again at the next start
-    dict.userFileUnread = false;
+    dict_.userFileUnread = false;
   }
-  if (!dict.saveUser(userPath)) return;
-  dict.userFileKnown = true;
+  if (!dict_.saveUser(userPath)) return;
+  dict_.userFileKnown = true;
   removeMerged();
-  std::ofstream log(pathFromUtf8(userDir + "/sync_merge.log"), std::ios::binary | std::ios::app);
+  std::ofstream log(pathFromUtf8(userDir_ + "/sync_merge.log"), std::ios::binary | std::ios::app);
   if (!log) return;
   log << "merged " << merged.size() << " conflict file(s), +" << added << " entries\n";
   for (const std::string& name : merged) log << "  " << name << '\n';

@@ -27,84 +27,84 @@ std::string lowerLettersOnly(const std::string& s) {
 
 void Engine::strokeBegin() {
   endRadicalFilter();
-  strokeKeys.clear();
-  strokeMode = true;
-  raw.clear();
-  candidates.clear();
+  strokeKeys_.clear();
+  strokeMode_ = true;
+  raw_.clear();
+  candidates_.clear();
 }
 
 bool Engine::strokeAdd(char c) {
-  if (!strokeMode || !isStrokeLetter(c)) return false;
-  strokeKeys += c;
-  dict.lookupByStroke(strokeKeys, candidates, kStrokeLimit);
+  if (!strokeMode_ || !isStrokeLetter(c)) return false;
+  strokeKeys_ += c;
+  dict_.lookupByStroke(strokeKeys_, candidates_, kStrokeLimit);
   return true;
 }
 
 bool Engine::strokeBack() {
-  if (!strokeMode) return false;
-  if (strokeKeys.empty()) {
+  if (!strokeMode_) return false;
+  if (strokeKeys_.empty()) {
     strokeEnd();
     return false;
   }
-  strokeKeys.pop_back();
-  if (strokeKeys.empty())
-    candidates.clear();
+  strokeKeys_.pop_back();
+  if (strokeKeys_.empty())
+    candidates_.clear();
   else
-    dict.lookupByStroke(strokeKeys, candidates, kStrokeLimit);
+    dict_.lookupByStroke(strokeKeys_, candidates_, kStrokeLimit);
   return true;
 }
 
 void Engine::strokeEnd() {
-  strokeMode = false;
-  strokeKeys.clear();
-  candidates.clear();
+  strokeMode_ = false;
+  strokeKeys_.clear();
+  candidates_.clear();
 }
 
 bool Engine::beginRadicalFilter() {
-  if (radicalFilter) return true;
-  if (candidates.empty() || dict.radicalInitials.empty()) return false;
-  radicalPool.clear();
-  dict.lookup(raw, settings, radicalPool, kRadicalPoolLookups);
+  if (radicalFilter_) return true;
+  if (candidates_.empty() || dict_.radicalInitials.empty()) return false;
+  radicalPool_.clear();
+  dict_.lookup(raw_, settings_, radicalPool_, kRadicalPoolLookups);
   // Nothing shown before the filter may be lost by widening the list.
   std::unordered_set<std::string> inPool;
-  inPool.reserve(radicalPool.size());
-  for (const Candidate& c : radicalPool) inPool.insert(c.word);
-  for (const Candidate& c : candidates)
-    if (inPool.insert(c.word).second) radicalPool.push_back(c);
-  radicalFilter = true;
-  radicalKey = 0;
+  inPool.reserve(radicalPool_.size());
+  for (const Candidate& c : radicalPool_) inPool.insert(c.word);
+  for (const Candidate& c : candidates_)
+    if (inPool.insert(c.word).second) radicalPool_.push_back(c);
+  radicalFilter_ = true;
+  radicalKey_ = 0;
   return true;
 }
 
 bool Engine::setRadicalKey(char c) {
-  if (!radicalFilter || c < 'a' || c > 'z') return false;
-  radicalKey = c;
-  candidates.clear();
-  for (const Candidate& cand : radicalPool)
-    if (dict.radicalInitialOf(cand.word) == c) candidates.push_back(cand);
-  const std::string letters = lowerLettersOnly(raw);
+  if (!radicalFilter_ || c < 'a' || c > 'z') return false;
+  radicalKey_ = c;
+  candidates_.clear();
+  for (const Candidate& cand : radicalPool_)
+    if (dict_.radicalInitialOf(cand.word) == c) candidates_.push_back(cand);
+  const std::string letters = lowerLettersOnly(raw_);
   if (!letters.empty()) {
-    std::stable_partition(candidates.begin(), candidates.end(), [&](const Candidate& cand) {
+    std::stable_partition(candidates_.begin(), candidates_.end(), [&](const Candidate& cand) {
       return lowerLettersOnly(cand.pinyin) == letters;
     });
   }
-  return !candidates.empty();
+  return !candidates_.empty();
 }
 
 void Engine::endRadicalFilter() {
-  if (!radicalFilter) return;
-  candidates.swap(radicalPool);
-  radicalPool.clear();
-  radicalFilter = false;
-  radicalKey = 0;
+  if (!radicalFilter_) return;
+  candidates_.swap(radicalPool_);
+  radicalPool_.clear();
+  radicalFilter_ = false;
+  radicalKey_ = 0;
 }
 
 bool Engine::removeLearnedCandidate(size_t index) {
-  if (index >= candidates.size()) return false;
-  const std::string word = candidates[index].word;
-  if (!dict.removeLearned(word)) return false;
+  if (index >= candidates_.size()) return false;
+  const std::string word = candidates_[index].word;
+  if (!dict_.removeLearned(word)) return false;
   persistUserData();
-  if (!raw.empty()) refresh();
+  if (!raw_.empty()) refresh();
   return true;
 }
 

@@ -74,7 +74,7 @@ KeyAction InputSession::keyUp(uint32_t key) {
       reply_.modeChanged = true;
       if (!chineseMode_) {
         // Leaving edit mode first: a reset alone would keep its flag for the next input.
-        if (eng_.editMode) eng_.endEditKeepRaw();
+        if (eng_.editMode()) eng_.endEditKeepRaw();
         eng_.reset();
         hide();
       }
@@ -148,10 +148,10 @@ KeyAction InputSession::altSequenceKey() {
 
 KeyAction InputSession::byState(uint32_t key) {
   if (sym_.symbolMode()) return symbolKey(key);
-  if (eng_.strokeMode) return strokeKey(key);
-  if (!eng_.raw.empty() && chineseMode_) {
-    if (eng_.radicalFilter) return radicalKey(key);
-    if (eng_.editMode) return editModeKey(key);
+  if (eng_.strokeMode()) return strokeKey(key);
+  if (!eng_.raw().empty() && chineseMode_) {
+    if (eng_.radicalFilter()) return radicalKey(key);
+    if (eng_.editMode()) return editModeKey(key);
     if (deleteMode_) return deleteModeKey(key);
     return composingKey(key, From::top);
   }
@@ -185,9 +185,9 @@ KeyAction InputSession::turnOrPunct(int delta, uint32_t punctKey) {
 KeyAction InputSession::idleKey(uint32_t key) {
   if (!chineseMode_ || ev_.modifier) return KeyAction::pass;
   if (!isLetter(key)) return punctOrPass(key);
-  if (key == 'I' && eng_.raw.empty() && sym_.symbolLoaded()) {
+  if (key == 'I' && eng_.raw().empty() && sym_.symbolLoaded()) {
     sym_.symbolBegin();
-  } else if (key == 'U' && eng_.raw.empty() && !eng_.dict.strokeIndex.empty()) {
+  } else if (key == 'U' && eng_.raw().empty() && !eng_.dict().strokeIndex.empty()) {
     eng_.strokeBegin();
   } else {
     eng_.input(std::string(1, letterOf(key)));
@@ -203,7 +203,7 @@ KeyAction InputSession::composingKey(uint32_t key, From from) {
     return KeyAction::swallow;
   }
   if (from != From::modifierCheck && key == vk::kReturn) {
-    const std::string typed = eng_.raw;
+    const std::string typed = eng_.raw();
     eng_.reset();
     type(typed);
     hide();
@@ -216,7 +216,7 @@ KeyAction InputSession::composingKey(uint32_t key, From from) {
     update();
     return KeyAction::swallow;
   }
-  if (key == vk::kDelete && !eng_.candidates.empty()) {
+  if (key == vk::kDelete && !eng_.candidates().empty()) {
     deleteMode_ = true;
     update();
     return KeyAction::swallow;
@@ -228,11 +228,11 @@ KeyAction InputSession::composingKey(uint32_t key, From from) {
   }
   if (isDigit19(key) && !shift) {
     const size_t index = digitIndex(key);
-    if (index < eng_.candidates.size()) finishCommit(index);
+    if (index < eng_.candidates().size()) finishCommit(index);
     return KeyAction::swallow;
   }
   if (key == vk::kSpace) {
-    if (eng_.candidates.empty()) {
+    if (eng_.candidates().empty()) {
       eng_.reset();
       hide();
     } else {
@@ -287,7 +287,7 @@ KeyAction InputSession::deleteModeKey(uint32_t key) {
   if (digit && !ev_.shift) {
     eng_.removeLearnedCandidate(digitIndex(key));
     deleteMode_ = false;
-    if (eng_.raw.empty())
+    if (eng_.raw().empty())
       hide();
     else
       update();
@@ -314,7 +314,7 @@ KeyAction InputSession::editModeKey(uint32_t key) {
     hide();
   } else if (isDigit19(key)) {
     const size_t index = digitIndex(key);
-    if (index < eng_.candidates.size()) editAcceptAt(index);
+    if (index < eng_.candidates().size()) editAcceptAt(index);
   } else if (key == vk::kSpace) {
     // No bounds check: past the list this commits the sentence as corrected so far.
     editAcceptAt(pageStart());
@@ -347,13 +347,13 @@ KeyAction InputSession::radicalKey(uint32_t key) {
   }
   if (isDigit19(key) && !shift) {
     const size_t index = digitIndex(key);
-    if (index < eng_.candidates.size()) finishCommit(index);
+    if (index < eng_.candidates().size()) finishCommit(index);
     return KeyAction::swallow;
   }
   if (key == vk::kOemMinus || key == vk::kOemComma || key == vk::kSubtract) return turn(-1);
   if (key == vk::kOemPlus || key == vk::kOemPeriod || key == vk::kAdd) return turn(+1);
   if (key == vk::kSpace) {
-    if (!eng_.candidates.empty()) finishCommit(pageStart());
+    if (!eng_.candidates().empty()) finishCommit(pageStart());
     return KeyAction::swallow;
   }
   if (key == vk::kBack) {
@@ -375,16 +375,16 @@ KeyAction InputSession::strokeKey(uint32_t key) {
     return KeyAction::swallow;
   }
   if (key == vk::kBack) {
-    if (!eng_.strokeBack() || eng_.strokeKeys.empty())
+    if (!eng_.strokeBack() || eng_.strokeKeys().empty())
       hide();
     else
       update();
     return KeyAction::swallow;
   }
-  const bool any = !eng_.candidates.empty();
+  const bool any = !eng_.candidates().empty();
   if (isDigit19(key) && !ev_.shift) {
     const size_t index = digitIndex(key);
-    if (index < eng_.candidates.size()) finishCommit(index);
+    if (index < eng_.candidates().size()) finishCommit(index);
     return KeyAction::swallow;
   }
   if (key == vk::kSpace || (key == vk::kReturn && any)) {

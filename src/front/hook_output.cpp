@@ -92,16 +92,16 @@ void InputSession::finishCommit(size_t index) {
   const std::string text = eng_.commit(index);
   type(text);
   countCommit();
-  if (!eng_.raw.empty())
+  if (!eng_.raw().empty())
     update();
   else
     hide();
 }
 
 void InputSession::flushComposition() {
-  for (int i = 0; i < kMaxFlushCommits && !eng_.raw.empty() && !eng_.candidates.empty(); ++i)
+  for (int i = 0; i < kMaxFlushCommits && !eng_.raw().empty() && !eng_.candidates().empty(); ++i)
     finishCommit(pageStart());
-  if (!eng_.raw.empty()) eng_.reset();
+  if (!eng_.raw().empty()) eng_.reset();
   hide();
 }
 
@@ -111,12 +111,12 @@ void InputSession::endInputForRawKey() {
     hide();
     return;
   }
-  if (eng_.strokeMode) {
+  if (eng_.strokeMode()) {
     eng_.strokeEnd();
     hide();
     return;
   }
-  if (eng_.editMode) {
+  if (eng_.editMode()) {
     const std::string text = eng_.editCurrentText();
     eng_.commitEdited(text);
     type(text);

@@ -15,16 +15,16 @@ CandView InputSession::view() const {
   CandView v;
   v.chineseMode = chineseMode_;
   v.deleteMode = deleteMode_;
-  v.raw = eng_.raw;
-  v.candidates = &eng_.candidates;
-  v.strokeMode = eng_.strokeMode;
-  v.strokeKeys = eng_.strokeKeys;
-  v.radicalFilter = eng_.radicalFilter;
-  v.radicalKey = eng_.radicalKey;
-  v.editMode = eng_.editMode;
-  v.editPrefix = eng_.editPrefix;
-  v.editSuffix = eng_.editSuffix;
-  v.editSame = eng_.editSame;
+  v.raw = eng_.raw();
+  v.candidates = &eng_.candidates();
+  v.strokeMode = eng_.strokeMode();
+  v.strokeKeys = eng_.strokeKeys();
+  v.radicalFilter = eng_.radicalFilter();
+  v.radicalKey = eng_.radicalKey();
+  v.editMode = eng_.editMode();
+  v.editPrefix = eng_.editPrefix();
+  v.editSuffix = eng_.editSuffix();
+  v.editSame = eng_.editSame();
   v.symbolMode = sym_.symbolMode();
   if (v.symbolMode) {
     v.symbolInput = sym_.symbolInput();
@@ -53,8 +53,8 @@ void InputSession::hide() {
   reply_.window = WindowChange::hide;
   deleteMode_ = false;
   if (sym_.symbolMode()) sym_.symbolEnd();
-  if (eng_.strokeMode) eng_.strokeEnd();
-  if (eng_.radicalFilter) eng_.endRadicalFilter();
+  if (eng_.strokeMode()) eng_.strokeEnd();
+  if (eng_.radicalFilter()) eng_.endRadicalFilter();
 }
 
 bool InputSession::turnLayout(int delta) {

@@ -12,8 +12,47 @@
 #include <utility>
 #include <vector>
 
+#include "core/engine.h"
 #include "core/fs_replace.h"
 #include "core/pinyin.h"
+
+namespace kavri {
+
+// Writable references to an engine's state, for tests that set up what no key sequence
+// reaches (a composition without candidates, a mode flag alone).
+struct EngineTestAccess {
+  explicit EngineTestAccess(Engine& e)
+      : userDir(e.userDir_),
+        raw(e.raw_),
+        candidates(e.candidates_),
+        strokeMode(e.strokeMode_),
+        strokeKeys(e.strokeKeys_),
+        radicalFilter(e.radicalFilter_),
+        radicalPool(e.radicalPool_),
+        editMode(e.editMode_),
+        pendingCommit(e.pendingCommit_),
+        partialText(e.partialText_),
+        radicalKey(e.radicalKey_),
+        editPos(e.editPos_),
+        editLen(e.editLen_),
+        editText(e.editText_) {}
+  std::string& userDir;
+  std::string& raw;
+  std::vector<Candidate>& candidates;
+  bool& strokeMode;
+  std::string& strokeKeys;
+  bool& radicalFilter;
+  std::vector<Candidate>& radicalPool;
+  bool& editMode;
+  std::string& pendingCommit;
+  std::string& partialText;
+  char& radicalKey;
+  uint64_t& editPos;
+  uint64_t& editLen;
+  std::string& editText;
+};
+
+}  // namespace kavri
 
 namespace kavri::test {
 

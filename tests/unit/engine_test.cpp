@@ -27,17 +27,17 @@ class EngineTest : public ::testing::Test {
 
   void addUser(const std::string& word, const std::string& pinyin, uint32_t freq, uint8_t type,
                int64_t lastUsed = 0) {
-    auto& items = eng->dict.userItems;
+    auto& items = eng->dict().userItems;
     items.push_back({Dictionary::keyOf(pinyin), {word, pinyin, freq, type, lastUsed, 0}});
     std::sort(items.begin(), items.end(), [](const auto& a, const auto& b) {
       return a.key != b.key ? a.key < b.key : a.entry.freq > b.entry.freq;
     });
-    eng->dict.rebuildInitialIndex();
+    eng->dict().rebuildInitialIndex();
   }
 
   std::vector<std::string> words() const {
     std::vector<std::string> out;
-    for (const Candidate& c : eng->candidates) out.push_back(c.word);
+    for (const Candidate& c : eng->candidates()) out.push_back(c.word);
     return out;
   }
 
@@ -57,67 +57,67 @@ TEST(EngineInit, FailsWithoutSyllablesOrSystemDictionary) {
   EXPECT_FALSE(eng.init(data.str(), user.str()));
   data.write("syllables.txt", "a\n");
   EXPECT_FALSE(eng.init(data.str(), user.str()));
-  EXPECT_FALSE(eng.loaded);
+  EXPECT_FALSE(eng.loaded());
   data.write("dict_sys.txt", "啊\ta\t5\n");
   EXPECT_TRUE(eng.init(data.str(), user.str()));
-  EXPECT_TRUE(eng.loaded);
-  EXPECT_EQ(eng.dataDir, data.str());
-  EXPECT_EQ(eng.userDir, user.str());
+  EXPECT_TRUE(eng.loaded());
+  EXPECT_EQ(eng.dataDir(), data.str());
+  EXPECT_EQ(eng.userDir(), user.str());
 }
 
 TEST(EngineInit, NoUserDirectoryMeansNoUserData) {
   Engine eng;
   ASSERT_TRUE(eng.init(test::coreFixtureDir(), ""));
-  EXPECT_FALSE(eng.loaded);  // nothing may ever be written
-  EXPECT_TRUE(eng.dict.userItems.empty());
+  EXPECT_FALSE(eng.loaded());  // nothing may ever be written
+  EXPECT_TRUE(eng.dict().userItems.empty());
 }
 
 TEST_F(EngineTest, InputKeepsLettersAndApostrophesOnly) {
   eng->input("Ni'HAO!");
-  EXPECT_EQ(eng->raw, "ni'hao");
-  EXPECT_FALSE(eng->candidates.empty());
+  EXPECT_EQ(eng->raw(), "ni'hao");
+  EXPECT_FALSE(eng->candidates().empty());
 }
 
 TEST_F(EngineTest, BackspaceAndReset) {
-  eng->candidates.resize(1);
+  EngineTestAccess(*eng).candidates.resize(1);
   eng->backspace();  // empty composition: no refresh
-  EXPECT_EQ(eng->candidates.size(), 1u);
+  EXPECT_EQ(eng->candidates().size(), 1u);
   type("ni'");
   eng->backspace();
-  EXPECT_EQ(eng->raw, "ni");
+  EXPECT_EQ(eng->raw(), "ni");
   eng->backspace();
   eng->backspace();
-  EXPECT_TRUE(eng->raw.empty());
-  EXPECT_TRUE(eng->candidates.empty());
+  EXPECT_TRUE(eng->raw().empty());
+  EXPECT_TRUE(eng->candidates().empty());
 
   type("zhong");
-  eng->partialText = "中";
-  eng->strokeMode = true;
-  eng->strokeKeys = "h";
-  eng->radicalFilter = true;
-  eng->radicalKey = 'w';
-  eng->radicalPool.resize(2);
-  eng->editMode = true;
-  eng->pendingCommit = "x";
+  EngineTestAccess(*eng).partialText = "中";
+  EngineTestAccess(*eng).strokeMode = true;
+  EngineTestAccess(*eng).strokeKeys = "h";
+  EngineTestAccess(*eng).radicalFilter = true;
+  EngineTestAccess(*eng).radicalKey = 'w';
+  EngineTestAccess(*eng).radicalPool.resize(2);
+  EngineTestAccess(*eng).editMode = true;
+  EngineTestAccess(*eng).pendingCommit = "x";
   eng->reset();
-  EXPECT_TRUE(eng->raw.empty() && eng->candidates.empty() && eng->partialText.empty());
-  EXPECT_FALSE(eng->strokeMode || eng->radicalFilter);
-  EXPECT_TRUE(eng->strokeKeys.empty() && eng->radicalPool.empty());
-  EXPECT_EQ(eng->radicalKey, 0);
-  EXPECT_TRUE(eng->editMode);  // edit mode is left by its own operations
-  EXPECT_EQ(eng->pendingCommit, "x");
+  EXPECT_TRUE(eng->raw().empty() && eng->candidates().empty() && eng->partialText().empty());
+  EXPECT_FALSE(eng->strokeMode() || eng->radicalFilter());
+  EXPECT_TRUE(eng->strokeKeys().empty() && eng->radicalPool().empty());
+  EXPECT_EQ(eng->radicalKey(), 0);
+  EXPECT_TRUE(eng->editMode());  // edit mode is left by its own operations
+  EXPECT_EQ(eng->pendingCommit(), "x");
   eng->refresh();
-  EXPECT_TRUE(eng->candidates.empty());
+  EXPECT_TRUE(eng->candidates().empty());
 }
 
 TEST_F(EngineTest, DateCandidate) {
   const std::string date = today();
   for (const char* in : {"rq", "riqi"}) {
     type(in);
-    ASSERT_GE(eng->candidates.size(), 2u) << in;
-    EXPECT_EQ(eng->candidates[1].word, date) << in;
-    EXPECT_TRUE(eng->candidates[1].noLearn);
-    EXPECT_TRUE(eng->candidates[1].pinyin.empty());
+    ASSERT_GE(eng->candidates().size(), 2u) << in;
+    EXPECT_EQ(eng->candidates()[1].word, date) << in;
+    EXPECT_TRUE(eng->candidates()[1].noLearn);
+    EXPECT_TRUE(eng->candidates()[1].pinyin.empty());
   }
   type("r'q");
   std::vector<std::string> apart = words();
@@ -137,17 +137,17 @@ TEST(EngineDate, FirstWhenNothingElseMatches) {
   Engine eng;
   ASSERT_TRUE(eng.init(data.str(), user.str()));
   eng.input("rq");
-  ASSERT_EQ(eng.candidates.size(), 1u);
-  EXPECT_EQ(eng.candidates[0].word, today());
+  ASSERT_EQ(eng.candidates().size(), 1u);
+  EXPECT_EQ(eng.candidates()[0].word, today());
 }
 
 TEST_F(EngineTest, ShortInputsHaveNoSentences) {
   for (const char* in : {"zhong", "zhongguo", "xi'an"}) {
     type(in);
-    for (const Candidate& c : eng->candidates) EXPECT_TRUE(c.sylEnds.empty()) << in << c.word;
+    for (const Candidate& c : eng->candidates()) EXPECT_TRUE(c.sylEnds.empty()) << in << c.word;
   }
   type("zhongguo");
-  EXPECT_EQ(eng->candidates.front().word, "中国");
+  EXPECT_EQ(eng->candidates().front().word, "中国");
 }
 
 TEST_F(EngineTest, LongInputListsEachTextOnce) {
@@ -167,29 +167,29 @@ TEST_F(EngineTest, LearnedWordSpellingTheInputGoesFirst) {
   std::vector<std::string> got = words();
   ASSERT_GE(got.size(), 2u);
   EXPECT_EQ(got[0], "中果");
-  EXPECT_TRUE(eng->candidates[0].learned);
-  for (const Candidate& c : eng->candidates) EXPECT_EQ(c.learned, c.word == "中果") << c.word;
+  EXPECT_TRUE(eng->candidates()[0].learned);
+  for (const Candidate& c : eng->candidates()) EXPECT_EQ(c.learned, c.word == "中果") << c.word;
 }
 
 TEST_F(EngineTest, AbbreviationsStandInFront) {
   addUser("中国", "zhong guo", 2, kTypeLearned);
   addUser("张三", "zhang san", 2, kTypeName);
   type("zg");
-  ASSERT_FALSE(eng->candidates.empty());
-  EXPECT_EQ(eng->candidates[0].word, "中国");
+  ASSERT_FALSE(eng->candidates().empty());
+  EXPECT_EQ(eng->candidates()[0].word, "中国");
   type("zs");
-  EXPECT_EQ(eng->candidates[0].word, "张三");
+  EXPECT_EQ(eng->candidates()[0].word, "张三");
 }
 
 TEST_F(EngineTest, EditModeFinishesWhenTheCursorPassesTheEnd) {
   type("zhong");
   std::vector<std::string> before = words();
-  eng->editMode = true;
-  eng->editPos = 2;
-  eng->editLen = 2;
-  eng->editText = "中国";
+  EngineTestAccess(*eng).editMode = true;
+  EngineTestAccess(*eng).editPos = 2;
+  EngineTestAccess(*eng).editLen = 2;
+  EngineTestAccess(*eng).editText = "中国";
   eng->refresh();
-  EXPECT_FALSE(eng->editMode);
+  EXPECT_FALSE(eng->editMode());
   EXPECT_EQ(words(), before);
   EXPECT_EQ(eng->takePendingCommit(), "中国");
   EXPECT_EQ(eng->takePendingCommit(), "");
@@ -200,7 +200,7 @@ TEST_F(EngineTest, CandidateOutOfRangeIsEmpty) {
   const Candidate& c = eng->candidate(1000);
   EXPECT_TRUE(c.word.empty());
   EXPECT_EQ(c.type, kTypeWord);
-  EXPECT_EQ(eng->candidate(0).word, eng->candidates[0].word);
+  EXPECT_EQ(eng->candidate(0).word, eng->candidates()[0].word);
 }
 
 }  // namespace

@@ -137,7 +137,7 @@ TEST_P(DispatchScenario, TypesAndLeaves) {
   const Scenario& s = GetParam();
   kb.type(s.keys);
   EXPECT_EQ(kb.fe.appText, s.text);
-  EXPECT_EQ(eng.raw, s.raw);
+  EXPECT_EQ(eng.raw(), s.raw);
   EXPECT_EQ(modeName(), s.mode);
   EXPECT_EQ(kb.swallowedUps, 0) << "key-ups always pass";
 }
@@ -149,10 +149,10 @@ using DispatchTest = TypingTest;
 TEST_F(DispatchTest, InjectedKeysPassUntouched) {
   for (uint32_t key : {uint32_t{'N'}, vk::kSpace, uint32_t{'1'}, vk::kOemPeriod})
     EXPECT_EQ(kb.injected(key), KeyAction::pass);
-  EXPECT_EQ(eng.raw, "");
+  EXPECT_EQ(eng.raw(), "");
   kb.type("ni");
   EXPECT_EQ(kb.injected(vk::kSpace), KeyAction::pass);
-  EXPECT_EQ(eng.raw, "ni");
+  EXPECT_EQ(eng.raw(), "ni");
   EXPECT_EQ(kb.fe.typed, WideText());
 }
 
@@ -171,7 +171,7 @@ TEST_F(DispatchTest, ShiftTapToEnglishDiscardsAndHides) {
 
 TEST_F(DispatchTest, ShiftTapInEditModeLeavesEditModeToo) {
   kb.type("zhongguoren{Up}");
-  ASSERT_TRUE(eng.editMode);
+  ASSERT_TRUE(eng.editMode());
   kb.type("{Shift}{Shift}wo ");
   EXPECT_EQ(kb.fe.appText, "我");
 }
@@ -181,7 +181,7 @@ TEST_F(DispatchTest, TraySwitchLeavesCompositionAndKeysPass) {
   kb.deliver(kb.session.setChineseMode(false));
   kb.type("x");
   EXPECT_EQ(kb.fe.appText, "x");
-  EXPECT_EQ(eng.raw, "nihao");
+  EXPECT_EQ(eng.raw(), "nihao");
 }
 
 TEST_F(DispatchTest, AltSequenceIsLogged) {

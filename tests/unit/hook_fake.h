@@ -319,10 +319,10 @@ inline std::string modeName(const InputSession& session) {
   const Engine& eng = session.engine();
   if (!session.chineseMode()) return "english";
   if (session.symbolMode()) return "symbol";
-  if (eng.strokeMode) return "stroke";
-  if (eng.raw.empty()) return "idle";
-  if (eng.radicalFilter) return "radical";
-  if (eng.editMode) return "edit";
+  if (eng.strokeMode()) return "stroke";
+  if (eng.raw().empty()) return "idle";
+  if (eng.radicalFilter()) return "radical";
+  if (eng.editMode()) return "edit";
   if (session.deleteMode()) return "delete";
   return "composing";
 }

@@ -38,7 +38,7 @@ TEST_F(OutputTest, KeyWithoutPunctuationHasNoEffect) {
   EXPECT_EQ(punctFor('5', false), 0);
   kb.type("ni");
   kb.type("0");
-  EXPECT_EQ(eng.raw, "ni");
+  EXPECT_EQ(eng.raw(), "ni");
   EXPECT_EQ(kb.fe.appText, "0") << "the key passes";
   EXPECT_TRUE(kb.fe.trace.back() == "update") << "nothing hidden or typed";
   EXPECT_EQ(kb.fe.typeCalls, 0);
@@ -109,7 +109,7 @@ TEST_F(OutputTest, TenthCommitSavesAndRestartsTheCount) {
 TEST_F(OutputTest, PartialCommitThenPunctuationCommitsTheRest) {
   kb.type("nihao2");
   EXPECT_EQ(kb.fe.appText, "你");
-  EXPECT_EQ(eng.raw, "hao");
+  EXPECT_EQ(eng.raw(), "hao");
   EXPECT_TRUE(kb.fe.visible) << "the rest keeps its candidates";
   kb.type(",");
   EXPECT_EQ(kb.fe.appText, "你好，");
@@ -119,19 +119,19 @@ TEST_F(OutputTest, PartialCommitThenPunctuationCommitsTheRest) {
 
 TEST_F(OutputTest, FlushWithoutCandidatesDiscardsTheRest) {
   kb.type("vvv");
-  ASSERT_TRUE(eng.candidates.empty());
+  ASSERT_TRUE(eng.candidates().empty());
   kb.type(",");
   EXPECT_EQ(kb.fe.appText, "，");
-  EXPECT_EQ(eng.raw, "");
+  EXPECT_EQ(eng.raw(), "");
   EXPECT_FALSE(kb.fe.visible);
 }
 
 TEST_F(OutputTest, RawKeyEndsEditModeWithTheSentence) {
   kb.type("zhongguoren{Up}");
-  ASSERT_TRUE(eng.editMode);
+  ASSERT_TRUE(eng.editMode());
   kb.type("{Shift+x}");
   EXPECT_EQ(kb.fe.appText, "中国人X");
-  EXPECT_FALSE(eng.editMode);
+  EXPECT_FALSE(eng.editMode());
   EXPECT_EQ(kb.session.commitCount(), 0) << "leaving edit mode for a raw key is not counted";
 }
 

@@ -33,10 +33,12 @@ std::string readFile(const std::string& path) {
 // An engine with only the fixture reading table: enough for every names operation.
 class NamesTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(eng->dict.loadCharPinyin(namesFixture("char_pinyin.txt"))); }
+  void SetUp() override {
+    ASSERT_TRUE(eng->dict().loadCharPinyin(namesFixture("char_pinyin.txt")));
+  }
 
   const Entry* find(const std::string& word) const {
-    for (const auto& item : eng->dict.userItems)
+    for (const auto& item : eng->dict().userItems)
       if (item.entry.word == word) return &item.entry;
     return nullptr;
   }
@@ -45,7 +47,7 @@ class NamesTest : public ::testing::Test {
     return e ? e->pinyin : "(missing)";
   }
   void addName(const std::string& word, const std::string& pinyin, uint8_t cat) {
-    eng->dict.upsert(word, pinyin, 100, kTypeName, cat);
+    eng->dict().upsert(word, pinyin, 100, kTypeName, cat);
   }
 
   std::unique_ptr<Engine> eng = std::make_unique<Engine>();
@@ -111,7 +113,7 @@ TEST_F(NamesTest, ImportsAMessySpreadsheetList) {
   EXPECT_EQ(r.messages, std::vector<std::string>{"第 21 行「蒋丽」：未收录的字：蒋"});
 
   std::vector<Entry> names;
-  eng->dict.listNames(names, 0);
+  eng->dict().listNames(names, 0);
   std::vector<std::string> words;
   for (const Entry& e : names) {
     words.push_back(e.word);
@@ -127,7 +129,7 @@ TEST_F(NamesTest, ImportsAMessySpreadsheetList) {
   EXPECT_EQ(pinyinOf("单田芳"), "shan tian fang");
   EXPECT_EQ(pinyinOf("周九"), "zhou jiu");
   EXPECT_EQ(Dictionary::keyOf("shan tian fang"), [&] {
-    for (const auto& item : eng->dict.userItems)
+    for (const auto& item : eng->dict().userItems)
       if (item.entry.word == "单田芳") return item.key;
     return std::string();
   }());
@@ -158,7 +160,7 @@ TEST_F(NamesTest, ImportCountsAndFrequencies) {
 
 TEST_F(NamesTest, ImportKeepsExistingNamesAndTurnsLearnedWordsIntoNames) {
   addName("单田芳", "dan tian fang", 1);
-  eng->dict.upsert("周九", "zhou jiu", 7, kTypeLearned, 0);
+  eng->dict().upsert("周九", "zhou jiu", 7, kTypeLearned, 0);
   Engine::ImportResult r = eng->importNames({"单田芳", "周九", "", "蒋丽", "李四"}, 0);
   EXPECT_EQ(r.total, 4);
   EXPECT_EQ(r.done, 2);
@@ -169,7 +171,7 @@ TEST_F(NamesTest, ImportKeepsExistingNamesAndTurnsLearnedWordsIntoNames) {
   const Entry* learned = find("周九");
   EXPECT_EQ(learned->type, kTypeName);
   EXPECT_EQ(learned->freq, 8007u);
-  EXPECT_EQ(eng->dict.userItems.size(), 3u);
+  EXPECT_EQ(eng->dict().userItems.size(), 3u);
   EXPECT_EQ(find("蒋丽"), nullptr);
 }
 
@@ -186,35 +188,35 @@ TEST_F(NamesTest, DictionaryListAndRemove) {
   addName("张三", "zhang san", 0);
   addName("公司", "gong si", 1);
   addName("大学", "da xue", 2);
-  eng->dict.upsert("李四", "li si", 5, kTypeLearned, 0);
+  eng->dict().upsert("李四", "li si", 5, kTypeLearned, 0);
   std::vector<Entry> out{Entry{}};
-  eng->dict.listNames(out, 1);
+  eng->dict().listNames(out, 1);
   ASSERT_EQ(out.size(), 1u);
   EXPECT_EQ(out[0].word, "公司");
-  eng->dict.listNames(out, -1);
+  eng->dict().listNames(out, -1);
   EXPECT_EQ(out.size(), 3u);
 
-  EXPECT_EQ(eng->dict.removeNames({"李四", "张", "公司", "公司"}), 1u);  // learned word stays
+  EXPECT_EQ(eng->dict().removeNames({"李四", "张", "公司", "公司"}), 1u);  // learned word stays
   EXPECT_NE(find("李四"), nullptr);
-  EXPECT_EQ(eng->dict.removeNamesByCat(1), 0);
-  EXPECT_EQ(eng->dict.removeNamesByCat(2), 1);
-  EXPECT_EQ(eng->dict.removeNamesByCat(-1), 1);
-  eng->dict.listNames(out, -1);
+  EXPECT_EQ(eng->dict().removeNamesByCat(1), 0);
+  EXPECT_EQ(eng->dict().removeNamesByCat(2), 1);
+  EXPECT_EQ(eng->dict().removeNamesByCat(-1), 1);
+  eng->dict().listNames(out, -1);
   EXPECT_TRUE(out.empty());
-  EXPECT_EQ(eng->dict.userItems.size(), 1u);
+  EXPECT_EQ(eng->dict().userItems.size(), 1u);
 
   std::vector<Candidate> cands;
   addName("张三", "zhang san", 0);
-  eng->dict.lookupInitial("zs", cands, 10);
+  eng->dict().lookupInitial("zs", cands, 10);
   EXPECT_EQ(cands.size(), 1u);
-  eng->dict.removeNames({"张三"});
-  eng->dict.lookupInitial("zs", cands, 10);
+  eng->dict().removeNames({"张三"});
+  eng->dict().lookupInitial("zs", cands, 10);
   EXPECT_TRUE(cands.empty());  // the initial-letter index follows removals
 }
 
 TEST_F(NamesTest, SetNamePinyin) {
   addName("单田芳", "shan tian fang", 0);
-  eng->dict.upsert("李四", "li si", 5, kTypeLearned, 0);
+  eng->dict().upsert("李四", "li si", 5, kTypeLearned, 0);
   std::string err = "stale";
   EXPECT_TRUE(eng->setNamePinyin("单田芳", " Dan'TIAN,fang\t", &err));
   EXPECT_EQ(err, "");
@@ -238,8 +240,8 @@ TEST_F(NamesTest, SetNamePinyin) {
   }
   EXPECT_FALSE(eng->setNamePinyin("单田芳", "", nullptr));
   EXPECT_EQ(pinyinOf("单田芳"), "dan tian fang");
-  EXPECT_FALSE(eng->dict.setNamePinyin("", "x"));
-  EXPECT_FALSE(eng->dict.setNamePinyin("单田芳", ""));
+  EXPECT_FALSE(eng->dict().setNamePinyin("", "x"));
+  EXPECT_FALSE(eng->dict().setNamePinyin("单田芳", ""));
 }
 
 TEST_F(NamesTest, RenameName) {
@@ -267,7 +269,7 @@ TEST_F(NamesTest, RenameName) {
   EXPECT_EQ(find("单一")->cat, 2);
   EXPECT_EQ(find("单田"), nullptr);
   std::vector<Candidate> cands;
-  eng->dict.lookupInitial("sy", cands, 10);
+  eng->dict().lookupInitial("sy", cands, 10);
   ASSERT_EQ(cands.size(), 1u);
   EXPECT_EQ(cands[0].word, "单一");
 }
@@ -331,16 +333,16 @@ TEST_F(NamesTest, ThousandsOfNamesImportQuickly) {
 TEST(NamesData, SurnameReadings) {
   auto eng = std::make_unique<Engine>();
   const std::string data = KAVRI_DATA_DIR;
-  ASSERT_TRUE(eng->dict.loadCharPinyin(data + "/char_pinyin.txt"));
-  eng->dict.loadCharPosPinyin(data + "/char_pinyin_pos.txt");
-  eng->dict.loadCharPairPinyin(data + "/char_pinyin_pair.txt");
-  eng->dict.loadProperPinyin(data + "/proper_pinyin.txt");
+  ASSERT_TRUE(eng->dict().loadCharPinyin(data + "/char_pinyin.txt"));
+  eng->dict().loadCharPosPinyin(data + "/char_pinyin_pos.txt");
+  eng->dict().loadCharPairPinyin(data + "/char_pinyin_pair.txt");
+  eng->dict().loadProperPinyin(data + "/proper_pinyin.txt");
   Engine::ImportResult people =
       eng->importNamesFromText("姓名\n1. 单田芳\n2. 曾国藩\n3. 解缙\n4. 仇英\n5. 区家麟\n", 0);
   EXPECT_EQ(people.done, 5);
   EXPECT_TRUE(people.messages.empty());
   std::vector<Entry> names;
-  eng->dict.listNames(names, 0);
+  eng->dict().listNames(names, 0);
   std::map<std::string, std::string> got;
   for (const Entry& e : names) got[e.word] = e.pinyin;
   EXPECT_EQ(got["单田芳"], "shan tian fang");
@@ -355,13 +357,13 @@ TEST(NamesTyping, FullPinyinAndInitials) {
   TempDir user;
   auto eng = std::make_unique<Engine>();
   ASSERT_TRUE(eng->init(test::coreFixtureDir(), user.str()));
-  ASSERT_TRUE(eng->dict.loadCharPinyin(namesFixture("char_pinyin.txt")));
+  ASSERT_TRUE(eng->dict().loadCharPinyin(namesFixture("char_pinyin.txt")));
   EXPECT_EQ(eng->importNames({"1. 单田芳"}, 0).done, 1);
   for (const char* typed : {"shantianfang", "stf"}) {
     eng->reset();
     eng->input(typed);
     std::vector<std::string> words;
-    for (const Candidate& c : eng->candidates) words.push_back(c.word);
+    for (const Candidate& c : eng->candidates()) words.push_back(c.word);
     EXPECT_NE(std::find(words.begin(), words.end(), "单田芳"), words.end()) << typed;
   }
 }

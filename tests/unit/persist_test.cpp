@@ -192,7 +192,7 @@ class PersistTest : public ::testing::Test {
   bool start() { return eng.init(test::coreFixtureDir(), dir.str()); }
   std::string userPath() const { return dir.file("user_dict.txt"); }
   bool has(const std::string& word) const {
-    for (const auto& item : eng.dict.userItems)
+    for (const auto& item : eng.dict().userItems)
       if (item.entry.word == word) return true;
     return false;
   }
@@ -207,8 +207,8 @@ class PersistTest : public ::testing::Test {
 };
 
 TEST_F(PersistTest, NothingIsWrittenBeforeTheUserDataWasRead) {
-  eng.userDir = dir.str();
-  eng.dict.learn(Entry{"中国", "zhong guo", 1, 3, 0, 0}, 1);
+  EngineTestAccess(eng).userDir = dir.str();
+  eng.dict().learn(Entry{"中国", "zhong guo", 1, 3, 0, 0}, 1);
   eng.persistUserData();
   EXPECT_FALSE(fs::exists(userPath()));
   EXPECT_FALSE(fs::exists(dir.file("settings.ini")));
@@ -217,14 +217,14 @@ TEST_F(PersistTest, NothingIsWrittenBeforeTheUserDataWasRead) {
 TEST_F(PersistTest, SavesBothFilesAndLoadsThemBack) {
   dir.write("settings.ini", "flat_rising=0\n");
   ASSERT_TRUE(start());
-  eng.dict.learn(Entry{"中国", "zhong guo", 1, 3, 0, 0}, 1234);
+  eng.dict().learn(Entry{"中国", "zhong guo", 1, 3, 0, 0}, 1234);
   eng.persistUserData();
   EXPECT_EQ(readFile(dir.file("settings.ini")), "flat_rising=0\nnasal=1\n");
   Engine again;
   ASSERT_TRUE(again.init(test::coreFixtureDir(), dir.str()));
-  EXPECT_FALSE(again.settings.flatRising);
-  ASSERT_EQ(again.dict.userItems.size(), 1u);
-  EXPECT_EQ(again.dict.userItems[0].entry.lastUsed, 1234);
+  EXPECT_FALSE(again.settings().flatRising);
+  ASSERT_EQ(again.dict().userItems.size(), 1u);
+  EXPECT_EQ(again.dict().userItems[0].entry.lastUsed, 1234);
   EXPECT_EQ(again.userDictPinyinRev(), 2);
 }
 
@@ -252,7 +252,7 @@ TEST_F(PersistTest, EmptyListGuard) {
     Engine e;
     ASSERT_TRUE(e.init(test::coreFixtureDir(), d.str()));
     if (c.clearAll) {
-      EXPECT_EQ(e.dict.clearLearned(), static_cast<size_t>(c.lines));
+      EXPECT_EQ(e.dict().clearLearned(), static_cast<size_t>(c.lines));
     }
     e.persistUserData();
     EXPECT_EQ(readFile(path) != text, c.written);
@@ -260,7 +260,7 @@ TEST_F(PersistTest, EmptyListGuard) {
     if (c.written) {
       Engine back;
       ASSERT_TRUE(back.init(test::coreFixtureDir(), d.str()));
-      EXPECT_TRUE(back.dict.userItems.empty()) << "a clear stays cleared after a restart";
+      EXPECT_TRUE(back.dict().userItems.empty()) << "a clear stays cleared after a restart";
     }
   }
 }
@@ -272,8 +272,8 @@ TEST_F(PersistTest, UnreadableDictionaryIsMergedBeforeAnySave) {
   {
     test::FailingReader locked({userPath()});
     ASSERT_TRUE(start());
-    EXPECT_TRUE(eng.dict.userItems.empty());
-    eng.dict.learn(Entry{"西安", "xi an", 1, 1, 0, 0}, 50);
+    EXPECT_TRUE(eng.dict().userItems.empty());
+    eng.dict().learn(Entry{"西安", "xi an", 1, 1, 0, 0}, 50);
     eng.persistUserData();
     EXPECT_EQ(readFile(userPath()), old) << "still locked: not replaced";
     EXPECT_FALSE(fs::exists(userPath() + ".tmp"));
@@ -282,14 +282,14 @@ TEST_F(PersistTest, UnreadableDictionaryIsMergedBeforeAnySave) {
   EXPECT_TRUE(has("中国") && has("张三") && has("西安"));
   Engine back;
   ASSERT_TRUE(back.init(test::coreFixtureDir(), dir.str()));
-  EXPECT_EQ(back.dict.userItems.size(), 3u);
+  EXPECT_EQ(back.dict().userItems.size(), 3u);
 }
 
 TEST_F(PersistTest, FailedUserSaveKeepsThePreviousFile) {
   std::string old = "# pinyin-rev: 2\n中国\tzhong guo\t9\t100\t3\t0\n";
   dir.write("user_dict.txt", old);
   ASSERT_TRUE(start());
-  eng.dict.learn(Entry{"西安", "xi an", 1, 1, 0, 0}, 50);
+  eng.dict().learn(Entry{"西安", "xi an", 1, 1, 0, 0}, 50);
   {
     WriteOpsScope scope;
     fileWriteOps().open = [](const std::string&) -> std::unique_ptr<std::ostream> {
@@ -316,7 +316,7 @@ TEST_F(PersistTest, RevisionMarker) {
       {"# header only\n", 0},
       {"\xEF\xBB\xBF# pinyin-rev: 3\n", 3},
   };
-  eng.userDir = dir.str();
+  EngineTestAccess(eng).userDir = dir.str();
   EXPECT_EQ(eng.userDictPinyinRev(), 0) << "no file";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -376,7 +376,7 @@ TEST_F(PersistTest, UnreadableCopyIsKept) {
   ASSERT_TRUE(next.init(test::coreFixtureDir(), dir.str()));
   EXPECT_FALSE(fs::exists(locked)) << "merged at the next start";
   bool found = false;
-  for (const auto& item : next.dict.userItems) found = found || item.entry.word == "人";
+  for (const auto& item : next.dict().userItems) found = found || item.entry.word == "人";
   EXPECT_TRUE(found);
 }
 

@@ -42,7 +42,7 @@ class StrokeTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(eng->init(strokeFixtureDir(), user.str())); }
 
-  std::vector<std::string> words() const { return wordsOf(eng->candidates); }
+  std::vector<std::string> words() const { return wordsOf(eng->candidates()); }
 
   void type(const std::string& text) {
     eng->reset();
@@ -59,9 +59,9 @@ TEST_F(StrokeTest, StrokeLettersListCharactersByPrefixMostFrequentFirst) {
   EXPECT_FALSE(eng->strokeAdd('h'));  // not in stroke mode
   type("li");
   eng->strokeBegin();
-  EXPECT_TRUE(eng->strokeMode);
-  EXPECT_TRUE(eng->raw.empty());
-  EXPECT_TRUE(eng->candidates.empty());
+  EXPECT_TRUE(eng->strokeMode());
+  EXPECT_TRUE(eng->raw().empty());
+  EXPECT_TRUE(eng->candidates().empty());
 
   ASSERT_TRUE(eng->strokeAdd('h'));
   // 理 4000, 十 5000, 李 3000, 石 3000, 王 2000, 玉 1000, 士 800: all begin with h.
@@ -73,9 +73,9 @@ TEST_F(StrokeTest, StrokeLettersListCharactersByPrefixMostFrequentFirst) {
   EXPECT_FALSE(contains(got, "是"));
 
   ASSERT_TRUE(eng->strokeAdd('s'));
-  EXPECT_EQ(eng->strokeKeys, "hs");
+  EXPECT_EQ(eng->strokeKeys(), "hs");
   EXPECT_EQ(words(), (std::vector<std::string>{"十", "李", "士"}));
-  EXPECT_TRUE(eng->raw.empty());  // the composition stays empty throughout
+  EXPECT_TRUE(eng->raw().empty());  // the composition stays empty throughout
 }
 
 TEST_F(StrokeTest, NonStrokeLetterIsRefusedAndChangesNothing) {
@@ -84,9 +84,9 @@ TEST_F(StrokeTest, NonStrokeLetterIsRefusedAndChangesNothing) {
   std::vector<std::string> before = words();
   for (char c : {'x', 'a', 'H', '1', '\0'}) {
     EXPECT_FALSE(eng->strokeAdd(c)) << c;
-    EXPECT_EQ(eng->strokeKeys, "h");
+    EXPECT_EQ(eng->strokeKeys(), "h");
     EXPECT_EQ(words(), before);
-    EXPECT_TRUE(eng->strokeMode);
+    EXPECT_TRUE(eng->strokeMode());
   }
 }
 
@@ -99,50 +99,50 @@ TEST_F(StrokeTest, BackspaceLooksUpAgainThenEmptiesThenLeaves) {
   EXPECT_EQ(words(), (std::vector<std::string>{"士"}));
 
   ASSERT_TRUE(eng->strokeBack());
-  EXPECT_EQ(eng->strokeKeys, "hs");
+  EXPECT_EQ(eng->strokeKeys(), "hs");
   EXPECT_EQ(words(), (std::vector<std::string>{"十", "李", "士"}));
   ASSERT_TRUE(eng->strokeBack());
   ASSERT_TRUE(eng->strokeBack());  // last letter gone: list empty, mode still on
-  EXPECT_TRUE(eng->strokeKeys.empty());
-  EXPECT_TRUE(eng->candidates.empty());
-  EXPECT_TRUE(eng->strokeMode);
+  EXPECT_TRUE(eng->strokeKeys().empty());
+  EXPECT_TRUE(eng->candidates().empty());
+  EXPECT_TRUE(eng->strokeMode());
 
   EXPECT_FALSE(eng->strokeBack());  // nothing left: stroke mode ends
-  EXPECT_FALSE(eng->strokeMode);
+  EXPECT_FALSE(eng->strokeMode());
 }
 
 TEST_F(StrokeTest, EndAndResetLeaveStrokeMode) {
   eng->strokeBegin();
   eng->strokeAdd('z');
-  ASSERT_FALSE(eng->candidates.empty());
+  ASSERT_FALSE(eng->candidates().empty());
   eng->strokeEnd();
-  EXPECT_FALSE(eng->strokeMode);
-  EXPECT_TRUE(eng->strokeKeys.empty());
-  EXPECT_TRUE(eng->candidates.empty());
+  EXPECT_FALSE(eng->strokeMode());
+  EXPECT_TRUE(eng->strokeKeys().empty());
+  EXPECT_TRUE(eng->candidates().empty());
 
   eng->strokeBegin();
   eng->strokeAdd('z');
   eng->reset();
-  EXPECT_FALSE(eng->strokeMode);
-  EXPECT_TRUE(eng->strokeKeys.empty());
+  EXPECT_FALSE(eng->strokeMode());
+  EXPECT_TRUE(eng->strokeKeys().empty());
 }
 
 TEST_F(StrokeTest, StrokeBeginRestartsAndEndsTheRadicalFilter) {
   eng->strokeBegin();
   eng->strokeAdd('h');
   eng->strokeBegin();  // again: the old strokes are gone
-  EXPECT_TRUE(eng->strokeKeys.empty());
-  EXPECT_TRUE(eng->candidates.empty());
+  EXPECT_TRUE(eng->strokeKeys().empty());
+  EXPECT_TRUE(eng->candidates().empty());
 
   type("li");
   ASSERT_TRUE(eng->beginRadicalFilter());
   eng->setRadicalKey('w');
   eng->strokeBegin();
-  EXPECT_FALSE(eng->radicalFilter);
-  EXPECT_EQ(eng->radicalKey, 0);
-  EXPECT_TRUE(eng->radicalPool.empty());
-  EXPECT_TRUE(eng->strokeMode);
-  EXPECT_TRUE(eng->candidates.empty());
+  EXPECT_FALSE(eng->radicalFilter());
+  EXPECT_EQ(eng->radicalKey(), 0);
+  EXPECT_TRUE(eng->radicalPool().empty());
+  EXPECT_TRUE(eng->strokeMode());
+  EXPECT_TRUE(eng->candidates().empty());
 }
 
 TEST(StrokeLimit, AtMostSixtyCandidates) {
@@ -162,9 +162,9 @@ TEST(StrokeLimit, AtMostSixtyCandidates) {
   ASSERT_TRUE(eng.init(data.str(), ""));
   eng.strokeBegin();
   ASSERT_TRUE(eng.strokeAdd('h'));
-  ASSERT_EQ(eng.candidates.size(), 60u);
-  EXPECT_EQ(eng.candidates.front().freq, 169u);
-  EXPECT_EQ(eng.candidates.back().freq, 110u);
+  ASSERT_EQ(eng.candidates().size(), 60u);
+  EXPECT_EQ(eng.candidates().front().freq, 169u);
+  EXPECT_EQ(eng.candidates().back().freq, 110u);
 }
 
 // ---- radical filter ----
@@ -176,17 +176,17 @@ TEST(RadicalFilterStart, RefusedWithoutCandidatesOrRadicalTable) {
   Engine eng;
   ASSERT_TRUE(eng.init(data.str(), ""));
   eng.input("li");
-  ASSERT_FALSE(eng.candidates.empty());
+  ASSERT_FALSE(eng.candidates().empty());
   EXPECT_FALSE(eng.beginRadicalFilter());  // no radicals.txt
-  EXPECT_FALSE(eng.radicalFilter);
+  EXPECT_FALSE(eng.radicalFilter());
 
   Engine full;
   ASSERT_TRUE(full.init(strokeFixtureDir(), ""));
   EXPECT_FALSE(full.beginRadicalFilter());  // nothing composed
   full.input("li");
-  full.candidates.clear();  // letters composed, but no candidate shown
+  EngineTestAccess(full).candidates.clear();  // letters composed, but no candidate shown
   EXPECT_FALSE(full.beginRadicalFilter());
-  EXPECT_FALSE(full.radicalFilter);
+  EXPECT_FALSE(full.radicalFilter());
 }
 
 TEST_F(StrokeTest, StartWidensThePoolAndKeepsTheList) {
@@ -198,34 +198,34 @@ TEST_F(StrokeTest, StartWidensThePoolAndKeepsTheList) {
   Candidate only;
   only.word = "李力";
   only.pinyin = "li li";
-  eng->candidates.push_back(extra);
-  eng->candidates.push_back(only);
-  eng->candidates.push_back(only);
+  EngineTestAccess(*eng).candidates.push_back(extra);
+  EngineTestAccess(*eng).candidates.push_back(only);
+  EngineTestAccess(*eng).candidates.push_back(only);
   const std::vector<std::string> before = words();
 
   ASSERT_TRUE(eng->beginRadicalFilter());
-  EXPECT_TRUE(eng->radicalFilter);
-  EXPECT_EQ(eng->radicalKey, 0);
+  EXPECT_TRUE(eng->radicalFilter());
+  EXPECT_EQ(eng->radicalKey(), 0);
   EXPECT_EQ(words(), before);  // the list itself is unchanged
-  std::vector<std::string> pool = wordsOf(eng->radicalPool);
+  std::vector<std::string> pool = wordsOf(eng->radicalPool());
   for (const std::string& w : shown) EXPECT_TRUE(contains(pool, w)) << w;
   EXPECT_EQ(pool.back(), "李力");
   EXPECT_EQ(std::count(pool.begin(), pool.end(), "李力"), 1);
   EXPECT_EQ(std::count(pool.begin(), pool.end(), "里"), 1);
 
   EXPECT_TRUE(eng->beginRadicalFilter());  // already active: nothing rebuilt
-  EXPECT_EQ(wordsOf(eng->radicalPool), pool);
+  EXPECT_EQ(wordsOf(eng->radicalPool()), pool);
 }
 
 TEST_F(StrokeTest, EachLetterSelectsFromTheWholePool) {
   type("li");
   ASSERT_TRUE(eng->beginRadicalFilter());
   ASSERT_TRUE(eng->setRadicalKey('w'));
-  EXPECT_EQ(eng->radicalKey, 'w');
+  EXPECT_EQ(eng->radicalKey(), 'w');
   std::vector<std::string> w = words();
   EXPECT_TRUE(contains(w, "理"));
   EXPECT_FALSE(contains(w, "里"));
-  for (const std::string& word : w) EXPECT_EQ(eng->dict.radicalInitialOf(word), 'w') << word;
+  for (const std::string& word : w) EXPECT_EQ(eng->dict().radicalInitialOf(word), 'w') << word;
 
   ASSERT_TRUE(eng->setRadicalKey('l'));  // not a selection from the w selection
   std::vector<std::string> l = words();
@@ -239,14 +239,14 @@ TEST_F(StrokeTest, EachLetterSelectsFromTheWholePool) {
 
 TEST_F(StrokeTest, RefusedKeysChangeNothing) {
   EXPECT_FALSE(eng->setRadicalKey('w'));  // filter not active
-  EXPECT_EQ(eng->radicalKey, 0);
+  EXPECT_EQ(eng->radicalKey(), 0);
   type("li");
   ASSERT_TRUE(eng->beginRadicalFilter());
   ASSERT_TRUE(eng->setRadicalKey('l'));
   const std::vector<std::string> before = words();
   for (char c : {'W', '1', '\'', ' ', '{'}) {
     EXPECT_FALSE(eng->setRadicalKey(c)) << c;
-    EXPECT_EQ(eng->radicalKey, 'l');
+    EXPECT_EQ(eng->radicalKey(), 'l');
     EXPECT_EQ(words(), before);
   }
 }
@@ -255,9 +255,9 @@ TEST_F(StrokeTest, LetterMatchingNothingLeavesEmptyListAndFilterOn) {
   type("li");
   ASSERT_TRUE(eng->beginRadicalFilter());
   EXPECT_FALSE(eng->setRadicalKey('q'));
-  EXPECT_TRUE(eng->candidates.empty());
-  EXPECT_TRUE(eng->radicalFilter);
-  EXPECT_EQ(eng->radicalKey, 'q');
+  EXPECT_TRUE(eng->candidates().empty());
+  EXPECT_TRUE(eng->radicalFilter());
+  EXPECT_EQ(eng->radicalKey(), 'q');
   EXPECT_TRUE(eng->setRadicalKey('w'));  // the pool is still there
 }
 
@@ -269,15 +269,16 @@ TEST_F(StrokeTest, ReadingOfTheCompositionComesFirstKeepingPoolOrder) {
     return c;
   };
   // shi + a radical letter: the pool order is kept inside both groups.
-  eng->raw = "shi";
-  eng->radicalFilter = true;
-  eng->radicalPool = {cand("十分", "shi fen"), cand("石", "shi"),        cand("是", "shi"),
-                      cand("士", "shi"),       cand("时间", "shi jian"), cand("十", "shi")};
+  EngineTestAccess(*eng).raw = "shi";
+  EngineTestAccess(*eng).radicalFilter = true;
+  EngineTestAccess(*eng).radicalPool = {cand("十分", "shi fen"),  cand("石", "shi"),
+                                        cand("是", "shi"),        cand("士", "shi"),
+                                        cand("时间", "shi jian"), cand("十", "shi")};
   ASSERT_TRUE(eng->setRadicalKey('s'));
   EXPECT_EQ(words(), (std::vector<std::string>{"石", "士", "十", "十分"}));
 
   // Apostrophes and other non-letters of the composition do not count.
-  eng->raw = "shi'fen";
+  EngineTestAccess(*eng).raw = "shi'fen";
   ASSERT_TRUE(eng->setRadicalKey('s'));
   EXPECT_EQ(words(), (std::vector<std::string>{"十分", "石", "士", "十"}));
 }
@@ -286,12 +287,12 @@ TEST_F(StrokeTest, EndingShowsTheWidenedPool) {
   for (bool chooseFirst : {false, true}) {
     type("li");
     ASSERT_TRUE(eng->beginRadicalFilter());
-    const std::vector<std::string> pool = wordsOf(eng->radicalPool);
+    const std::vector<std::string> pool = wordsOf(eng->radicalPool());
     if (chooseFirst) eng->setRadicalKey('w');
     eng->endRadicalFilter();
-    EXPECT_FALSE(eng->radicalFilter);
-    EXPECT_EQ(eng->radicalKey, 0);
-    EXPECT_TRUE(eng->radicalPool.empty());
+    EXPECT_FALSE(eng->radicalFilter());
+    EXPECT_EQ(eng->radicalKey(), 0);
+    EXPECT_TRUE(eng->radicalPool().empty());
     EXPECT_EQ(words(), pool) << chooseFirst;
   }
   const std::vector<std::string> before = words();
@@ -304,9 +305,9 @@ TEST_F(StrokeTest, ResetEndsTheFilter) {
   ASSERT_TRUE(eng->beginRadicalFilter());
   eng->setRadicalKey('w');
   eng->reset();
-  EXPECT_FALSE(eng->radicalFilter);
-  EXPECT_EQ(eng->radicalKey, 0);
-  EXPECT_TRUE(eng->radicalPool.empty());
+  EXPECT_FALSE(eng->radicalFilter());
+  EXPECT_EQ(eng->radicalKey(), 0);
+  EXPECT_TRUE(eng->radicalPool().empty());
 }
 
 // ---- deleting learned words ----
@@ -322,9 +323,9 @@ class DeleteLearnedTest : public ::testing::Test {
   std::string userPath() const { return user.file("user_dict.txt"); }
 
   size_t indexOf(const std::string& word, bool learned) const {
-    for (size_t i = 0; i < eng->candidates.size(); ++i)
-      if (eng->candidates[i].word == word && eng->candidates[i].learned == learned) return i;
-    return eng->candidates.size();
+    for (size_t i = 0; i < eng->candidates().size(); ++i)
+      if (eng->candidates()[i].word == word && eng->candidates()[i].learned == learned) return i;
+    return eng->candidates().size();
   }
 
   TempDir user;
@@ -334,10 +335,10 @@ class DeleteLearnedTest : public ::testing::Test {
 TEST_F(DeleteLearnedTest, LearnedWordIsRemovedSavedAndTheListRebuilt) {
   eng->input("lili");
   size_t at = indexOf("李力", true);
-  ASSERT_LT(at, eng->candidates.size());
+  ASSERT_LT(at, eng->candidates().size());
   EXPECT_TRUE(eng->removeLearnedCandidate(at));
-  EXPECT_EQ(indexOf("李力", true), eng->candidates.size());
-  EXPECT_EQ(eng->raw, "lili");
+  EXPECT_EQ(indexOf("李力", true), eng->candidates().size());
+  EXPECT_EQ(eng->raw(), "lili");
 
   ASSERT_TRUE(std::filesystem::exists(userPath()));  // saved at once
   std::string saved = readFile(userPath());
@@ -348,22 +349,22 @@ TEST_F(DeleteLearnedTest, LearnedWordIsRemovedSavedAndTheListRebuilt) {
 TEST_F(DeleteLearnedTest, OtherCandidatesAndBadIndexesRemoveNothing) {
   eng->input("li");
   size_t at = indexOf("里", false);
-  ASSERT_LT(at, eng->candidates.size());
+  ASSERT_LT(at, eng->candidates().size());
   EXPECT_FALSE(eng->removeLearnedCandidate(at));
-  EXPECT_FALSE(eng->removeLearnedCandidate(eng->candidates.size()));
+  EXPECT_FALSE(eng->removeLearnedCandidate(eng->candidates().size()));
   EXPECT_FALSE(eng->removeLearnedCandidate(static_cast<size_t>(-1)));
   EXPECT_FALSE(std::filesystem::exists(userPath()));  // nothing saved
-  EXPECT_EQ(eng->dict.userItems.size(), 2u);
+  EXPECT_EQ(eng->dict().userItems.size(), 2u);
 }
 
 TEST_F(DeleteLearnedTest, WithoutACompositionTheListIsLeftAlone) {
   Candidate c;
   c.word = "力量";
-  eng->candidates = {c};
+  EngineTestAccess(*eng).candidates = {c};
   EXPECT_TRUE(eng->removeLearnedCandidate(0));
-  EXPECT_EQ(eng->candidates.size(), 1u);  // no refresh of an empty composition
+  EXPECT_EQ(eng->candidates().size(), 1u);  // no refresh of an empty composition
   EXPECT_TRUE(std::filesystem::exists(userPath()));
-  EXPECT_EQ(eng->dict.userItems.size(), 1u);
+  EXPECT_EQ(eng->dict().userItems.size(), 1u);
 }
 
 }  // namespace

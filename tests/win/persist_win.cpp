@@ -99,13 +99,13 @@ void engineChecks(const std::string& dataDir, const std::string& dir) {
     check(false, "engine starts over the fixture data");
     return;
   }
-  check(eng.dict.userItems.size() == 2, "conflict copy merged");
+  check(eng.dict().userItems.size() == 2, "conflict copy merged");
   check(!std::filesystem::exists(kavri::pathFromUtf8(userDir + "/user_dict (1).txt")),
         "merged copy removed");
-  eng.dict.learn(kavri::Entry{"西安", "xi an", 1, 1, 0, 0}, 77);
+  eng.dict().learn(kavri::Entry{"西安", "xi an", 1, 1, 0, 0}, 77);
   eng.persistUserData();
   kavri::Engine again;
-  check(again.init(dataDir, userDir) && again.dict.userItems.size() == 3,
+  check(again.init(dataDir, userDir) && again.dict().userItems.size() == 3,
         "learned word saved and read back");
   check(readAll(userDir + "/settings.ini") == "flat_rising=1\nnasal=1\n", "settings written");
 }

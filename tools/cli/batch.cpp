@@ -49,35 +49,35 @@ void feed(Engine& eng, const std::string& line, bool keys, LatencyLog& log) {
 
 std::string topConversion(Engine& eng) {
   std::string text;
-  for (int i = 0; i < kMaxChoices && !eng.raw.empty(); ++i) {
-    if (eng.candidates.empty()) break;
-    size_t before = eng.raw.size();
+  for (int i = 0; i < kMaxChoices && !eng.raw().empty(); ++i) {
+    if (eng.candidates().empty()) break;
+    size_t before = eng.raw().size();
     text += eng.commit(0);
-    if (!eng.raw.empty() && eng.raw.size() >= before) break;
+    if (!eng.raw().empty() && eng.raw().size() >= before) break;
   }
   // Letters nothing converts are typed as they are, as Enter does in the front end.
-  text += eng.raw;
+  text += eng.raw();
   eng.reset();
   return text;
 }
 
 int runBatch(Engine& eng, const Options& opts, std::istream& in, std::ostream& out) {
   LatencyLog log;
-  std::vector<Dictionary::Item> pristine = eng.dict.userItems;
+  std::vector<Dictionary::Item> pristine = eng.dict().userItems;
   std::string line;
   while (std::getline(in, line)) {
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
     if (opts.userDir.empty()) {
       // Without a user directory nothing learned carries over to the next line.
-      eng.dict.userItems = pristine;
-      eng.dict.rebuildInitialIndex();
+      eng.dict().userItems = pristine;
+      eng.dict().rebuildInitialIndex();
     }
     feed(eng, line, opts.keys, log);
     std::vector<std::string> others;
     for (size_t i = 1;
-         i < eng.candidates.size() && others.size() + 1 < static_cast<size_t>(opts.count); ++i)
-      others.push_back(eng.candidates[i].word);
-    std::string result = eng.raw.empty() ? std::string() : topConversion(eng);
+         i < eng.candidates().size() && others.size() + 1 < static_cast<size_t>(opts.count); ++i)
+      others.push_back(eng.candidates()[i].word);
+    std::string result = eng.raw().empty() ? std::string() : topConversion(eng);
     out << result;
     for (const std::string& w : others) out << '\t' << w;
     out << '\n';

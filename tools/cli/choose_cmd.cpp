@@ -16,12 +16,12 @@ bool findChoice(const Engine& eng, const std::string& choice, size_t& index) {
   char* end = nullptr;
   long n = std::strtol(choice.c_str(), &end, 10);
   if (!choice.empty() && *end == '\0') {
-    if (n < 1 || static_cast<size_t>(n) > eng.candidates.size()) return false;
+    if (n < 1 || static_cast<size_t>(n) > eng.candidates().size()) return false;
     index = static_cast<size_t>(n - 1);
     return true;
   }
-  for (size_t i = 0; i < eng.candidates.size(); ++i) {
-    if (eng.candidates[i].word == choice) {
+  for (size_t i = 0; i < eng.candidates().size(); ++i) {
+    if (eng.candidates()[i].word == choice) {
       index = i;
       return true;
     }
@@ -40,13 +40,13 @@ int runChoose(Engine& eng, const Options&, const std::vector<std::string>& args)
   for (size_t a = 1; a < args.size(); ++a) {
     size_t index = 0;
     if (!findChoice(eng, args[a], index)) {
-      std::cerr << "kavri-cli: no candidate '" << args[a] << "' for '" << eng.raw << "'\n";
+      std::cerr << "kavri-cli: no candidate '" << args[a] << "' for '" << eng.raw() << "'\n";
       return 1;
     }
     sent += eng.commit(index);
   }
   std::cout << sent;
-  if (!eng.raw.empty()) std::cout << '\t' << eng.raw;  // what is still being composed
+  if (!eng.raw().empty()) std::cout << '\t' << eng.raw();  // what is still being composed
   std::cout << '\n';
   eng.reset();
   return 0;

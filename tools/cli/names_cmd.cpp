@@ -103,7 +103,7 @@ int listNames(Engine& eng, const std::vector<std::string>& args) {
     if (cat < 0) return usageError("list: unexpected '" + args[1] + "'");
   }
   std::vector<Entry> names;
-  eng.dict.listNames(names, cat);
+  eng.dict().listNames(names, cat);
   for (const Entry& e : names)
     std::cout << e.word << '\t' << e.pinyin << '\t' << catName(e.cat) << '\n';
   return 0;
@@ -125,7 +125,7 @@ int renameOne(Engine& eng, const std::vector<std::string>& args) {
     return kExitFail;
   }
   std::vector<Entry> names;
-  eng.dict.listNames(names, -1);
+  eng.dict().listNames(names, -1);
   for (const Entry& e : names)
     if (e.word == words[1]) std::cout << e.word << '\t' << e.pinyin << '\n';
   return 0;
@@ -166,12 +166,12 @@ int deleteNames(Engine& eng, const std::vector<std::string>& args) {
   if (args.size() < 2) return usageError("delete needs names or a category");
   if (args.size() == 2 && catOption(args[1]) != -2) {
     int cat = catOption(args[1]);
-    int n = eng.dict.removeNamesByCat(cat);
+    int n = eng.dict().removeNamesByCat(cat);
     std::cout << "已清空 " << (cat < 0 ? "全部" : catName(cat)) << ' ' << n << " 条\n";
     return 0;
   }
   std::vector<std::string> words(args.begin() + 1, args.end());
-  size_t n = eng.dict.removeNames(words);
+  size_t n = eng.dict().removeNames(words);
   std::cout << "已删除 " << n << " 条\n";
   return n > 0 ? 0 : kExitFail;
 }
