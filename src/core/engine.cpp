@@ -155,8 +155,15 @@ void Engine::refresh() {
       return;
     }
     std::vector<Candidate> alt;
-    dict_.decodeWithConstraint(raw_, settings_, editPrefix_, editSuffix_, editPos_, editPos_ + 1,
-                               alt, 30, editText_, editPrefixBytes_);
+    dict_.decodeWithConstraint(editInput(), settings_, editPrefix_, editSuffix_, editPos_,
+                               editPos_ + 1, alt, 30, editText_, editPrefixBytes_);
+    if (alt.empty()) {
+      // Never an empty list under the cursor: the sentence as it stands stays choosable.
+      Candidate same;
+      same.word = editText_;
+      same.pinyin = raw_;
+      alt.push_back(std::move(same));
+    }
     candidates_ = std::move(alt);
     editSame_ = !candidates_.empty() && candidates_.front().word == editText_;
     return;

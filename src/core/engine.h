@@ -68,6 +68,7 @@ class Engine {
   const std::string& editSuffix() const { return editSuffix_; }
   const std::string& editText() const { return editText_; }
   const std::string& editBase() const { return editBase_; }
+  const std::string& editPinyin() const { return editPinyin_; }
   bool editChanged() const { return editChanged_; }
   bool editSame() const { return editSame_; }
   const std::string& pendingCommit() const { return pendingCommit_; }
@@ -127,6 +128,8 @@ class Engine {
   friend struct EngineTestAccess;  // tests set up states no key sequence reaches
 
   void resetEditFields();
+  // The letters to decode a position from: the sentence's syllables split by apostrophes.
+  std::string editInput() const;
 
   std::string dataDir_;
   std::string userDir_;
@@ -148,6 +151,8 @@ class Engine {
   std::string editSuffix_;
   std::string editText_;
   std::string editBase_;
+  // The sentence's syllables, one per character, space-separated; empty when unknown.
+  std::string editPinyin_;
   bool editChanged_ = false;
   bool editSame_ = false;
   std::string pendingCommit_;

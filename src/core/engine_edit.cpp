@@ -1,7 +1,9 @@
 // Edit mode: a cursor walks over the characters of a converted sentence; at each position
 // the candidates are whole-sentence alternatives differing only there. The finished sentence
 // is sent and learned as one word.
+#include <algorithm>
 #include <ctime>
+#include <utility>
 
 #include "core/engine.h"
 
@@ -28,6 +30,11 @@ size_t countChars(const std::string& s) {
   return n;
 }
 
+size_t countSyllables(const std::string& pinyin) {
+  if (pinyin.empty()) return 0;
+  return static_cast<size_t>(std::count(pinyin.begin(), pinyin.end(), ' ')) + 1;
+}
+
 }  // namespace
 
 bool Engine::beginEdit(size_t index, size_t pos) {
@@ -38,6 +45,9 @@ bool Engine::beginEdit(size_t index, size_t pos) {
   editPos_ = pos < editLen_ ? pos : 0;
   editText_ = c.word;
   editBase_ = editText_;
+  // The positions are characters; their syllables come from the sentence itself, since
+  // the best split of the letters alone may differ (a trailing piece of several syllables).
+  editPinyin_ = countSyllables(c.pinyin) == countChars(c.word) ? c.pinyin : std::string();
   editChanged_ = false;
   editSame_ = false;
   pendingCommit_.clear();
@@ -111,6 +121,7 @@ void Engine::resetEditFields() {
   editSuffix_.clear();
   editText_.clear();
   editBase_.clear();
+  editPinyin_.clear();
 }
 
 void Engine::endEdit() {
@@ -123,11 +134,19 @@ void Engine::endEditKeepRaw() {
   pendingCommit_.clear();
 }
 
+std::string Engine::editInput() const {
+  if (editPinyin_.empty()) return raw_;
+  std::string input = editPinyin_;
+  std::replace(input.begin(), input.end(), ' ', '\'');
+  return input;
+}
+
 std::string Engine::editCurrentText() const {
   return candidates_.empty() ? std::string() : candidates_.front().word;
 }
 
 void Engine::commitEdited(const std::string& text) {
+  const std::string sentencePinyin = std::exchange(editPinyin_, std::string());
   editMode_ = false;
   editChanged_ = false;
   editSame_ = false;
@@ -143,7 +162,9 @@ void Engine::commitEdited(const std::string& text) {
     e.cat = 0;
     e.pinyin = raw_;
     Segmentations segs = dict_.segmentForInput(raw_, 1);
-    if (!segs.empty() && segs[0].size() == countChars(text)) {
+    if (!sentencePinyin.empty() && countSyllables(sentencePinyin) == countChars(text)) {
+      e.pinyin = sentencePinyin;
+    } else if (!segs.empty() && segs[0].size() == countChars(text)) {
       e.pinyin.clear();
       for (const std::string& syl : segs[0]) {
         if (!e.pinyin.empty()) e.pinyin += ' ';

@@ -13,6 +13,8 @@ namespace {
 // Caret reports outside this range are garbage from applications that park the caret.
 constexpr long kCaretMin = -1999;
 constexpr long kCaretMax = 19999;
+// A text line of the usual 9-point interface font at 96 DPI, with its leading.
+constexpr int kLineHeight96 = 20;
 
 void logf(PlaceSources& src, const char* format, ...) {
   char buf[256];
@@ -37,11 +39,12 @@ PlaceRect workAreaAt(PlaceSources& src, PlacePoint p) {
   return work;
 }
 
-bool win32Caret(PlaceSources& src, PlacePoint& out) {
+bool win32Caret(PlaceSources& src, PlacePoint& out, long& height) {
   PlaceRect rc;
   if (!src.caretRect(rc)) return false;
   if (rc.right == rc.left && rc.bottom == rc.top) return false;  // a point is no caret
   out = src.caretToScreen({rc.left, rc.bottom});
+  height = rc.bottom > rc.top ? rc.bottom - rc.top : 0;
   return inCaretRange(out);
 }
 
@@ -85,9 +88,11 @@ PlacePoint correctMonitor(PlaceSources& src, PlacePoint anchor, int dpi) {
 }
 
 // Steps 1 to 6 of the source order; false when none gave a point.
-bool chooseAnchor(PlaceSources& src, const void* fg, int dpi, PlacePoint& p) {
+bool chooseAnchor(PlaceSources& src, const void* fg, int dpi, PlacePoint& p, long& height) {
+  // Sources that give a point only: the line is taken to be of the usual height.
+  height = defaultLineHeight(dpi);
   if (fg && src.loadThreadInfo(fg)) {
-    if (win32Caret(src, p)) {
+    if (win32Caret(src, p, height)) {
       logf(src, "INPUT branch=caret fg=%p pt=%ld,%ld", fg, p.x, p.y);
       return true;
     }
@@ -114,12 +119,18 @@ bool chooseAnchor(PlaceSources& src, const void* fg, int dpi, PlacePoint& p) {
 
 }  // namespace
 
-PlacePoint finalPosition(PlacePoint anchor, int w, int h, const PlaceRect& work, int dpi) {
+long defaultLineHeight(int dpi) {
+  return mulDiv(kLineHeight96, dpi, 96);
+}
+
+PlacePoint finalPosition(PlacePoint anchor, int w, int h, const PlaceRect& work, int dpi,
+                         long caretHeight) {
   const long margin = mulDiv(6, dpi, 96);
   PlacePoint pos;
   pos.x = anchor.x + w <= work.right ? anchor.x : work.right - w;
   pos.y = anchor.y + margin;
-  if (pos.y + h > work.bottom) pos.y = anchor.y - h - margin;
+  // Above, the window must clear the whole line being typed, not only its baseline.
+  if (pos.y + h > work.bottom) pos.y = anchor.y - caretHeight - h - margin;
   pos.y = std::max(pos.y, work.top);
   pos.x = std::max(pos.x, work.left);
   return pos;
@@ -129,7 +140,7 @@ Placement placeCandidate(PlaceSources& src, int w, int h, int dpi) {
   Placement out;
   const void* fg = src.foreground();
   PlaceRect work;
-  if (chooseAnchor(src, fg, dpi, out.anchor)) {
+  if (chooseAnchor(src, fg, dpi, out.anchor, out.caretHeight)) {
     out.found = true;
     out.anchor = correctMonitor(src, out.anchor, dpi);
     work = workAreaAt(src, out.anchor);
@@ -138,7 +149,7 @@ Placement placeCandidate(PlaceSources& src, int w, int h, int dpi) {
     work = workAreaAt(src, {0, 0});
     out.anchor = {work.right - 60, work.bottom - 120};
   }
-  const PlacePoint pos = finalPosition(out.anchor, w, h, work, dpi);
+  const PlacePoint pos = finalPosition(out.anchor, w, h, work, dpi, out.caretHeight);
   out.x = pos.x;
   out.y = pos.y;
   logf(src, "PLACE pt=%ld,%ld ok=%d -> x=%ld y=%ld w=%d h=%d wa=(%ld,%ld)-(%ld,%ld)", out.anchor.x,

@@ -47,7 +47,8 @@ class PlaceSources {
 };
 
 struct Placement {
-  PlacePoint anchor;
+  PlacePoint anchor;  // the bottom left of the caret
+  long caretHeight = 0;  // how far the caret's line reaches above the anchor
   bool found = false;  // false only for the fixed corner
   long x = 0;
   long y = 0;
@@ -57,7 +58,12 @@ struct Placement {
 // margins scaled to dpi. Logs one line for the branch taken and one for the result.
 Placement placeCandidate(PlaceSources& src, int w, int h, int dpi);
 
-// Final step alone: below the anchor, above it when there is no room, inside `work`.
-PlacePoint finalPosition(PlacePoint anchor, int w, int h, const PlaceRect& work, int dpi);
+// Final step alone: below the anchor, else above the caret line that reaches caretHeight
+// pixels above the anchor, inside `work`.
+PlacePoint finalPosition(PlacePoint anchor, int w, int h, const PlaceRect& work, int dpi,
+                         long caretHeight = 0);
+
+// The height of a text line at dpi, for anchors that come as a point without a caret.
+long defaultLineHeight(int dpi);
 
 }  // namespace kavri

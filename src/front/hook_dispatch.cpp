@@ -248,11 +248,8 @@ KeyAction InputSession::composingKey(uint32_t key, From from) {
   if (key == vk::kLeft || key == vk::kRight) return arrowKey(key);
   if (key == vk::kOemPlus || key == vk::kAdd) return turnOrPunct(+1, vk::kOemPlus);
   if (key == vk::kOemMinus || key == vk::kSubtract) return turnOrPunct(-1, vk::kOemMinus);
-  if (key == vk::kOemComma || key == vk::kOemPeriod) {
-    // Shifted they are 《 and 》, never page keys.
-    if (shift) return punctOrPass(key);
-    return turnOrPunct(key == vk::kOemComma ? -1 : +1, key);
-  }
+  // Comma and period end the sentence being typed: they commit and type their mark even
+  // while there are several pages (the minus and equals keys and the mouse turn them).
   if (key == vk::kTab && !shift) {
     if (!eng_.beginRadicalFilter()) return KeyAction::pass;
     update();

@@ -13,6 +13,7 @@ namespace kavri {
 namespace {
 
 constexpr uint32_t kVkPeriod = 0xBE;
+constexpr uint32_t kVkQuote = 0xDE;
 
 // A key without Shift and with Shift; 0 means no punctuation for that Shift state.
 struct PunctKey {
@@ -43,7 +44,7 @@ constexpr std::array<PunctKey, 23> kPunct{{
     {0xDB, u'\u3014', u'\u3010'},  // 〔 【
     {0xDC, u'\u3001', u'\uFF5C'},  // 、 ｜
     {0xDD, u'\u3015', u'\u3011'},  // 〕 】
-    {0xDE, u'\u2018', u'\u201D'},  // ‘ ”
+    {0xDE, u'\u2018', u'\u201D'},  // ‘ ”, each then paired by pairedQuote
     {0xE2, u'\u3001', u'|'},       // 、 and the ASCII bar
 }};
 
@@ -67,6 +68,14 @@ void InputSession::typeChar(char16_t c) {
   reply_.typed.push_back(static_cast<wchar_t>(c));
 }
 
+// Quotes alternate between opening and closing, each kind on its own.
+char16_t InputSession::pairedQuote(bool isDouble) {
+  bool& open = isDouble ? doubleQuoteOpen_ : singleQuoteOpen_;
+  open = !open;
+  if (isDouble) return open ? u'\u201C' : u'\u201D';  // “ ”
+  return open ? u'\u2018' : u'\u2019';                // ‘ ’
+}
+
 void InputSession::countCommit() {
   if (++commitCount_ < kCommitsPerSave) return;
   reply_.saveDue = true;
@@ -81,8 +90,9 @@ bool InputSession::tryPunct(uint32_t vk) {
     s_.lastDigit = false;
     return true;
   }
-  const char16_t mark = punctFor(vk, shift);
+  char16_t mark = punctFor(vk, shift);
   if (mark == 0) return false;
+  if (vk == kVkQuote) mark = pairedQuote(shift);
   flushComposition();
   typeChar(mark);
   return true;

@@ -159,6 +159,7 @@ class InputSession {
   void type(std::string_view utf8);
   void typeChar(char16_t c);
   void countCommit();
+  char16_t pairedQuote(bool isDouble);
   bool tryPunct(uint32_t vk);
   void finishCommit(size_t index);
   void flushComposition();
@@ -182,6 +183,8 @@ class InputSession {
   bool chineseMode_ = true;
   bool deleteMode_ = false;
   int32_t commitCount_ = 0;
+  bool singleQuoteOpen_ = false;  // the last single quote typed opened a pair
+  bool doubleQuoteOpen_ = false;
   Reply reply_;
 };
 

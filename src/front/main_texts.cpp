@@ -86,10 +86,32 @@ std::wstring restartFailedText(unsigned long errorCode) {
          L"），请手动退出后重新打开 kavri。";
 }
 
-std::wstring uninstallMissingText(const std::wstring& exeDir) {
-  return L"安装目录里没有 "
-         L"uninstaller.exe，无法自动卸载。\n\n可以直接删除程序文件夹（用户数据会保留）：\n" +
-         exeDir;
+namespace {
+
+// Whether path is dir or lies below it, compared without regard to case and slash style.
+bool isInsideDir(const std::wstring& path, const std::wstring& dir) {
+  auto norm = [](std::wstring s) {
+    for (wchar_t& c : s) {
+      if (c == L'/') c = L'\\';
+      if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
+    }
+    while (!s.empty() && s.back() == L'\\') s.pop_back();
+    return s;
+  };
+  const std::wstring p = norm(path), d = norm(dir);
+  return p == d || (p.size() > d.size() && p.starts_with(d) && p[d.size()] == L'\\');
+}
+
+}  // namespace
+
+std::wstring uninstallMissingText(const std::wstring& exeDir, const std::wstring& userDir) {
+  std::wstring text = L"安装目录里没有 uninstaller.exe，无法自动卸载。\n\n可以直接删除程序文件夹：\n" +
+                      exeDir + L"\n\n";
+  if (isInsideDir(userDir, exeDir)) {
+    return text + L"注意：你的用户数据（自学习词库、导入的名单、设置）就在这个文件夹里：\n" +
+           userDir + L"\n删除前请先把它复制到别处保留。";
+  }
+  return text + L"你的用户数据（自学习词库、导入的名单、设置）在别处，不受影响：\n" + userDir;
 }
 
 std::wstring uninstallConfirmText(const std::wstring& userDir) {

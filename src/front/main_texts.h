@@ -72,7 +72,9 @@ std::wstring restartFailedText(unsigned long errorCode);
 inline constexpr wchar_t kUninstallerName[] = L"uninstaller.exe";
 inline constexpr wchar_t kUninstallerArgs[] = L"/S /SHOWDONE";
 inline constexpr wchar_t kUninstallCaption[] = L"kavri 卸载";
-std::wstring uninstallMissingText(const std::wstring& exeDir);
+// Without uninstaller.exe: delete the program folder by hand, and keep the user data when
+// it lies inside that folder.
+std::wstring uninstallMissingText(const std::wstring& exeDir, const std::wstring& userDir);
 std::wstring uninstallConfirmText(const std::wstring& userDir);
 
 // The content of symbol_probe.txt for the letters given. Uses the symbol table already

@@ -1,3 +1,4 @@
+#include "front/candidate_layout.h"
 #include "front/candidate_place.h"
 
 #include <gtest/gtest.h>
@@ -198,6 +199,36 @@ TEST(CandidatePlace, FinalPosition) {
   // A window taller than the room both below and above the caret stays inside at the top.
   const PlacePoint tall = finalPosition({300, 50}, kW, 740, work, 96);
   EXPECT_EQ(tall.y, 0);
+}
+
+// Near the bottom of the screen the window opens above the caret; its bottom must stay
+// above the line being typed: the caret's height, or a usual line height for a point.
+TEST(CandidatePlace, AboveTheCaretClearsItsLine) {
+  struct Case {
+    const char* name;
+    bool caret;  // else the caret locator's point
+    int dpi;
+    long wantLineTop;
+  };
+  const Case cases[] = {
+      {"caret 20 px high", true, 96, 740 - 20},
+      {"located point, 96 dpi", false, 96, 740 - 20},
+      {"located point, 144 dpi", false, 144, 740 - 30},
+  };
+  for (const Case& c : cases) {
+    FakeSources src;
+    if (c.caret) {
+      src.caret = PlaceRect{10, 5, 12, 25};  // 20 px high, bottom at client y 25
+      src.clientOrigin = {100, 715};         // -> anchor (110, 740)
+    } else {
+      src.locator = PlacePoint{110, 740};
+    }
+    const Placement p = placeCandidate(src, kW, kH, c.dpi);
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(p.anchor.y, 740);
+    EXPECT_LT(p.y + kH, c.wantLineTop) << "the window covers the caret's line";
+    EXPECT_EQ(p.y, c.wantLineTop - kH - mulDiv(6, c.dpi, 96));
+  }
 }
 
 TEST(CandidatePlace, MonitorCorrectionPullsAnchorOntoForegroundMonitor) {

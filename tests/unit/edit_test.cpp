@@ -173,15 +173,16 @@ TEST_F(EditTest, PositionWithoutAlternatives) {
   add("中", "zhong", 5000);
   add("人", "ren", 4000);
   beginOnSentence(1);
-  EXPECT_TRUE(e.candidates().empty());
-  EXPECT_FALSE(e.editSame());
-  EXPECT_EQ(e.editCurrentText(), "");
+  ASSERT_EQ(e.candidates().size(), 1u) << "the sentence as it stands stays choosable";
+  EXPECT_EQ(e.candidates().front().word, "中国人");
+  EXPECT_EQ(e.editCurrentText(), "中国人");
   EXPECT_TRUE(e.moveWord(+1));  // the user can still move on
   EXPECT_EQ(e.editText(), "中国人");
   EXPECT_TRUE(e.moveWord(-1));
   size_t before = e.dict().userItems.size();
   e.commitEdited(e.editCurrentText());
-  EXPECT_EQ(e.dict().userItems.size(), before);
+  ASSERT_EQ(e.dict().userItems.size(), before + 1) << "Enter types and learns the sentence";
+  EXPECT_EQ(e.dict().userItems.back().entry.pinyin, "zhong guo ren");
   EXPECT_TRUE(e.raw().empty());
   EXPECT_FALSE(e.editMode());
 }

@@ -1,6 +1,8 @@
 // Key dispatch driven by typed keystrokes: what reaches the application, what stays
 // composed and which input state follows.
 #include <algorithm>
+#include <filesystem>
+#include <unordered_set>
 
 #include "hook_fake.h"
 
@@ -53,15 +55,21 @@ const Scenario kScenarios[] = {
     {"3{Shift}{Shift}.", "3。", "", "idle"},
     {"nihao!", "你好！", "", "idle"},
     {"wo'", "", "wo'", "composing"},
-    {"wo\"", "我”", "", "idle"},
-    // Page keys turn pages only when there are several; else they are punctuation.
+    {"wo\"", "我“", "", "idle"},
+    // Quotes alternate between opening and closing marks, each kind on its own.
+    {"\"a\"''", "“啊”‘’", "", "idle"},
+    {"'\"'\"", "‘“’”", "", "idle"},
+    // Page keys turn pages only when there are several; else they are punctuation. Comma
+    // and period always commit and type their mark.
     {"wo=", "我＝", "", "idle"},
     {"wo-", "我－", "", "idle"},
     {"wo,", "我，", "", "idle"},
     {"shi=1", "石", "", "idle"},
     {"shi{KpAdd}{KpSub}1", "是", "", "idle"},
-    {"shi.1", "石", "", "idle"},
-    {"shi,1", "石", "", "idle"},
+    {"shi.1", "是。1", "", "idle"},
+    {"shi,1", "是，1", "", "idle"},
+    {"nihao,", "你好，", "", "idle"},
+    {"shi=,", "石，", "", "idle"},
     {"shi= ", "石", "", "idle"},
     {"shi{Shift+Tab}1", "石", "", "idle"},
     {"shi>", "是》", "", "idle"},
@@ -198,6 +206,57 @@ TEST_F(DispatchTest, SymbolPageKeysTurnPages) {
   kb.type("=");
   EXPECT_EQ(kb.fe.page(), pages > 1 ? 1 : 0);
   EXPECT_EQ(modeName(), "symbol");
+}
+
+}  // namespace
+}  // namespace kavri::test
+
+namespace kavri::test {
+namespace {
+
+// On the shipped data the best split of these letters ends in a piece of two syllables
+// (chifan), so edit mode must take the syllables of the sentence itself.
+TEST(DispatchRealDataTest, EditModeReplacementTypesAndLearnsTheSentence) {
+  if (!std::filesystem::exists(std::filesystem::path(KAVRI_DATA_DIR) / "dict_sys.txt"))
+    GTEST_SKIP() << "data not generated";
+  // The syllable inventory is still process-wide: the shipped one must not stay behind
+  // for the fixture tests that follow.
+  std::unordered_set<std::string> fixtureSyllables = g_syllables;
+  struct Restore {
+    std::unordered_set<std::string>& saved;
+    ~Restore() { g_syllables.swap(saved); }
+  } restore{fixtureSyllables};
+  TempDir userDir;
+  Engine eng;
+  Symbols sym;
+  ASSERT_TRUE(eng.init(KAVRI_DATA_DIR, userDir.str()));
+  Keyboard kb(eng, sym);
+  for (const char* input : {"woxiangquchifan", "womenyiqiquchifan"}) {
+    kb.type(std::string(input) + "{Up}");
+    ASSERT_TRUE(eng.editMode()) << input;
+    const std::string sentence = eng.editText();
+    const size_t qu = sentence.find("去");
+    ASSERT_NE(qu, std::string::npos) << sentence;
+    while (eng.editPrefix().size() < qu) kb.type("{Right}");
+    size_t other = 0;
+    while (other < eng.candidates().size() &&
+           eng.candidates()[other].word.compare(qu, 3, "去") == 0)
+      ++other;
+    ASSERT_LT(other, 9u) << "a homophone of 去 on the first page";
+    const std::string chosen = eng.candidates()[other].word;
+    kb.type(std::to_string(other + 1));
+    EXPECT_FALSE(eng.candidates().empty()) << "the next position has its alternatives";
+    kb.type("\n");
+    EXPECT_EQ(kb.fe.appText, chosen) << input;
+    kb.fe.appText.clear();
+  }
+  const auto& items = eng.dict().userItems;
+  const auto learned = std::find_if(items.begin(), items.end(), [](const Dictionary::Item& i) {
+    return i.entry.pinyin == "wo xiang qu chi fan";
+  });
+  ASSERT_NE(learned, items.end()) << "learned with the syllables of the sentence";
+  kb.type("woxiangquchifan");
+  EXPECT_EQ(eng.candidates().front().word, learned->entry.word) << "and offered first next time";
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ using OutputTest = TypingTest;
 
 TEST_F(OutputTest, PunctuationTableOnAUsKeyboard) {
   kb.type(";:=+,<-_/?`~[{Shift+[}\\|]}'\"");
-  EXPECT_EQ(kb.fe.appText, "；：＝＋，《－—／？·～〔【、｜〕】‘”") << "'.' is checked apart";
+  EXPECT_EQ(kb.fe.appText, "；：＝＋，《－—／？·～〔【、｜〕】‘“") << "'.' is checked apart";
   kb.fe.appText.clear();
   kb.type("!@#$%^&*()");
   EXPECT_EQ(kb.fe.appText, "！＠＃￥％…＆＊（）");

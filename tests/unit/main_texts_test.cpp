@@ -81,9 +81,14 @@ TEST(MainTextsTest, CommandLinesAndShellMessages) {
             L"\"C:\\Program Files\\kavri\\kavri.exe\" --minimized");
   EXPECT_EQ(restartCommand(L"C:\\k\\kavri.exe"), L"\"C:\\k\\kavri.exe\" --wait-start");
   EXPECT_EQ(restartFailedText(5), L"自动重启失败（错误码 5），请手动退出后重新打开 kavri。");
-  EXPECT_EQ(uninstallMissingText(L"C:\\k"),
-            L"安装目录里没有 uninstaller.exe，无法自动卸载。\n\n"
-            L"可以直接删除程序文件夹（用户数据会保留）：\nC:\\k");
+  // The default user folder lies inside the program folder: the advice must say to keep it.
+  EXPECT_EQ(uninstallMissingText(L"C:\\k", L"c:/K\\user"),
+            L"安装目录里没有 uninstaller.exe，无法自动卸载。\n\n可以直接删除程序文件夹：\nC:\\k\n\n"
+            L"注意：你的用户数据（自学习词库、导入的名单、设置）就在这个文件夹里：\nc:/K\\user\n"
+            L"删除前请先把它复制到别处保留。");
+  EXPECT_TRUE(uninstallMissingText(L"C:\\k", L"C:\\kavri-data")
+                  .ends_with(L"在别处，不受影响：\nC:\\kavri-data"))
+      << "a sibling folder whose name starts alike is not inside";
   std::wstring confirm = uninstallConfirmText(L"D:\\u");
   EXPECT_TRUE(confirm.starts_with(L"将从本机卸载 kavri："));
   EXPECT_TRUE(confirm.ends_with(
