@@ -47,9 +47,9 @@ class PlaceSources {
 };
 
 struct Placement {
-  PlacePoint anchor;  // the bottom left of the caret
+  PlacePoint anchor;     // the bottom left of the caret
   long caretHeight = 0;  // how far the caret's line reaches above the anchor
-  bool found = false;  // false only for the fixed corner
+  bool found = false;    // false only for the fixed corner
   long x = 0;
   long y = 0;
 };

@@ -105,8 +105,9 @@ bool isInsideDir(const std::wstring& path, const std::wstring& dir) {
 }  // namespace
 
 std::wstring uninstallMissingText(const std::wstring& exeDir, const std::wstring& userDir) {
-  std::wstring text = L"安装目录里没有 uninstaller.exe，无法自动卸载。\n\n可以直接删除程序文件夹：\n" +
-                      exeDir + L"\n\n";
+  std::wstring text =
+      L"安装目录里没有 uninstaller.exe，无法自动卸载。\n\n可以直接删除程序文件夹：\n" + exeDir +
+      L"\n\n";
   if (isInsideDir(userDir, exeDir)) {
     return text + L"注意：你的用户数据（自学习词库、导入的名单、设置）就在这个文件夹里：\n" +
            userDir + L"\n删除前请先把它复制到别处保留。";

@@ -15,6 +15,7 @@ namespace {
 constexpr wchar_t kCandClass[] = L"kavri_candidate";
 constexpr wchar_t kFontFace[] = L"Microsoft YaHei";
 constexpr DWORD kUiaWaitMs = 60;
+constexpr COLORREF kOutlineColor = RGB(0xA0, 0xA0, 0xA0);
 
 // Owns one GDI font.
 class Font {
@@ -110,6 +111,9 @@ void paint(HWND hwnd) {
       }
     }
   }
+  // A one-pixel outline: without it the white window vanishes over a white editor.
+  SetDCBrushColor(dc, kOutlineColor);
+  FrameRect(dc, &client, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
   EndPaint(hwnd, &ps);
 }
 
@@ -250,6 +254,7 @@ void candInit(HINSTANCE instance, PageTurnHandler onTurn) {
   applyDpi(96);
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof(wc);
+  wc.style = CS_DROPSHADOW;
   wc.lpfnWndProc = candProc;
   wc.hInstance = instance;
   wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);

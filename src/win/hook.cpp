@@ -11,6 +11,7 @@ namespace {
 HHOOK s_hook = nullptr;
 InputSession* s_session = nullptr;
 ReplyHandler s_onReply = nullptr;
+HWND s_own = nullptr;
 
 bool keyHeld(int key) {
   return GetAsyncKeyState(key) < 0;
@@ -54,6 +55,7 @@ LRESULT CALLBACK llHookProc(int code, WPARAM message, LPARAM lParam) {
   else if (message != WM_KEYUP && message != WM_SYSKEYUP)
     return CallNextHookEx(s_hook, code, message, lParam);
   if ((key->flags & LLKHF_INJECTED) != 0) return CallNextHookEx(s_hook, code, message, lParam);
+  if (s_own && GetForegroundWindow() == s_own) return CallNextHookEx(s_hook, code, message, lParam);
   const Reply reply = s_session->handle(keyEventFrom(*key, down));
   if (s_onReply) s_onReply(reply);
   if (reply.action == KeyAction::swallow) return 1;
@@ -68,6 +70,10 @@ bool hookInstall(InputSession& session, ReplyHandler onReply) {
   if (s_hook) return true;
   s_hook = SetWindowsHookExW(WH_KEYBOARD_LL, llHookProc, GetModuleHandleW(nullptr), 0);
   return s_hook != nullptr;
+}
+
+void hookSetOwnWindow(HWND own) {
+  s_own = own;
 }
 
 void hookRemove() {

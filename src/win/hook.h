@@ -4,6 +4,8 @@
 // typing). Nothing slow runs here: a due save is only posted. GUI thread only.
 #pragma once
 
+#include <windows.h>
+
 #include <string_view>
 
 #include "front/hook_session.h"
@@ -17,6 +19,9 @@ using ReplyHandler = void (*)(const Reply& reply);
 // Installs the hook for all threads of the desktop; the calling thread must then run a
 // message loop. False when the system refused it.
 bool hookInstall(InputSession& session, ReplyHandler onReply);
+// Keys reach the session only while `own` (the hidden main window) is not the foreground
+// window: text typed into it would be lost.
+void hookSetOwnWindow(HWND own);
 // Removes the hook; safe to call when none is installed.
 void hookRemove();
 // Ctrl, Alt or a Windows key is held.

@@ -218,6 +218,7 @@ HWND createMainWindow(HINSTANCE instance) {
 // The candidate window, then the keyboard hook that drives it.
 bool startKeyboard(HINSTANCE instance) {
   candInit(instance, turnCandidatePage);
+  hookSetOwnWindow(appRoot().mainWindow);
   if (hookInstall(appRoot().session, applyReply)) return true;
   MessageBoxW(nullptr, kHookFailedText, kAppCaption, MB_ICONERROR);
   return false;

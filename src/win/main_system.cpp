@@ -106,7 +106,8 @@ void uninstallApp(HWND owner) {
   const std::wstring dir = exeDir();
   const std::wstring uninstaller = dir + L"\\" + kUninstallerName;
   if (!fileExists(uninstaller)) {
-    MessageBoxW(owner, uninstallMissingText(dir, appRoot().userDir).c_str(), kAppCaption, MB_ICONWARNING);
+    MessageBoxW(owner, uninstallMissingText(dir, appRoot().userDir).c_str(), kAppCaption,
+                MB_ICONWARNING);
     return;
   }
   if (MessageBoxW(owner, uninstallConfirmText(appRoot().userDir).c_str(), kUninstallCaption,

@@ -28,6 +28,8 @@ class UniqueMenu {
   HMENU menu_;
 };
 
+void onCommand(HWND hwnd, unsigned id);
+
 void showTrayMenu(HWND hwnd) {
   UniqueMenu menu(CreatePopupMenu());
   if (!menu.get()) return;
@@ -40,12 +42,17 @@ void showTrayMenu(HWND hwnd) {
   }
   POINT pt{};
   GetCursorPos(&pt);
+  HWND previous = GetForegroundWindow();
   // Without it the menu stays open when the user clicks elsewhere.
   SetForegroundWindow(hwnd);
-  TrackPopupMenu(menu.get(), TPM_RIGHTBUTTON, pt.x, pt.y, 0, hwnd, nullptr);
+  const UINT command = static_cast<UINT>(TrackPopupMenu(
+      menu.get(), TPM_RIGHTBUTTON | TPM_RETURNCMD | TPM_NONOTIFY, pt.x, pt.y, 0, hwnd, nullptr));
   // Forces the switch away from the hidden window; without it the next menu opened from
   // the tray can close again at once.
   PostMessageW(hwnd, WM_NULL, 0, 0);
+  // The keys belong to the application the user was typing in, not to our hidden window.
+  if (previous && previous != hwnd && IsWindow(previous)) SetForegroundWindow(previous);
+  if (command != 0) onCommand(hwnd, command);
 }
 
 void onCommand(HWND hwnd, unsigned id) {

@@ -1,5 +1,5 @@
-#include "front/candidate_layout.h"
 #include "front/candidate_place.h"
+#include "front/candidate_layout.h"
 
 #include <gtest/gtest.h>
 
