@@ -176,10 +176,10 @@ Function un.onInit
   ${EndIf}
 FunctionEnd
 
-; From the tray menu, kavri quits by itself right after starting the uninstaller; from the
-; system's app list it may still run and is asked to quit.
+; From the tray menu, kavri quits by itself right after starting the uninstaller and is
+; given a moment for that; from the system's app list it may still run and is asked to quit.
 Function un.closeRunningKavri
-  StrCpy $R8 100
+  StrCpy $R8 20
   Call un.waitKavriGone
   ${If} $R9 == 0
     Return

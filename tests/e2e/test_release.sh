@@ -175,6 +175,8 @@ t_install_upgrade_and_uninstall_from_tray() {
   echo "settings" >"$custom/settings.ini"
   printf '%s\r\n' "$(e2e_winpath "$custom")" >"$INSTDIR/kavri_userdir.txt"
   pointer=$(md5sum <"$INSTDIR/kavri_userdir.txt")
+  # A file the program writes beside itself, not the installer.
+  echo "log" >"$INSTDIR/kavri_dbg.log"
   user_sums=$(tree_sums "$INSTDIR/user")
   custom_sums=$(tree_sums "$custom")
   local kavri_pid box text
@@ -207,6 +209,7 @@ t_install_upgrade_and_uninstall_from_tray() {
   e2e_assert_eq "$user_sums" "$(tree_sums "$INSTDIR/user")" "the user folder"
   e2e_assert_eq "$custom_sums" "$(tree_sums "$custom")" "the custom user folder"
   e2e_assert_eq "$pointer" "$(md5sum <"$INSTDIR/kavri_userdir.txt")" "kavri_userdir.txt"
+  [[ -f "$INSTDIR/kavri_dbg.log" ]] || e2e_fail "the uninstaller deleted a file it did not install"
   [[ -z "$(kavri_pids)" ]] || e2e_fail "kavri.exe runs again"
 }
 
