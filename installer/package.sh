@@ -5,6 +5,7 @@
 # Usage: installer/package.sh BUILD_DIR OUT_DIR
 # The version is the one the build was configured with (the CMake project version). The
 # same inputs give the same archive: file times are fixed to the last commit's time.
+# shellcheck disable=SC2016  # $INSTDIR in single quotes is NSIS's variable, not ours
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -33,8 +34,16 @@ stage=$work/$name
 # ---- stage exactly what is shipped
 mkdir -p "$stage/data"
 x86_64-w64-mingw32-strip -o "$stage/kavri.exe" "$exe"
-# Only the data files the repository holds, never a stray local file.
-git -C "$root" ls-files -z -- data | while IFS= read -r -d '' file; do
+# Only the data files the repository holds, never a stray local file (outside a git checkout,
+# every file of data/).
+data_files() {
+  if git -C "$root" rev-parse --git-dir >/dev/null 2>&1; then
+    git -C "$root" ls-files -z -- data
+  else
+    (cd "$root" && find data -type f -print0)
+  fi
+}
+data_files | while IFS= read -r -d '' file; do
   mkdir -p "$stage/$(dirname "$file")"
   cp "$root/$file" "$stage/$file"
 done
@@ -46,6 +55,7 @@ epoch=$(git -C "$root" log -1 --format=%ct 2>/dev/null || echo 1700000000)
 find "$stage" -exec touch -h -d "@$epoch" {} +
 
 # ---- the install list, as File commands and the matching Delete / RMDir commands
+# ($INSTDIR in them is NSIS's own variable.)
 winpath() { printf '%s' "${1//\//\\}"; }
 (
   cd "$stage"

@@ -45,6 +45,7 @@ release_files() { (cd "$REF" && find . -type f | sed 's|^\./||' | sort); }
 # is ended and removed when the case ends, also when it fails.
 fresh_prefix_start() {
   export WINEPREFIX=$E2E_CASE_DIR/prefix
+  # shellcheck disable=SC2034  # read by lib.sh's process helpers
   E2E_PREFIX=$WINEPREFIX
   trap fresh_prefix_stop EXIT
   e2e_create_prefix >>"$E2E_CASE_DIR/wine.log" 2>&1 || e2e_fail "creating the Wine prefix failed"
@@ -184,7 +185,7 @@ t_install_upgrade_and_uninstall_from_tray() {
   tray_window >/dev/null || e2e_fail "no tray window"
   e2e_wait_for 10 tray_icon_drawn || e2e_fail "no icon drawn in the tray"
   tray_open_menu
-  tray_choose_row $kTrayRowUninstall
+  tray_choose_row "$kTrayRowUninstall"
   box=$(e2e_find_window '^kavri 卸载$' 15) || e2e_fail "no uninstall confirmation"
   e2e_focus "$box"
   e2e_key Return

@@ -5,7 +5,8 @@
 # shellcheck shell=bash
 
 # Menu rows below the point where the menu opens (Wine's default menu font at 96 DPI):
-# 17 pixels an item, 7 a separator.
+# 17 pixels an item, 7 a separator. Read by the test files that source this.
+# shellcheck disable=SC2034
 kTrayRowChinese=12
 kTrayRowAutorun=36
 kTrayRowAbout=104
