@@ -35,6 +35,9 @@ release_build() {
   [[ -d "$REF" ]] || e2e_fail "the archive lacks the folder kavri-$VERSION-win64"
 }
 
+# Logs how far the case has come, for reading slow runs.
+phase() { e2e_log "release: $1 after $((SECONDS - CASE_START)) s"; }
+
 # Relative paths of the files an installation holds besides its uninstaller.
 release_files() { (cd "$REF" && find . -type f | sed 's|^\./||' | sort); }
 
@@ -120,11 +123,14 @@ type_nihao() {
 }
 
 t_install_upgrade_and_uninstall_from_tray() {
+  CASE_START=$SECONDS
   release_build
   # The tray of a program stopped at the end of an earlier case lingers for a moment, where
   # ours would be clicked.
   e2e_wait_for 15 eval '! tray_visible' || e2e_fail "the tray still shows an icon of an earlier program"
+  phase "packaged"
   fresh_prefix_start
+  phase "prefix made"
 
   # ---- install
   run_setup
@@ -142,6 +148,8 @@ t_install_upgrade_and_uninstall_from_tray() {
   [[ "$value" == *"\"$inst_win\\uninstaller.exe\"" ]] || e2e_fail "uninstall entry: '$value'"
   reg_value "$kUninstallKey" DisplayVersion | grep -qF "$VERSION" || e2e_fail "uninstall entry without the version"
   type_nihao
+
+  phase "installed and typed"
 
   # ---- the learned word reaches the default user folder when kavri quits
   local dict=$INSTDIR/user/user_dict.txt dict_sum
@@ -168,6 +176,8 @@ t_install_upgrade_and_uninstall_from_tray() {
   # No typing from here on: kavri's own save at exit then leaves the user folder as it is, and
   # any change there would be the uninstaller's.
   e2e_wait_for 30 e2e_has_class kavri_main || e2e_fail "kavri did not start after the upgrade"
+
+  phase "upgraded"
 
   # ---- uninstall from the tray menu
   local custom=$E2E_CASE_DIR/custom_user user_sums custom_sums pointer
@@ -198,6 +208,7 @@ t_install_upgrade_and_uninstall_from_tray() {
   e2e_focus "$box"
   e2e_key Return
   e2e_wait_for 20 eval '! uninstaller_running' || e2e_fail "the uninstaller did not end"
+  phase "uninstalled"
 
   local file
   while read -r file; do
