@@ -14,16 +14,26 @@ source "$(dirname "$0")/tray_lib.sh"
 kRunKey='HKCU\Software\Microsoft\Windows\CurrentVersion\Run'
 kUninstallKey='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\kavri'
 
-# Builds the installer and the archive once per run of this file (the cases run in
-# subshells of one shell, whose PID marks the build); sets SETUP, ARCHIVE, VERSION and REF
+# Checksum of everything the release is made from: the program, the packaging and the data.
+release_inputs_sum() {
+  (
+    cd "$E2E_ROOT"
+    md5sum "$E2E_BUILD_DIR/src/win/kavri.exe" "$E2E_BUILD_DIR/generated/kavri_version.h" installer/*
+    find data -type f -print0 | sort -z | xargs -0 md5sum
+  ) | md5sum | cut -d' ' -f1
+}
+
+# Builds the installer and the archive, unless those of the same inputs are there already
+# (packaging is the slowest step on a busy machine); sets SETUP, ARCHIVE, VERSION and REF
 # (the archive unpacked into the case directory: the files an installation must hold).
 release_build() {
-  local dist=$E2E_RUN_DIR/release
-  if [[ "$(cat "$dist/.made-by" 2>/dev/null)" != "$$" ]]; then
+  local dist=$E2E_RUN_DIR/release sum
+  sum=$(release_inputs_sum)
+  if [[ "$(cat "$dist/.inputs" 2>/dev/null)" != "$sum" ]]; then
     rm -rf "$dist"
     "$E2E_ROOT/installer/package.sh" "$E2E_BUILD_DIR" "$dist" >"$E2E_CASE_DIR/package.log" 2>&1 ||
       e2e_fail "packaging failed (see $E2E_CASE_DIR/package.log)"
-    echo "$$" >"$dist/.made-by"
+    echo "$sum" >"$dist/.inputs"
   fi
   SETUP=$(echo "$dist"/kavri-setup-*.exe)
   ARCHIVE=$(echo "$dist"/kavri-*-win64.zip)
