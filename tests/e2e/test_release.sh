@@ -18,7 +18,8 @@ kUninstallKey='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\kavri'
 release_inputs_sum() {
   (
     cd "$E2E_ROOT"
-    md5sum "$E2E_BUILD_DIR/src/win/kavri.exe" "$E2E_BUILD_DIR/generated/kavri_version.h" installer/*
+    md5sum "$E2E_BUILD_DIR/src/win/kavri.exe" "$E2E_BUILD_DIR/generated/kavri_version.h" installer/* \
+      res/icon_cn.ico
     find data -type f -print0 | sort -z | xargs -0 md5sum
   ) | md5sum | cut -d' ' -f1
 }
