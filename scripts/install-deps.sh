@@ -11,6 +11,8 @@ packages=(
   # Windows cross build and the Wine end-to-end harness
   g++-mingw-w64-x86-64-posix mingw-w64-tools
   wine wine64 xvfb xauth xdotool x11-utils x11-apps imagemagick fonts-wqy-microhei
+  # Windows release: installer and archive
+  nsis zip unzip
   # data generation and helper scripts
   nodejs npm python3 ca-certificates
 )
