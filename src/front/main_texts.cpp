@@ -2,6 +2,7 @@
 
 #include "core/symbol.h"
 #include "front/main_options.h"
+#include "kavri_version.h"
 
 namespace kavri {
 
@@ -46,7 +47,7 @@ std::wstring aboutText(const std::wstring& buildStamp, bool symbolsLoaded, size_
                        const std::wstring& userDir) {
   std::wstring symbols =
       symbolsLoaded ? std::to_wstring(glyphCount) + L" 个符号" : L"未加载（缺 data\\symbols.txt）";
-  return std::wstring(L"kavri v") + kAppVersion + L"\n构建时间：" + buildStamp + L"\n符号表：" +
+  return std::wstring(L"kavri v") + KAVRI_VERSION_WSTRING + L"\n构建时间：" + buildStamp + L"\n符号表：" +
          symbols + L"\n\n用户数据目录：\n" + userDir;
 }
 

@@ -13,7 +13,6 @@
 namespace kavri {
 
 inline constexpr wchar_t kAppCaption[] = L"kavri";
-inline constexpr wchar_t kAppVersion[] = L"1.0.0";
 
 // Start-up messages.
 inline constexpr wchar_t kAlreadyRunningText[] = L"kavri 已在运行（托盘图标）。";

@@ -68,8 +68,11 @@ t_window_opens_above_caret_at_bottom_of_screen() {
   wait_candidates
   read_caret
   ((CB + 6 + CH > kScreenH)) || e2e_fail "caret bottom $CB leaves room below"
-  e2e_assert_eq "$((CB - CH - 6))" "$CY" "window top above the caret line"
+  # The whole caret line stays visible: the window's bottom sits above the caret's top.
+  e2e_assert_eq "$((CT - CH - 6))" "$CY" "window top above the caret line"
+  ((CY + CH < CT)) || e2e_fail "the window covers the caret line ($CY+$CH over $CT)"
   e2e_assert_eq "$CL" "$CX" "window left"
+  e2e_screenshot candidate.above >/dev/null
 }
 
 t_window_aligned_with_right_edge() {

@@ -133,6 +133,22 @@ t_chinese_mode_item_switches_icon_and_back() {
   e2e_wait_for 10 icon_is "$chinese" || e2e_fail "Chinese icon not restored after switching back"
 }
 
+# The menu takes the focus while it is open; afterwards the keys must reach the application
+# again without a click, and what is committed must be typed there.
+t_typing_goes_on_after_the_tray_menu() {
+  start_tray_kavri
+  e2e_start_testapp
+  e2e_focus "$TESTAPP_WIN"
+  open_menu
+  choose_row $kRowChinese
+  open_menu
+  choose_row $kRowChinese
+  e2e_wait_for 10 eval '[[ "$(timeout 5 xdotool getwindowfocus)" == "$TESTAPP_WIN" ]]' ||
+    e2e_fail "the focus did not return to the application"
+  e2e_type "nihao "
+  e2e_wait_text "你好"
+}
+
 t_autorun_item_writes_and_deletes_run_value() {
   e2e_wine_bounded 30 reg delete "$kRunKey" /v kavri /f >/dev/null 2>&1 || true
   start_tray_kavri
