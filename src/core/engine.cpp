@@ -84,7 +84,9 @@ bool Engine::init(const std::string& dataDirUtf8, const std::string& userDirUtf8
 }
 
 void Engine::input(const std::string& text) {
+  if (raw.size() >= kMaxCompositionLetters) return;
   for (char c : text) {
+    if (raw.size() >= kMaxCompositionLetters) break;
     if ((c >= 'a' && c <= 'z') || c == '\'') {
       raw += c;
     } else if (c >= 'A' && c <= 'Z') {

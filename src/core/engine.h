@@ -19,6 +19,11 @@ struct Settings : FuzzyOptions {
   bool save(const std::string& path) const;
 };
 
+// Longest composition, in typed letters and apostrophes: far beyond any word or sentence
+// anyone types in one go, and it keeps each key's time and memory bounded. Letters beyond
+// it are refused and the candidates stay as they are.
+inline constexpr size_t kMaxCompositionLetters = 200;
+
 class Engine {
  public:
   // Outcome of a names import or regeneration.
@@ -88,7 +93,9 @@ class Engine {
   bool removeLearnedCandidate(size_t index);
 
   // Settings, persistence and sync merge.
-  void persistUserData();
+  // false when a file could not be written (or user_dict.txt not even read): the user's
+  // latest words are then not on disk.
+  bool persistUserData();
   uint64_t userDictFileSize() const;
   int userDictPinyinRev() const;
   void mergeSyncConflicts();

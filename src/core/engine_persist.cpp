@@ -6,6 +6,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "core/diag.h"
 #include "core/engine.h"
 #include "core/fs_replace.h"
 
@@ -16,7 +17,6 @@ namespace {
 // An empty list never replaces a user dictionary file larger than this whose entries this
 // run has not seen: that emptiness comes from a failed load, not from the user.
 constexpr uint64_t kEmptySaveGuardBytes = 1024;
-constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
 bool settingTrue(const std::string& value) {
   return value == "1" || value == "true";
@@ -38,9 +38,8 @@ std::string utf8Name(const std::filesystem::path& p) {
 
 bool Settings::load(const std::string& path) {
   std::string text;
-  if (!fileReader()(path, text)) return false;
+  if (!readTextFile(path, text)) return false;
   std::string_view rest = text;
-  if (rest.starts_with(kBom)) rest.remove_prefix(kBom.size());
   while (!rest.empty()) {
     size_t nl = rest.find('\n');
     std::string_view line = rest.substr(0, nl);
@@ -70,8 +69,8 @@ bool Settings::save(const std::string& path) const {
   return writeFileSafely(path, out);
 }
 
-void Engine::persistUserData() {
-  if (!loaded) return;
+bool Engine::persistUserData() {
+  if (!loaded) return true;
   std::string userPath = userDir + "/user_dict.txt";
   // A file that could not be read at start-up still holds words this run never saw: take
   // them in first, and leave the file alone for as long as it stays unreadable.
@@ -81,9 +80,15 @@ void Engine::persistUserData() {
     if (complete) dict.userFileUnread = false;
   }
   if (dict.userItems.empty() && !dict.userFileKnown && userDictFileSize() > kEmptySaveGuardBytes)
-    return;
-  if (!dict.userFileUnread && dict.saveUser(userPath)) dict.userFileKnown = true;
-  settings.save(userDir + "/settings.ini");
+    return true;
+  bool saved = !dict.userFileUnread && dict.saveUser(userPath);
+  if (saved) dict.userFileKnown = true;
+  if (!saved)
+    diagLog(dict.userFileUnread ? "user_dict.txt cannot be read: the learned words were not saved"
+                                : "user_dict.txt could not be saved");
+  bool settingsSaved = settings.save(userDir + "/settings.ini");
+  if (!settingsSaved) diagLog("settings.ini could not be saved");
+  return saved && settingsSaved;
 }
 
 uint64_t Engine::userDictFileSize() const {
@@ -93,18 +98,20 @@ uint64_t Engine::userDictFileSize() const {
 }
 
 int Engine::userDictPinyinRev() const {
-  std::ifstream in(pathFromUtf8(userDir + "/user_dict.txt"), std::ios::binary);
-  if (!in) return 0;
-  std::string line;
-  bool first = true;
-  while (std::getline(in, line)) {
-    if (first && line.starts_with(kBom)) line.erase(0, kBom.size());
-    first = false;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+  std::string text;
+  if (!readTextFile(userDir + "/user_dict.txt", text)) return 0;
+  std::string_view rest = text;
+  while (!rest.empty()) {
+    size_t nl = rest.find('\n');
+    std::string_view line = rest.substr(0, nl);
+    rest.remove_prefix(nl == std::string_view::npos ? rest.size() : nl + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.empty()) continue;
-    if (line.compare(0, 12, "# pinyin-rev") == 0) {
+    if (line.starts_with("# pinyin-rev")) {
       size_t colon = line.find(':');
-      return colon == std::string::npos ? 0 : std::atoi(line.c_str() + colon + 1);
+      return colon == std::string_view::npos
+                 ? 0
+                 : std::atoi(std::string(line.substr(colon + 1)).c_str());
     }
     if (line[0] != '#') return 0;
   }

@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "cli.h"
+#include "core/diag.h"
 #include "core/text.h"
 
 #ifdef _WIN32
@@ -20,6 +21,7 @@ namespace {
 
 constexpr int kExitUsage = 2;
 constexpr int kExitData = 1;
+constexpr int kExitNotSaved = 3;
 
 void usage(std::ostream& out) {
   out << "usage: kavri-cli [--data DIR] [--user DIR] [--keys] [-n N] [COMMAND ARGS...]\n"
@@ -28,7 +30,8 @@ void usage(std::ostream& out) {
          "  --data DIR  language data (default: the project's data/, or data beside the tool)\n"
          "  --user DIR  user data directory; without it nothing is read, written or kept\n"
          "  --keys      feed letters one at a time; BENCH_LAT_FILE gets each latency (us)\n"
-         "  -n N        candidates per output line (default 5)\n";
+         "  -n N        candidates per output line (default 5)\n"
+         "  Exit status 3: the run's changes to the user directory could not be saved.\n";
   for (const CommandInfo& c : commands()) out << "  " << c.name << ' ' << c.usage << '\n';
 }
 
@@ -153,6 +156,8 @@ int run(const std::vector<std::string>& args) {
     }
   }
   if (!prepareDirs(opts)) return kExitData;
+  // The core's word on the user's files (a failed save, a dictionary kept aside).
+  diagSink() = [](const std::string& line) { std::cerr << "kavri-cli: warning: " << line << '\n'; };
   Engine& eng = g_eng;
   if (!eng.init(opts.dataDir, opts.userDir)) {
     std::cerr << "kavri-cli: cannot load syllables.txt and dict_sys.txt from '" << opts.dataDir
@@ -167,7 +172,8 @@ int run(const std::vector<std::string>& args) {
   } else {
     code = runBatch(eng, opts, std::cin, std::cout);
   }
-  eng.persistUserData();
+  // Scripts must learn that their words were not kept, even when the command itself worked.
+  if (!eng.persistUserData() && code == 0) code = kExitNotSaved;
   return code;
 }
 
