@@ -87,7 +87,8 @@ std::string keepAside(const std::string& path) {
   constexpr int kTries = 100;
   std::error_code ec;
   for (int i = 1; i <= kTries; ++i) {
-    std::string aside = path + ".unreadable" + (i == 1 ? std::string() : "-" + std::to_string(i));
+    std::string aside = path + ".unreadable";
+    if (i > 1) aside.append("-").append(std::to_string(i));
     if (std::filesystem::symlink_status(pathFromUtf8(aside), ec).type() !=
         std::filesystem::file_type::not_found)
       continue;
