@@ -1,6 +1,6 @@
 // Benchmarks of the conversion core: Engine::init on the full data, resident memory after
-// init, and per-keystroke input latency over a corpus typed letter by letter. Prints
-// figures only; nothing here asserts a timing.
+// init, per-keystroke input latency over a corpus typed letter by letter, and the figures
+// of hostile input (stress_bench.cpp). Prints figures only; nothing here asserts a timing.
 //
 //   kavri-bench [DATA_DIR] [CORPUS_TSV] [MAX_LINES]
 #include <algorithm>
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/engine.h"
+#include "stress_bench.h"
 
 namespace {
 
@@ -119,5 +120,6 @@ int main(int argc, char** argv) {
   std::printf("first_choice_exact\t%.1f%%\n",
               100.0 * static_cast<double>(exact) / static_cast<double>(samples.size()));
   std::printf("rss_peak_mb\t%.1f\n", residentMb("VmHWM:"));
+  printStressFigures(eng, residentMb);
   return 0;
 }

@@ -92,6 +92,15 @@ class Dictionary {
   // readComplete (optional) tells whether the whole file was read; a partial read adds nothing.
   int mergeUserFile(const std::string& path, bool* readComplete = nullptr);
   int normalizeLearnedOrig();
+  // The item with exactly this word and pinyin, or null.
+  Item* findUser(const std::string& word, const std::string& pinyin);
+  // Keep the list sorted and the initial-letter index current without a re-sort or rebuild.
+  void addUserItem(Item item);
+  void userItemChanged(Item& item, const Entry& before);
+  // The initial letters under which the index keeps an entry; empty when it keeps none.
+  static std::string indexInitials(const Entry& e);
+  void indexUserEntry(const Entry& e);
+  void unindexUserEntry(const Entry& e);
   bool removeLearned(const std::string& word);
   size_t removeLearnedBatch(const std::vector<std::string>& words);
   size_t clearLearned();
@@ -132,6 +141,9 @@ class Dictionary {
   size_t removeNames(const std::vector<std::string>& words);
   int removeNamesByCat(int cat);
   bool setNamePinyin(const std::string& word, const std::string& pinyin);
+  // setNamePinyin for many names at once (word -> pinyin), with one sort; returns how many
+  // entries it set.
+  size_t setNamePinyins(const std::unordered_map<std::string, std::string>& readings);
   bool renameName(const std::string& oldWord, const std::string& newWord,
                   const std::string& pinyin);
 };

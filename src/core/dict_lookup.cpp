@@ -669,23 +669,4 @@ void Dictionary::lookupInitial(const std::string& input, std::vector<Candidate>&
   out = std::move(kept);
 }
 
-void Dictionary::rebuildInitialIndex() {
-  initialIndex.clear();
-  learnedWords.clear();
-  for (const Item& item : userItems) {
-    const Entry& e = item.entry;
-    if (e.type == kTypeLearned) learnedWords.insert(e.word);
-    if (e.type != kTypeName && e.type != kTypeLearned) continue;
-    std::string initials;
-    for (const std::string& piece : split(e.pinyin, ' ')) {
-      if (piece.empty() || piece[0] < 'a' || piece[0] > 'z') {
-        initials.clear();
-        break;
-      }
-      initials += piece[0];
-    }
-    if (initials.size() >= 2) initialIndex[initials].push_back(e);
-  }
-}
-
 }  // namespace kavri

@@ -1,6 +1,7 @@
 // Names kept in the user list (entries of type 2): listing, removal, new readings and
 // renaming. Every change leaves the user items sorted and the initial-letter index current.
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "core/dict.h"
@@ -41,6 +42,24 @@ int Dictionary::removeNamesByCat(int cat) {
 
 bool Dictionary::setNamePinyin(const std::string& word, const std::string& pinyin) {
   return renameName(word, word, pinyin);
+}
+
+size_t Dictionary::setNamePinyins(const std::unordered_map<std::string, std::string>& readings) {
+  size_t changed = 0;
+  for (Item& item : userItems) {
+    Entry& e = item.entry;
+    if (e.type != kTypeName) continue;
+    auto it = readings.find(e.word);
+    if (it == readings.end() || it->second.empty()) continue;
+    e.pinyin = it->second;
+    item.key = keyOf(e.pinyin, kFoldAll);
+    ++changed;
+  }
+  if (changed > 0) {
+    sortUser();
+    rebuildInitialIndex();
+  }
+  return changed;
 }
 
 bool Dictionary::renameName(const std::string& oldWord, const std::string& newWord,

@@ -19,6 +19,9 @@ constexpr float kSurnameBonus = 6.0f;
 constexpr float kWordBonus = 0.3f;
 constexpr float kUnreached = -1e9f;
 constexpr float kReachable = -1e8f;
+// Longest known proper name looked for at the start of a name, in bytes: the longest in the
+// data has twelve characters. Looking for every prefix of a long line costs its square.
+constexpr size_t kMaxProperPrefix = 32 * 3;
 // About the shortest line of the neighbour file as shipped (two three-byte characters, a
 // side letter, a short syllable, a count and the separators): the file size divided by it is
 // a record count to reserve for that is seldom exceeded.
@@ -276,7 +279,8 @@ std::string Dictionary::nameToPinyin(const std::string& name, bool isPerson,
   if (auto it = properPinyin.find(name); it != properPinyin.end()) return it->second;
 
   // A known proper name at the start, the rest read as an ordinary name.
-  for (size_t k = name.size() - 1; k >= 3 && !properPinyin.empty(); --k) {
+  for (size_t k = std::min(name.size() - 1, kMaxProperPrefix); k >= 3 && !properPinyin.empty();
+       --k) {
     if ((static_cast<unsigned char>(name[k]) & 0xC0) == 0x80) continue;
     auto it = properPinyin.find(name.substr(0, k));
     if (it == properPinyin.end()) continue;

@@ -8,8 +8,10 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "core/diag.h"
 #include "core/dict.h"
 #include "core/fs_replace.h"
+#include "core/utf.h"
 
 namespace kavri {
 
@@ -18,31 +20,40 @@ namespace {
 constexpr std::string_view kHeader =
     "# kavri user dict v1: word\\tpinyin\\tfreq\\tlastUsed\\ttype\n";
 constexpr std::string_view kRevisionLine = "# pinyin-rev: 2\n";
-constexpr std::string_view kBom = "\xEF\xBB\xBF";
+enum class FileRead { Missing, Failed, Unparsable, Complete };
 
-enum class FileRead { Missing, Failed, Complete };
+// Lines that are not entries at all: blank lines and comments.
+bool isCommentOrBlank(std::string_view line) {
+  while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
+  return line.empty() || line[0] == '#';
+}
 
 // One line of a user file; false for the lines the reader skips.
 bool parseUserLine(std::string_view line, Entry& e) {
   WordView w;
-  if (!parseWordLine(line, true, w)) return false;
+  if (!isValidUtf8(line) || !parseWordLine(line, true, w)) return false;
   e = w.toEntry();
   return true;
 }
 
 // Parses the text of a user file into items (unsorted): lines with the same word and
-// pinyin are merged into the first of them.
-void parseUserText(std::string_view text, std::vector<Dictionary::Item>& items) {
-  if (text.substr(0, kBom.size()) == kBom) text.remove_prefix(kBom.size());
+// pinyin are merged into the first of them. Returns whether it reads as a user dictionary:
+// a file most of whose entry lines do not parse is in another shape (tabs turned into
+// blanks, another encoding) and would lose its words if taken as it reads.
+bool parseUserText(std::string_view text, std::vector<Dictionary::Item>& items) {
   std::unordered_map<std::string, size_t> firstOf;  // word TAB pinyin -> index in items
+  size_t lines = 0, parsed = 0;
   Entry e;
   while (!text.empty()) {
     size_t nl = text.find('\n');
     std::string_view line = text.substr(0, nl);
     text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
+    if (isCommentOrBlank(line)) continue;
+    ++lines;
     if (!parseUserLine(line, e)) continue;
     std::string key = Dictionary::keyOf(e.pinyin, kFoldAll);
     if (key.empty()) continue;
+    ++parsed;
     auto [it, fresh] = firstOf.try_emplace(e.word + '\t' + e.pinyin, items.size());
     if (!fresh) {
       Entry& first = items[it->second].entry;
@@ -52,18 +63,44 @@ void parseUserText(std::string_view text, std::vector<Dictionary::Item>& items) 
     }
     items.push_back(Dictionary::Item{std::move(key), e});
   }
+  return parsed * 2 >= lines;
 }
 
 // Reads a user file whole. Failed means it exists but was not read to its end (locked by
-// another program, an I/O error): its words are unknown, not absent.
+// another program, an I/O error, no regular file): its words are unknown, not absent.
 FileRead readUserFile(const std::string& path, std::vector<Dictionary::Item>& items) {
   std::error_code ec;
-  bool exists = std::filesystem::exists(pathFromUtf8(path), ec);
-  if (!exists && !ec) return FileRead::Missing;
+  auto type = std::filesystem::symlink_status(pathFromUtf8(path), ec).type();
+  if (type == std::filesystem::file_type::not_found) return FileRead::Missing;
   std::string text;
-  if (!fileReader()(path, text)) return FileRead::Failed;
-  parseUserText(text, items);
+  if (!readTextFile(path, text)) return FileRead::Failed;
+  if (!parseUserText(text, items)) {
+    items.clear();
+    return FileRead::Unparsable;
+  }
   return FileRead::Complete;
+}
+
+// Moves an unreadable user dictionary out of the way, under a name no later save or merge
+// takes: path + ".unreadable", numbered when that exists. Empty when it could not be moved.
+std::string keepAside(const std::string& path) {
+  constexpr int kTries = 100;
+  std::error_code ec;
+  for (int i = 1; i <= kTries; ++i) {
+    std::string aside = path + ".unreadable";
+    if (i > 1) aside.append("-").append(std::to_string(i));
+    if (std::filesystem::symlink_status(pathFromUtf8(aside), ec).type() !=
+        std::filesystem::file_type::not_found)
+      continue;
+    std::filesystem::rename(pathFromUtf8(path), pathFromUtf8(aside), ec);
+    return ec ? std::string() : aside;
+  }
+  return {};
+}
+
+std::string fileNameOf(const std::string& path) {
+  std::u8string s = pathFromUtf8(path).filename().u8string();
+  return std::string(s.begin(), s.end());
 }
 
 void appendDecimal(std::string& out, long long v) {
@@ -75,6 +112,18 @@ void appendDecimal(std::string& out, long long v) {
 bool Dictionary::loadUser(const std::string& path) {
   userItems.clear();
   FileRead result = readUserFile(path, userItems);
+  if (result == FileRead::Unparsable) {
+    // Its words are not lost by starting empty, as long as nothing is saved over it.
+    std::string aside = keepAside(path);
+    if (aside.empty()) {
+      diagLog(fileNameOf(path) + ": most lines are not entries; left as it is and not saved over");
+      result = FileRead::Failed;
+    } else {
+      diagLog(fileNameOf(path) + ": most lines are not entries; kept as " + fileNameOf(aside) +
+              ", starting with an empty list");
+      result = FileRead::Missing;
+    }
+  }
   if (result == FileRead::Failed) userItems.clear();
   userFileUnread = result == FileRead::Failed;
   userFileKnown = result == FileRead::Complete && !userItems.empty();
@@ -115,50 +164,86 @@ void Dictionary::sortUser() {
 }
 
 void Dictionary::learn(const Entry& entry, int64_t now) {
-  auto it = std::find_if(userItems.begin(), userItems.end(), [&](const Item& item) {
-    return item.entry.word == entry.word && item.entry.pinyin == entry.pinyin;
-  });
-  if (it != userItems.end()) {
-    it->entry.freq = saturatingAdd(it->entry.freq, 1);
-    it->entry.lastUsed = now;
-    if (it->entry.type == kTypeLearned && entry.type == kTypeName) it->entry.type = kTypeName;
-  } else {
-    Entry e;
-    e.word = entry.word;
-    e.pinyin = entry.pinyin;
-    e.freq = 1;
-    e.type = entry.type == kTypeName ? kTypeName : kTypeLearned;
-    e.lastUsed = now;
-    e.cat = entry.cat;
-    userItems.push_back(Item{keyOf(entry.pinyin, kFoldAll), std::move(e)});
+  if (Item* item = findUser(entry.word, entry.pinyin)) {
+    Entry before = item->entry;
+    item->entry.freq = saturatingAdd(item->entry.freq, 1);
+    item->entry.lastUsed = now;
+    if (item->entry.type == kTypeLearned && entry.type == kTypeName) item->entry.type = kTypeName;
+    userItemChanged(*item, before);
+    return;
   }
-  sortUser();
-  rebuildInitialIndex();
+  Entry e;
+  e.word = entry.word;
+  e.pinyin = entry.pinyin;
+  e.freq = 1;
+  e.type = entry.type == kTypeName ? kTypeName : kTypeLearned;
+  e.lastUsed = now;
+  e.cat = entry.cat;
+  addUserItem(Item{keyOf(entry.pinyin, kFoldAll), std::move(e)});
 }
 
 void Dictionary::upsert(const std::string& word, const std::string& pinyin, uint32_t freqDelta,
                         uint8_t type, uint8_t cat) {
-  auto it = std::find_if(userItems.begin(), userItems.end(), [&](const Item& item) {
-    return item.entry.word == word && item.entry.pinyin == pinyin;
-  });
-  if (it != userItems.end()) {
-    it->entry.freq = saturatingAdd(it->entry.freq, freqDelta);
+  if (Item* item = findUser(word, pinyin)) {
+    Entry before = item->entry;
+    item->entry.freq = saturatingAdd(item->entry.freq, freqDelta);
     if (type == kTypeName) {
-      it->entry.type = kTypeName;
-      it->entry.cat = cat;
+      item->entry.type = kTypeName;
+      item->entry.cat = cat;
     }
-  } else {
-    Entry e;
-    e.word = word;
-    e.pinyin = pinyin;
-    e.freq = freqDelta;
-    e.type = type;
-    e.lastUsed = 0;
-    e.cat = cat;
-    userItems.push_back(Item{keyOf(pinyin, kFoldAll), std::move(e)});
+    userItemChanged(*item, before);
+    return;
   }
-  sortUser();
-  rebuildInitialIndex();
+  Entry e;
+  e.word = word;
+  e.pinyin = pinyin;
+  e.freq = freqDelta;
+  e.type = type;
+  e.lastUsed = 0;
+  e.cat = cat;
+  addUserItem(Item{keyOf(pinyin, kFoldAll), std::move(e)});
+}
+
+// Every item with this word and pinyin has the key of that pinyin: the search stays within
+// the items of that key.
+Dictionary::Item* Dictionary::findUser(const std::string& word, const std::string& pinyin) {
+  std::string key = keyOf(pinyin, kFoldAll);
+  for (size_t i = firstWithKey(userItems, key); i < userItems.size() && userItems[i].key == key;
+       ++i) {
+    const Entry& e = userItems[i].entry;
+    if (e.word == word && e.pinyin == pinyin) return &userItems[i];
+  }
+  return nullptr;
+}
+
+// A new item goes after every item that sorts before it or equal to it, in the list and in
+// its initial-letter bucket alike, so both keep the order a rebuild would give them.
+void Dictionary::addUserItem(Item item) {
+  auto pos = std::upper_bound(userItems.begin(), userItems.end(), item, itemLess);
+  pos = userItems.insert(pos, std::move(item));
+  indexUserEntry(pos->entry);
+}
+
+// The item's freq (and so its place) or its type changed from before: it moves to where it
+// now sorts, and its copy in the initial-letter index follows.
+void Dictionary::userItemChanged(Item& item, const Entry& before) {
+  auto it = userItems.begin() + (&item - userItems.data());
+  auto pos = std::upper_bound(userItems.begin(), it, *it, itemLess);
+  if (pos == it) {
+    pos = std::upper_bound(it + 1, userItems.end(), *it, itemLess);
+    std::rotate(it, it + 1, pos);
+    --pos;
+  } else {
+    std::rotate(pos, it, it + 1);
+  }
+  unindexUserEntry(before);
+  indexUserEntry(pos->entry);
+  // A learned word that became a name may still be learned under another reading.
+  if (before.type == kTypeLearned && pos->entry.type != kTypeLearned &&
+      std::none_of(userItems.begin(), userItems.end(), [&](const Item& x) {
+        return x.entry.type == kTypeLearned && x.entry.word == before.word;
+      }))
+    learnedWords.erase(before.word);
 }
 
 int Dictionary::mergeUserFile(const std::string& path, bool* readComplete) {
@@ -250,6 +335,54 @@ void Dictionary::listLearned(std::vector<Entry>& out) const {
   out.clear();
   for (const Item& item : userItems)
     if (item.entry.type == kTypeLearned) out.push_back(item.entry);
+}
+
+void Dictionary::rebuildInitialIndex() {
+  initialIndex.clear();
+  learnedWords.clear();
+  for (const Item& item : userItems) {
+    const Entry& e = item.entry;
+    if (e.type == kTypeLearned) learnedWords.insert(e.word);
+    std::string initials = indexInitials(e);
+    if (!initials.empty()) initialIndex[initials].push_back(e);
+  }
+}
+
+std::string Dictionary::indexInitials(const Entry& e) {
+  if (e.type != kTypeName && e.type != kTypeLearned) return {};
+  std::string initials;
+  size_t start = 0;
+  for (size_t i = 0; i <= e.pinyin.size(); ++i) {
+    if (i < e.pinyin.size() && e.pinyin[i] != ' ') continue;
+    if (i == start || e.pinyin[start] < 'a' || e.pinyin[start] > 'z') return {};
+    initials += e.pinyin[start];
+    start = i + 1;
+  }
+  return initials.size() >= 2 ? initials : std::string();
+}
+
+void Dictionary::indexUserEntry(const Entry& e) {
+  if (e.type == kTypeLearned) learnedWords.insert(e.word);
+  std::string initials = indexInitials(e);
+  if (initials.empty()) return;
+  std::vector<Entry>& bucket = initialIndex[initials];
+  std::string key = keyOf(e.pinyin, kFoldAll);
+  auto pos = std::upper_bound(bucket.begin(), bucket.end(), e, [&](const Entry& a, const Entry& b) {
+    int c = key.compare(keyOf(b.pinyin, kFoldAll));
+    return c != 0 ? c < 0 : a.freq > b.freq;
+  });
+  bucket.insert(pos, e);
+}
+
+void Dictionary::unindexUserEntry(const Entry& e) {
+  std::string initials = indexInitials(e);
+  if (initials.empty()) return;
+  auto bucket = initialIndex.find(initials);
+  if (bucket == initialIndex.end()) return;
+  auto it = std::find_if(bucket->second.begin(), bucket->second.end(),
+                         [&](const Entry& x) { return x.word == e.word && x.pinyin == e.pinyin; });
+  if (it != bucket->second.end()) bucket->second.erase(it);
+  if (bucket->second.empty()) initialIndex.erase(bucket);
 }
 
 }  // namespace kavri

@@ -82,7 +82,9 @@ bool Engine::init(const std::string& dataDirUtf8, const std::string& userDirUtf8
 }
 
 void Engine::input(const std::string& text) {
+  if (raw_.size() >= kMaxCompositionLetters) return;
   for (char c : text) {
+    if (raw_.size() >= kMaxCompositionLetters) break;
     if ((c >= 'a' && c <= 'z') || c == '\'') {
       raw_ += c;
     } else if (c >= 'A' && c <= 'Z') {

@@ -32,8 +32,13 @@ struct UserDataSave {
 };
 
 // Writes a save; true when the user dictionary was written (or was to be left alone) and
-// settings.ini was written.
-bool writeUserData(const UserDataSave& save);
+// settings.ini was written. Failures are told to the diagnostics sink.
+bool writeUserData(const UserDataSave& save, bool* userWritten = nullptr);
+
+// Longest composition, in typed letters and apostrophes: far beyond any word or sentence
+// anyone types in one go, and it keeps each key's time and memory bounded. Letters beyond
+// it are refused and the candidates stay as they are.
+inline constexpr size_t kMaxCompositionLetters = 200;
 
 class Engine {
  public:
@@ -107,9 +112,11 @@ class Engine {
   void endRadicalFilter();
   bool removeLearnedCandidate(size_t index);
 
-  // Settings, persistence and sync merge. persistUserData writes at once; prepareSave and
-  // noteSaved are its two halves for a writer on another thread.
-  void persistUserData();
+  // Settings, persistence and sync merge. persistUserData writes at once and is false when
+  // a file could not be written (or user_dict.txt not even read): the user's latest words
+  // are then not on disk. prepareSave and noteSaved are its two halves for a writer on
+  // another thread.
+  bool persistUserData();
   std::optional<UserDataSave> prepareSave();
   void noteSaved(bool userFileWritten);
   uint64_t userDictFileSize() const;

@@ -199,6 +199,9 @@ Engine::ImportResult Engine::reannotateNames(bool asPerson, bool keepOtherReadin
   std::vector<Entry> names;
   dict_.listNames(names, -1);
   result.total = static_cast<int>(names.size());
+  // Set all at once at the end: one sort for the whole list instead of one per name. A
+  // later entry of the same word overrides an earlier one, as setting them in turn would.
+  std::unordered_map<std::string, std::string> readings;
   for (const Entry& e : names) {
     bool isPerson = e.cat == 2 ? asPerson : e.cat == 0;
     std::string p = dict_.nameToPinyin(e.word, isPerson, nullptr);
@@ -211,11 +214,12 @@ Engine::ImportResult Engine::reannotateNames(bool asPerson, bool keepOtherReadin
       std::string q = dict_.nameToPinyin(e.word, !isPerson, nullptr);
       if (!q.empty() && q == e.pinyin) continue;
     }
-    if (!dict_.setNamePinyin(e.word, p)) continue;
     ++result.done;
     if (result.messages.size() < kMaxChangeLines)
       result.messages.push_back(e.word + "  " + e.pinyin + " -> " + p);
+    readings[e.word] = std::move(p);
   }
+  dict_.setNamePinyins(readings);
   return result;
 }
 

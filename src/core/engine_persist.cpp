@@ -6,6 +6,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "core/diag.h"
 #include "core/engine.h"
 #include "core/fs_replace.h"
 
@@ -16,7 +17,6 @@ namespace {
 // An empty list never replaces a user dictionary file larger than this whose entries this
 // run has not seen: that emptiness comes from a failed load, not from the user.
 constexpr uint64_t kEmptySaveGuardBytes = 1024;
-constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
 bool settingTrue(const std::string& value) {
   return value == "1" || value == "true";
@@ -38,9 +38,8 @@ std::string utf8Name(const std::filesystem::path& p) {
 
 bool Settings::load(const std::string& path) {
   std::string text;
-  if (!fileReader()(path, text)) return false;
+  if (!readTextFile(path, text)) return false;
   std::string_view rest = text;
-  if (rest.starts_with(kBom)) rest.remove_prefix(kBom.size());
   while (!rest.empty()) {
     size_t nl = rest.find('\n');
     std::string_view line = rest.substr(0, nl);
@@ -74,18 +73,22 @@ std::string Settings::text() const {
   return out;
 }
 
-bool writeUserData(const UserDataSave& save) {
+bool writeUserData(const UserDataSave& save, bool* userWritten) {
   const bool user = !save.writeUser || writeFileSafely(save.userPath, save.userText);
+  if (!user) diagLog("user_dict.txt could not be saved");
+  if (userWritten) *userWritten = save.writeUser && user;
   const bool settingsOk = writeFileSafely(save.settingsPath, save.settingsText);
+  if (!settingsOk) diagLog("settings.ini could not be saved");
   return user && settingsOk;
 }
 
-void Engine::persistUserData() {
-  if (std::optional<UserDataSave> save = prepareSave()) {
-    const bool userWritten = save->writeUser && writeFileSafely(save->userPath, save->userText);
-    noteSaved(userWritten);
-    writeFileSafely(save->settingsPath, save->settingsText);
-  }
+bool Engine::persistUserData() {
+  std::optional<UserDataSave> save = prepareSave();
+  if (!save) return true;  // nothing may be written now
+  bool userWritten = false;
+  const bool ok = writeUserData(*save, &userWritten);
+  noteSaved(userWritten);
+  return ok && save->writeUser;
 }
 
 void Engine::noteSaved(bool userFileWritten) {
@@ -109,7 +112,10 @@ std::optional<UserDataSave> Engine::prepareSave() {
     return std::nullopt;
   save.userPath = std::move(userPath);
   save.writeUser = !dict_.userFileUnread;
-  if (save.writeUser) save.userText = dict_.userFileText();
+  if (save.writeUser)
+    save.userText = dict_.userFileText();
+  else
+    diagLog("user_dict.txt cannot be read: the learned words were not saved");
   return save;
 }
 
@@ -120,18 +126,20 @@ uint64_t Engine::userDictFileSize() const {
 }
 
 int Engine::userDictPinyinRev() const {
-  std::ifstream in(pathFromUtf8(userDir_ + "/user_dict.txt"), std::ios::binary);
-  if (!in) return 0;
-  std::string line;
-  bool first = true;
-  while (std::getline(in, line)) {
-    if (first && line.starts_with(kBom)) line.erase(0, kBom.size());
-    first = false;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+  std::string text;
+  if (!readTextFile(userDir_ + "/user_dict.txt", text)) return 0;
+  std::string_view rest = text;
+  while (!rest.empty()) {
+    size_t nl = rest.find('\n');
+    std::string_view line = rest.substr(0, nl);
+    rest.remove_prefix(nl == std::string_view::npos ? rest.size() : nl + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.empty()) continue;
-    if (line.compare(0, 12, "# pinyin-rev") == 0) {
+    if (line.starts_with("# pinyin-rev")) {
       size_t colon = line.find(':');
-      return colon == std::string::npos ? 0 : std::atoi(line.c_str() + colon + 1);
+      return colon == std::string_view::npos
+                 ? 0
+                 : std::atoi(std::string(line.substr(colon + 1)).c_str());
     }
     if (line[0] != '#') return 0;
   }

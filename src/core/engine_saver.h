@@ -25,8 +25,9 @@ class SaveWriter {
   // The time between two tries of a save that failed.
   static constexpr std::chrono::milliseconds kRetryDelay{1000};
 
-  explicit SaveWriter(WriteFn write = writeUserData, LogFn log = {},
-                      std::chrono::milliseconds retryDelay = kRetryDelay);
+  explicit SaveWriter(
+      WriteFn write = [](const UserDataSave& s) { return writeUserData(s); }, LogFn log = {},
+      std::chrono::milliseconds retryDelay = kRetryDelay);
   // Stops after one last try of what is still pending.
   ~SaveWriter();
   SaveWriter(const SaveWriter&) = delete;

@@ -1,14 +1,24 @@
-// Safe replacement of user files: new contents go to a ".tmp" file beside the real one,
-// which takes the real file's place only once every byte reached the disk. The steps are
-// replaceable so tests can break a save at each of them.
+// Safe replacement of user files: new contents go to a temporary file of their own beside
+// the real one, which takes the real file's place only once every byte reached the disk.
+// The steps are replaceable so tests can break a save at each of them.
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 namespace kavri {
+
+// No user file comes near this; anything larger (or endless, as a device) is not read.
+inline constexpr uint64_t kMaxUserFileBytes = uint64_t{256} << 20;
+
+// Leftover temporary files of a save that never finished are removed once this old; a save
+// in progress (another process's too) takes far less.
+inline constexpr std::chrono::minutes kStaleTempAge{60};
 
 // Puts tmp in place of target, replacing target when it exists (a plain rename does not
 // on Windows). false leaves target as it was.
@@ -16,9 +26,11 @@ bool replaceFile(const std::string& tmp, const std::string& target);
 
 // The three steps of a safe write.
 struct FileWriteOps {
-  // Opens the temporary file for writing (truncated, binary); null when that fails.
+  // Creates tmpPath as a new file and opens it for writing; null when that fails, and
+  // always when something (a file, a link) already has that name.
   std::function<std::unique_ptr<std::ostream>(const std::string& tmpPath)> open;
-  // Flushes and closes the stream; false when anything written may have been lost.
+  // Flushes the stream, brings its bytes to the disk and closes it; false when anything
+  // written may have been lost.
   std::function<bool(std::ostream& out)> close;
   // Moves the finished temporary file over the real one.
   std::function<bool(const std::string& tmp, const std::string& target)> replace;
@@ -30,15 +42,33 @@ FileWriteOps defaultFileWriteOps();
 // The steps every user file is written with (the real ones unless a test swapped them).
 FileWriteOps& fileWriteOps();
 
-// Writes content to path through path + ".tmp". true only when the new file is in place;
-// otherwise the previous file is untouched and an incomplete temporary file is removed.
+// A fresh temporary name beside path: path + "." + 16 hex digits + ".tmp". Each call gives
+// another, so two saves at once never share a file.
+std::string tempPathFor(const std::string& path);
+
+// Whether fileName is a temporary name tempPathFor gives for a file named baseName.
+bool isTempNameOf(std::string_view fileName, std::string_view baseName);
+
+// Writes content to path through a temporary file of its own. true only when the new file
+// is in place; otherwise the previous file is untouched and the temporary file is removed.
+// Two saves at once each replace the file whole: the last one to finish wins.
 bool writeFileSafely(const std::string& path, const std::string& content);
 
-// Reads a whole file. false when it cannot be opened or was not read to its end.
+// Removes the temporary files of path's saves that are older than maxAge (regular files
+// under tempPathFor's names only); returns how many.
+int removeStaleTempFiles(const std::string& path, std::chrono::seconds maxAge);
+
+// Reads a whole regular file of at most kMaxUserFileBytes. false when it cannot be opened,
+// is no regular file (a directory, a pipe, a device), is too large or was not read to its end.
 bool readWholeFile(const std::string& path, std::string& out);
 
 // The reader every user file is read with: readWholeFile unless a test swapped it.
 using FileReader = std::function<bool(const std::string& path, std::string& out)>;
 FileReader& fileReader();
+
+// Reads a user text file through fileReader(): UTF-16 with a byte-order mark comes out as
+// UTF-8, a UTF-8 mark is dropped; other bytes stay as they are (lines that are no UTF-8 are
+// the caller's to refuse). false as fileReader().
+bool readTextFile(const std::string& path, std::string& text);
 
 }  // namespace kavri

@@ -13,9 +13,10 @@ std::unordered_set<std::string> g_syllables;
 
 namespace {
 
-constexpr size_t kMaxPiece = 6;         // longest syllable in letters
-constexpr float kBadPiecePenalty = -6;  // a piece the beam search uses against the rules
-constexpr int kQueryKeySegs = 64;       // segmentations queryKeys2 enumerates
+constexpr size_t kMaxPiece = 6;            // longest syllable in letters
+constexpr float kBadPiecePenalty = -6;     // a piece the beam search uses against the rules
+constexpr int kQueryKeySegs = 64;          // segmentations queryKeys2 enumerates
+constexpr size_t kEnumStepBudget = 20000;  // positions one enumeration may visit
 
 template <size_t N>
 bool inTable(const std::array<std::string_view, N>& table, const std::string& s) {
@@ -82,25 +83,37 @@ class PieceTable {
   mutable std::vector<uint8_t> flags_;
 };
 
+// What one enumeration has learnt and may still spend. Positions from which no segmentation
+// reaches the end (an input ending in a bare initial has only such positions) are skipped
+// once known, which changes no result; the step budget bounds the rest.
+struct EnumState {
+  std::vector<bool> dead;
+  size_t steps = 0;
+};
+
 void enumSeg(const PieceTable& t, size_t pos, Segmentation& current, Segmentations& out,
-             int maxCount) {
+             int maxCount, EnumState& state) {
   if (static_cast<int>(out.size()) >= maxCount) return;
   size_t n = t.size();
   if (pos == n) {
     out.push_back(current);
     return;
   }
+  if (state.dead[pos] || ++state.steps > kEnumStepBudget) return;
+  size_t found = out.size();
   for (size_t len = std::min(kMaxPiece, n - pos); len >= 1; --len) {
     bool ok = t.acceptable(pos, len);
     if (ok) {
       current.push_back(t.text().substr(pos, len));
-      enumSeg(t, pos + len, current, out, maxCount);
+      enumSeg(t, pos + len, current, out, maxCount, state);
       current.pop_back();
     }
     if (len == 1) break;
     if (t.zeroInitial(pos, len) || t.splitsIntoZeroInitial(pos, len)) continue;
     if (ok) break;
   }
+  // Only a search that ran to its end proves the position dead.
+  if (out.size() == found && state.steps <= kEnumStepBudget) state.dead[pos] = true;
 }
 
 // A path of the beam search: its score and its last piece, whose node leads back through
@@ -242,7 +255,9 @@ Segmentations segmentAll(const std::string& s, int maxCount) {
   Segmentations out;
   Segmentation current;
   std::string lowered = lowerAscii(s);
-  enumSeg(PieceTable(lowered), 0, current, out, maxCount);
+  EnumState state;
+  state.dead.assign(lowered.size() + 1, false);
+  enumSeg(PieceTable(lowered), 0, current, out, maxCount, state);
   return out;
 }
 

@@ -137,4 +137,34 @@ std::string utf8FromUtf16(std::wstring_view units) {
   return out;
 }
 
+namespace {
+
+std::string utf16BytesToUtf8(std::string_view bytes, bool bigEndian) {
+  std::wstring units;
+  units.reserve(bytes.size() / 2);
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    const auto a = static_cast<unsigned char>(bytes[i]);
+    const auto b = static_cast<unsigned char>(bytes[i + 1]);
+    units.push_back(static_cast<wchar_t>(bigEndian ? (a << 8 | b) : (b << 8 | a)));
+  }
+  // An odd last byte is half a unit: the file was cut.
+  if (bytes.size() % 2 != 0) units.push_back(static_cast<wchar_t>(kReplacementChar));
+  return utf8FromUtf16(units);
+}
+
+}  // namespace
+
+bool decodeTextFile(std::string_view bytes, std::string& text) {
+  text.clear();
+  if (bytes.starts_with("\xEF\xBB\xBF"))
+    bytes.remove_prefix(3);
+  else if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
+    text = utf16BytesToUtf8(bytes.substr(2), bytes[0] == '\xFE');
+    return true;
+  }
+  if (!isValidUtf8(bytes)) return false;
+  text.assign(bytes);
+  return true;
+}
+
 }  // namespace kavri

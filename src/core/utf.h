@@ -28,4 +28,9 @@ bool utf8ToUtf16Strict(std::string_view bytes, std::wstring& out);
 // Unpaired surrogates become U+FFFD.
 std::string utf8FromUtf16(std::wstring_view units);
 
+// Text of a file as UTF-8: UTF-8 (a byte-order mark dropped) or UTF-16 little- or big-endian
+// with its byte-order mark, as Windows editors save "Unicode" text. False, with text empty,
+// when the bytes are neither.
+bool decodeTextFile(std::string_view bytes, std::string& text);
+
 }  // namespace kavri

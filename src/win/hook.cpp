@@ -12,6 +12,7 @@ HHOOK s_hook = nullptr;
 InputSession* s_session = nullptr;
 ReplyHandler s_onReply = nullptr;
 HWND s_own = nullptr;
+HWND s_lastTyping = nullptr;
 
 bool keyHeld(int key) {
   return GetAsyncKeyState(key) < 0;
@@ -55,7 +56,9 @@ LRESULT CALLBACK llHookProc(int code, WPARAM message, LPARAM lParam) {
   else if (message != WM_KEYUP && message != WM_SYSKEYUP)
     return CallNextHookEx(s_hook, code, message, lParam);
   if ((key->flags & LLKHF_INJECTED) != 0) return CallNextHookEx(s_hook, code, message, lParam);
-  if (s_own && GetForegroundWindow() == s_own) return CallNextHookEx(s_hook, code, message, lParam);
+  HWND foreground = GetForegroundWindow();
+  if (s_own && foreground == s_own) return CallNextHookEx(s_hook, code, message, lParam);
+  if (down && foreground) s_lastTyping = foreground;
   const Reply reply = s_session->handle(keyEventFrom(*key, down));
   if (s_onReply) s_onReply(reply);
   if (reply.action == KeyAction::swallow) return 1;
@@ -74,6 +77,10 @@ bool hookInstall(InputSession& session, ReplyHandler onReply) {
 
 void hookSetOwnWindow(HWND own) {
   s_own = own;
+}
+
+HWND hookLastTypingWindow() {
+  return s_lastTyping;
 }
 
 void hookRemove() {

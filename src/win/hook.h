@@ -22,6 +22,9 @@ bool hookInstall(InputSession& session, ReplyHandler onReply);
 // Keys reach the session only while `own` (the hidden main window) is not the foreground
 // window: text typed into it would be lost.
 void hookSetOwnWindow(HWND own);
+// The last foreground window that was not ours when a key went down: the application the
+// user types into, to give the focus back to after the tray menu. Null before any key.
+HWND hookLastTypingWindow();
 // Removes the hook; safe to call when none is installed.
 void hookRemove();
 // Ctrl, Alt or a Windows key is held.

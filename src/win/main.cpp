@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "core/diag.h"
 #include "front/main_options.h"
 #include "front/main_texts.h"
 #include "front/main_userdir.h"
@@ -281,6 +282,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR cmdLine, int) {
   g_hInst = instance;
   setDpiAwareness();
   startCaretTracking();
+  // The core's word on the user's files (a failed save, a dictionary kept aside).
+  diagSink() = [](const std::string& line) { dbgLogA("%s", line.c_str()); };
   if (!startEngine(options)) return 1;
   HWND mainWindow = createMainWindow(instance);
   if (!mainWindow) return 1;

@@ -21,8 +21,8 @@ bool s_stopped = false;  // no save after the last one at exit
 
 SaveWriter& writer() {
   if (!s_writer) {
-    s_writer = std::make_unique<SaveWriter>(
-        writeUserData, [](const std::string& line) { dbgLogA("%s", line.c_str()); });
+    // Failed writes reach the debug log through the core's diagnostics sink.
+    s_writer = std::make_unique<SaveWriter>();
   }
   return *s_writer;
 }

@@ -4,6 +4,7 @@
 #include <shellapi.h>
 
 #include "front/main_texts.h"
+#include "win/hook.h"
 #include "win/main_app.h"
 #include "win/main_system.h"
 
@@ -42,7 +43,8 @@ void showTrayMenu(HWND hwnd) {
   }
   POINT pt{};
   GetCursorPos(&pt);
-  HWND previous = GetForegroundWindow();
+  // The application typed into last; the tray itself is the foreground by now.
+  HWND previous = hookLastTypingWindow();
   // Without it the menu stays open when the user clicks elsewhere.
   SetForegroundWindow(hwnd);
   const UINT command = static_cast<UINT>(TrackPopupMenu(

@@ -139,6 +139,8 @@ t_typing_goes_on_after_the_tray_menu() {
   start_tray_kavri
   e2e_start_testapp
   e2e_focus "$TESTAPP_WIN"
+  e2e_type "wo "
+  e2e_wait_text "我"
   open_menu
   choose_row $kRowChinese
   open_menu
@@ -146,7 +148,7 @@ t_typing_goes_on_after_the_tray_menu() {
   e2e_wait_for 10 eval '[[ "$(timeout 5 xdotool getwindowfocus)" == "$TESTAPP_WIN" ]]' ||
     e2e_fail "the focus did not return to the application"
   e2e_type "nihao "
-  e2e_wait_text "你好"
+  e2e_wait_text "我你好"
 }
 
 t_autorun_item_writes_and_deletes_run_value() {

@@ -1,12 +1,13 @@
 // Feeds arbitrary bytes to the user_dict.txt reader, then checks what a save must keep:
 // saving and loading again gives the same entries, and merging the same file back into
-// what it loaded adds nothing.
+// what it loaded adds nothing. A file the reader refuses is kept aside byte for byte.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <tuple>
 
@@ -51,6 +52,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   kavri::Dictionary d;
   if (!d.loadUser(input)) std::abort();  // the file is there and readable
+  std::string aside = input + ".unreadable";
+  if (std::filesystem::exists(aside)) {
+    std::ifstream in(aside, std::ios::binary);
+    std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (kept != std::string(reinterpret_cast<const char*>(data), size)) std::abort();
+    if (!d.userItems.empty() || std::filesystem::exists(input)) std::abort();
+    std::filesystem::remove(aside);
+    return 0;
+  }
   if (!d.saveUser(copy)) std::abort();
   kavri::Dictionary back;
   back.loadUser(copy);

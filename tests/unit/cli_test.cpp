@@ -1,12 +1,17 @@
 // Runs the kavri-cli program built beside this test binary, on the core fixture data.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
+#include "core/engine.h"
 #include "core/text.h"
+#include "core/utf.h"
 #include "core_test_util.h"
 
 namespace kavri {
@@ -39,10 +44,13 @@ class CliTest : public ::testing::Test {
     if (!std::filesystem::exists(cliPath())) GTEST_SKIP() << "kavri-cli not built";
   }
 
-  CliRun run(const std::string& args, const std::string& input, const std::string& env = "") {
+  // With cli false, args is the whole command line.
+  CliRun run(const std::string& args, const std::string& input, const std::string& env = "",
+             bool cli = true) {
     std::string in = dir.write("in.txt", input);
-    std::string cmd = env + " '" + cliPath().string() + "' " + args + " <'" + in + "' >'" +
-                      dir.file("out.txt") + "' 2>'" + dir.file("err.txt") + "'";
+    std::string program = cli ? " '" + cliPath().string() + "' " : " ";
+    std::string cmd = env + program + args + " <'" + in + "' >'" + dir.file("out.txt") + "' 2>'" +
+                      dir.file("err.txt") + "'";
     int status = std::system(cmd.c_str());
     CliRun r;
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -103,6 +111,136 @@ TEST_F(CliTest, BadOptionsAndMissingDataFail) {
     EXPECT_EQ(r.code, c.code) << c.args;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << ": " << r.err;
     EXPECT_TRUE(r.out.empty()) << c.args;
+  }
+}
+
+// Whatever lies in the user directory, the command finishes, an unrelated file is never
+// written through a link, and no word on disk is lost: it is kept, merged or set aside.
+TEST_F(CliTest, HostileUserDirectories) {
+  namespace fs = std::filesystem;
+  const std::string words =
+      "# pinyin-rev: 2\n中国\tzhong guo\t9\t100\t3\t0\n张三\tzhang san\t8000\t0\t2\t0\n";
+  auto utf16le = [](const std::string& utf8) {
+    std::string out = "\xFF\xFE";
+    for (wchar_t u : utf16FromUtf8(utf8)) {
+      out += static_cast<char>(u & 0xFF);
+      out += static_cast<char>((u >> 8) & 0xFF);
+    }
+    return out;
+  };
+  std::string blanks = words;
+  for (char& c : blanks)
+    if (c == '\t') c = ' ';
+
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& user, const std::string& victim)> setup;
+    std::string command;
+    int code;
+    std::function<void(const std::string& user)> check;
+  };
+  auto dictKept = [](const std::string& user) {
+    std::string text;
+    ASSERT_TRUE(readTextFile(user + "/user_dict.txt", text));
+    EXPECT_NE(text.find("中国\tzhong guo\t9\t100\t3\t0\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("张三\tzhang san\t8000\t0\t2\t0\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("你好\tni hao\t1\t"), std::string::npos) << text;
+    EXPECT_FALSE(fs::is_symlink(user + "/user_dict.txt"));
+  };
+  auto stillThere = [](fs::file_type type) {
+    return [type](const std::string& user) {
+      EXPECT_EQ(fs::symlink_status(user + "/user_dict.txt").type(), type);
+    };
+  };
+  const Case cases[] = {
+      {"temporary-file links",
+       [&](const std::string& user, const std::string& victim) {
+         test::TempDir::writeTo(user + "/user_dict.txt", words);
+         fs::create_symlink(victim, user + "/user_dict.txt.tmp");
+         fs::create_symlink(victim, user + "/settings.ini.tmp");
+       },
+       "choose nihao 1", 0, dictKept},
+      {"temporary-file hard link",
+       [&](const std::string& user, const std::string& victim) {
+         test::TempDir::writeTo(user + "/user_dict.txt", words);
+         fs::create_hard_link(victim, user + "/user_dict.txt.tmp");
+       },
+       "choose nihao 1", 0, dictKept},
+      {"UTF-16 dictionary",
+       [&](const std::string& user, const std::string&) {
+         test::TempDir::writeTo(user + "/user_dict.txt", utf16le(words));
+       },
+       "choose nihao 1", 0, dictKept},
+      {"blanks for tabs",
+       [&](const std::string& user, const std::string&) {
+         test::TempDir::writeTo(user + "/user_dict.txt", blanks);
+       },
+       "choose nihao 1", 0,
+       [&](const std::string& user) {
+         EXPECT_EQ(readFile(user + "/user_dict.txt.unreadable"), blanks);
+         EXPECT_NE(readFile(user + "/user_dict.txt").find("你好\tni hao\t1\t"), std::string::npos);
+       }},
+      {"FIFO",
+       [&](const std::string& user, const std::string&) {
+         ASSERT_EQ(::mkfifo((user + "/user_dict.txt").c_str(), 0600), 0);
+       },
+       "choose nihao 1", 3, stillThere(fs::file_type::fifo)},
+      {"link to an endless device",
+       [&](const std::string& user, const std::string&) {
+         fs::create_symlink("/dev/zero", user + "/user_dict.txt");
+       },
+       "choose nihao 1", 3, stillThere(fs::file_type::symlink)},
+      {"directory in place of the dictionary",
+       [&](const std::string& user, const std::string&) {
+         fs::create_directory(user + "/user_dict.txt");
+       },
+       "choose nihao 1", 3, stillThere(fs::file_type::directory)},
+      {"directory in place of the settings",
+       [&](const std::string& user, const std::string&) {
+         test::TempDir::writeTo(user + "/user_dict.txt", words);
+         fs::create_directory(user + "/settings.ini");
+       },
+       "choose nihao 1", 3, dictKept},
+      {"names file that is a directory",
+       [&](const std::string& user, const std::string&) { fs::create_directory(user + "/names"); },
+       "names import '" + dir.file("u/names") + "' --person", 1,
+       [&](const std::string& user) { EXPECT_TRUE(fs::is_directory(user + "/names")); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string user = dir.file("u");
+    fs::remove_all(user);
+    fs::create_directories(user);
+    std::string victim = dir.write("victim.txt", "unrelated\n");
+    c.setup(user, victim);
+    CliRun r = run(
+        "timeout 60 '" + cliPath().string() + "' " + data() + " --user '" + user + "' " + c.command,
+        "", "", false);
+    EXPECT_EQ(r.code, c.code) << r.err;
+    if (c.code == 3) {
+      EXPECT_NE(r.err.find("warning"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(readFile(victim), "unrelated\n");
+    c.check(user);
+    EXPECT_TRUE(test::tempFilesBeside(user + "/user_dict.txt").empty());
+  }
+}
+
+// Letters beyond the composition's cap are refused: a huge line converts its beginning,
+// quickly and in little memory, and says so.
+TEST_F(CliTest, LongLinesStopAtTheCompositionCap) {
+  std::string line;
+  while (line.size() < 100000) line += "zhongguo";
+  for (const char* mode : {"", " --keys"}) {
+    SCOPED_TRACE(mode);
+    CliRun r = run(data() + mode, line + "\nzhongguo\n");
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::vector<std::string> lines = split(r.out, '\n');
+    ASSERT_EQ(lines.size(), 3u);
+    std::string first = split(lines[0], '\t')[0];
+    EXPECT_EQ(first.size(), std::string("中国").size() * (kMaxCompositionLetters / 8));
+    EXPECT_EQ(split(lines[1], '\t')[0], "中国");
+    EXPECT_NE(r.err.find("line 1: only the first 200 letters"), std::string::npos) << r.err;
   }
 }
 

@@ -86,13 +86,28 @@ class TempDir {
   std::string str() const { return path_.string(); }
   std::string file(const std::string& name) const { return (path_ / name).string(); }
   std::string write(const std::string& name, const std::string& content) const {
-    std::ofstream(path_ / name, std::ios::binary) << content;
+    writeTo(file(name), content);
     return file(name);
+  }
+  static void writeTo(const std::string& path, const std::string& content) {
+    std::ofstream(path, std::ios::binary) << content;
   }
 
  private:
   std::filesystem::path path_;
 };
+
+// The temporary files of saves of path still lying beside it.
+inline std::vector<std::string> tempFilesBeside(const std::string& path) {
+  std::vector<std::string> out;
+  std::filesystem::path p(path);
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(p.parent_path(), ec)) {
+    std::string name = entry.path().filename().string();
+    if (isTempNameOf(name, p.filename().string())) out.push_back(name);
+  }
+  return out;
+}
 
 // Replaces the file reader for one scope, failing for the given paths (a lock held by a
 // synchronisation client, as far as the reader can tell).

@@ -100,20 +100,69 @@ TEST(SafeWriteTest, EveryInterruptedStepKeepsThePreviousFile) {
     bool ok = writeFileSafely(path, content);
     EXPECT_EQ(ok, c.at == Break::None);
     EXPECT_EQ(readFile(path), ok ? content : "old contents\n");
-    if (c.at == Break::Close) {
-      EXPECT_FALSE(fs::exists(path + ".tmp")) << "no torn copy left";
-    }
+    EXPECT_TRUE(test::tempFilesBeside(path).empty()) << "no temporary copy left";
   }
+}
+
+// Whatever lies under a temporary name is never written through: each save creates a new
+// file of its own, and a leftover of the old fixed name is no concern.
+TEST(SafeWriteTest, PlantedLinksAndLeftoversAreNotWrittenThrough) {
+  TempDir dir;
+  std::string victim = dir.write("victim.txt", "unrelated");
+  std::string path = dir.write("settings.ini", "flat_rising=0\nnasal=0\n");
+  fs::create_symlink(victim, path + ".tmp");
+  Settings s;
+  ASSERT_TRUE(s.save(path));
+  EXPECT_EQ(readFile(victim), "unrelated");
+  EXPECT_FALSE(fs::is_symlink(path));
+  EXPECT_EQ(readFile(path), "flat_rising=1\nnasal=1\n");
+
+  // A name already taken is skipped for another: the save never opens an existing file.
+  std::string taken = tempPathFor(path);
+  EXPECT_TRUE(isTempNameOf(fs::path(taken).filename().string(), "settings.ini"));
+  EXPECT_NE(taken, tempPathFor(path));
+  FileWriteOps real = defaultFileWriteOps();
+  fs::create_symlink(victim, taken);
+  EXPECT_EQ(real.open(taken), nullptr);
+  fs::remove(taken);
+  fs::create_hard_link(victim, taken);
+  EXPECT_EQ(real.open(taken), nullptr);
+  EXPECT_EQ(readFile(victim), "unrelated");
 }
 
 TEST(SafeWriteTest, RealFullDiskIsDetected) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   TempDir dir;
   std::string path = dir.write("settings.ini", "flat_rising=0\nnasal=0\n");
-  fs::create_symlink("/dev/full", path + ".tmp");
+  WriteOpsScope scope;
+  FileWriteOps real = defaultFileWriteOps();
+  // The real stream, writing where every write fails as on a full disk.
+  fileWriteOps().open = [real](const std::string&) { return real.open("/dev/full"); };
   Settings s;
   EXPECT_FALSE(s.save(path));
   EXPECT_EQ(readFile(path), "flat_rising=0\nnasal=0\n");
+}
+
+// Temporary files a crash left behind go once they are old; fresh ones (a save running in
+// another process) and anything not named like them stay.
+TEST(SafeWriteTest, StaleTemporaryFilesAreRemoved) {
+  TempDir dir;
+  std::string path = dir.write("user_dict.txt", "old");
+  std::string stale = dir.write(fs::path(tempPathFor(path)).filename().string(), "a");
+  std::string fresh = dir.write(fs::path(tempPathFor(path)).filename().string(), "b");
+  std::string other = dir.write("user_dict.txt.0123456789abcdef.tmp.keep", "c");
+  std::string victim = dir.write("victim.txt", "v");
+  std::string link = tempPathFor(path);
+  fs::create_symlink(victim, link);
+  auto old = fs::file_time_type::clock::now() - std::chrono::hours(2);
+  fs::last_write_time(stale, old);
+  fs::last_write_time(other, old);
+  ASSERT_TRUE(writeFileSafely(path, "new"));
+  EXPECT_FALSE(fs::exists(stale));
+  EXPECT_TRUE(fs::exists(fresh));
+  EXPECT_TRUE(fs::exists(other));
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(readFile(victim), "v");
 }
 
 TEST(SafeWriteTest, ReplaceFileOverwritesAnExistingTarget) {
@@ -181,7 +230,7 @@ TEST(SettingsTest, SaveWritesExactlyTwoLines) {
   std::string path = dir.write("settings.ini", "flat_rising=0\r\nnasal=1\r\nother=5\r\n");
   ASSERT_TRUE(s.save(path));
   EXPECT_EQ(readFile(path), "flat_rising=1\nnasal=0\n");
-  EXPECT_FALSE(fs::exists(path + ".tmp"));
+  EXPECT_TRUE(test::tempFilesBeside(path).empty());
 }
 
 // An engine over the core fixture with its user data in a temporary directory.
@@ -233,7 +282,7 @@ TEST_F(PersistTest, EmptyListGuard) {
   struct Case {
     const char* name;
     int lines;        // entries in the file at start
-    bool unparsable;  // the file holds no valid line at all
+    bool unparsable;  // the file holds no entry, only comments
     bool clearAll;    // the user removes every learned word
     bool written;
   };
@@ -246,7 +295,8 @@ TEST_F(PersistTest, EmptyListGuard) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir d;
-    std::string text = c.unparsable ? std::string(2048, '?') : bigFile(c.lines);
+    std::string text =
+        c.unparsable ? std::string(1024, '#') + "\n" + std::string(1024, '#') : bigFile(c.lines);
     if (!c.unparsable && c.lines == 0) text = std::string(1000, '#');
     std::string path = d.write("user_dict.txt", text);
     Engine e;
@@ -276,7 +326,7 @@ TEST_F(PersistTest, UnreadableDictionaryIsMergedBeforeAnySave) {
     eng.dict().learn(Entry{"西安", "xi an", 1, 1, 0, 0}, 50);
     eng.persistUserData();
     EXPECT_EQ(readFile(userPath()), old) << "still locked: not replaced";
-    EXPECT_FALSE(fs::exists(userPath() + ".tmp"));
+    EXPECT_TRUE(test::tempFilesBeside(userPath()).empty());
   }
   eng.persistUserData();
   EXPECT_TRUE(has("中国") && has("张三") && has("西安"));
@@ -298,7 +348,7 @@ TEST_F(PersistTest, FailedUserSaveKeepsThePreviousFile) {
     eng.persistUserData();
   }
   EXPECT_EQ(readFile(userPath()), old);
-  EXPECT_FALSE(fs::exists(userPath() + ".tmp"));
+  EXPECT_TRUE(test::tempFilesBeside(userPath()).empty());
   EXPECT_FALSE(fs::exists(dir.file("settings.ini")));
 }
 

@@ -171,5 +171,82 @@ TEST_F(PinyinTest, QueryKeys) {
     for (const QueryKey& q : queryKeys2(in, kFoldAll)) EXPECT_EQ(q.ends.back(), q.key.size());
 }
 
+// The enumeration as plainly written, without memory of dead ends or a budget: the results
+// must not change by either.
+void plainEnumSeg(const std::string& s, size_t pos, Segmentation& current, Segmentations& out,
+                  int maxCount) {
+  auto acceptable = [&](size_t p, size_t len) {
+    std::string piece = s.substr(p, len);
+    if (!isSyllable(piece)) return false;
+    if (!isInterjectionalSyllable(piece)) return true;
+    if (p == 0 && len == s.size()) return true;
+    return len == 1 && (piece == "a" || piece == "e" || piece == "o") && p > 0 &&
+           p + len < s.size();
+  };
+  auto ambiguous = [&](size_t p, size_t len) {
+    std::string piece = s.substr(p, len);
+    if (isZeroInitial(piece)) return true;
+    for (size_t k = 1; k < len; ++k) {
+      std::string a = piece.substr(0, k), b = piece.substr(k);
+      if (isSyllable(a) && isSyllable(b) && (isZeroInitial(a) || isZeroInitial(b))) return true;
+    }
+    return false;
+  };
+  if (static_cast<int>(out.size()) >= maxCount) return;
+  if (pos == s.size()) {
+    out.push_back(current);
+    return;
+  }
+  for (size_t len = std::min<size_t>(6, s.size() - pos); len >= 1; --len) {
+    bool ok = acceptable(pos, len);
+    if (ok) {
+      current.push_back(s.substr(pos, len));
+      plainEnumSeg(s, pos + len, current, out, maxCount);
+      current.pop_back();
+    }
+    if (len == 1) break;
+    if (ambiguous(pos, len)) continue;
+    if (ok) break;
+  }
+}
+
+TEST_F(PinyinTest, SegmentAllIsThePlainEnumeration) {
+  // Syllables that split into others, interjections, and letters that end nothing.
+  const char* pieces[] = {"xian", "xi",  "an",   "a",  "e", "o", "ng", "n",  "m", "zhuang",
+                          "fang", "gan", "tian", "zh", "x", "q", "er", "gu", "ou"};
+  uint32_t rng = 12345;
+  for (int i = 0; i < 3000; ++i) {
+    std::string s;
+    int count = 1 + static_cast<int>(rng % 6);
+    for (int j = 0; j < count; ++j) {
+      rng = rng * 1103515245u + 12345u;
+      s += pieces[(rng >> 16) % std::size(pieces)];
+    }
+    for (int maxCount : {1, 64, 1000}) {
+      Segmentations plain;
+      Segmentation current;
+      plainEnumSeg(s, 0, current, plain, maxCount);
+      ASSERT_EQ(joinedAll(segmentAll(s, maxCount)), joinedAll(plain)) << s << " " << maxCount;
+    }
+  }
+}
+
+// Compositions ending in a bare initial have no complete split: the enumeration ends at
+// once instead of trying every split, and the greedy fallback still gives a key.
+TEST_F(PinyinTest, UnsplittableLongInputsEnd) {
+  std::string xian;
+  for (int i = 0; i < 40; ++i) xian += "xian";
+  for (const std::string& s : {xian + "x", xian + "zh", xian + "xianan" + "q"}) {
+    EXPECT_TRUE(segmentAll(s, 64).empty()) << s;
+    std::vector<QueryKey> keys = queryKeys2(s, kFoldAll);
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_EQ(keys[0].ends.back(), keys[0].key.size());
+  }
+  // A long input that does split still gives its splits, longest pieces first.
+  Segmentations segs = segmentAll(xian, 64);
+  ASSERT_EQ(segs.size(), 64u);
+  EXPECT_EQ(segs[0].size(), 40u);
+}
+
 }  // namespace
 }  // namespace kavri

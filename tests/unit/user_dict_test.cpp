@@ -8,6 +8,7 @@
 
 #include "core/dict.h"
 #include "core/fs_replace.h"
+#include "core/utf.h"
 #include "core_test_util.h"
 
 namespace kavri {
@@ -66,7 +67,7 @@ TEST(UserDictFileTest, RoundTripKeepsEveryFieldAndWritesTheHeader) {
             0u);
   EXPECT_NE(text.find("张三\tzhang san\t4294967295\t-5\t2\t1\n"), std::string::npos);
   EXPECT_EQ(text.find('\r'), std::string::npos);
-  EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+  EXPECT_TRUE(test::tempFilesBeside(path).empty());
 
   Dictionary back;
   EXPECT_TRUE(back.loadUser(path));
@@ -109,37 +110,65 @@ TEST(UserDictFileTest, ReaderRulesForUserLines) {
   EXPECT_EQ(d.learnedWords.count("张三"), 0u);
 }
 
-// Damaged or foreign files: every valid line survives, nothing crashes.
+// Damaged or foreign files: every valid line survives, nothing crashes. A file most of
+// whose lines are not entries is in another shape: it is kept aside, byte for byte, under a
+// name no save or merge takes, and the list starts empty.
 TEST(UserDictFileTest, DamagedFilesKeepTheirValidLines) {
   static const char kNulLines[] = "西安\txi an\t1\n\0\0\0\t\0\t\0\n";
   struct Case {
     const char* name;
     std::string text;
-    size_t expected;
+    size_t expected;  // valid entries loaded; 0 with aside
+    bool aside;
   };
   std::string garbage;
   for (int i = 0; i < 4096; ++i) garbage += static_cast<char>((i * 7919 + 13) % 256);
+  auto utf16 = [](const std::string& utf8, bool bigEndian) {
+    std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (wchar_t u : utf16FromUtf8(utf8)) {
+      char hi = static_cast<char>((u >> 8) & 0xFF), lo = static_cast<char>(u & 0xFF);
+      out += bigEndian ? hi : lo;
+      out += bigEndian ? lo : hi;
+    }
+    return out;
+  };
+  const std::string two = "# h\n中国\tzhong guo\t5\t0\t3\t0\n西安\txi an\t1\n";
   const Case cases[] = {
-      {"crlf", "# h\r\n中国\tzhong guo\t5\t0\t3\t0\r\n西安\txi an\t1\r\n", 2},
-      {"bom", "\xEF\xBB\xBF中国\tzhong guo\t5\n西安\txi an\t1\n", 2},
-      {"missing columns", "中国\n中国\tzhong guo\n西安\txi an\t1\n\t\t\n", 1},
+      {"crlf", "# h\r\n中国\tzhong guo\t5\t0\t3\t0\r\n西安\txi an\t1\r\n", 2, false},
+      {"bom", "\xEF\xBB\xBF中国\tzhong guo\t5\n西安\txi an\t1\n", 2, false},
+      {"UTF-16 little-endian", utf16(two, false), 2, false},
+      {"UTF-16 big-endian", utf16(two, true), 2, false},
+      {"one bad line of three", "中国\n中国\tzhong guo\t5\n西安\txi an\t1\n", 2, false},
       {"huge numbers",
        "中国\tzhong guo\t99999999999999999999999\t99999999999999999999999\t"
        "99999999999999999999\t99999999999999999999\n",
-       1},
-      {"garbage around a line", garbage + "\n西安\txi an\t1\n" + garbage, 1},
-      {"no final newline", "西安\txi an\t1", 1},
-      {"nul bytes", std::string(kNulLines, sizeof kNulLines - 1), 1},
+       1, false},
+      {"no final newline", "西安\txi an\t1", 1, false},
+      {"nul bytes", std::string(kNulLines, sizeof kNulLines - 1), 1, false},
+      {"missing columns", "中国\n中国\tzhong guo\n西安\txi an\t1\n\t\t\n", 0, true},
+      {"garbage around a line", garbage + "\n西安\txi an\t1\n" + garbage, 0, true},
+      {"blanks for tabs", "中国 zhong guo 5 0 3 0\n西安 xi an 1 0 3 0\n", 0, true},
+      {"another encoding", "\xd6\xd0\xb9\xfa\tzhong guo\t5\n", 0, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     Dictionary d;
-    EXPECT_TRUE(d.loadUser(dir.write("user_dict.txt", c.text)));
+    std::string path = dir.write("user_dict.txt", c.text);
+    EXPECT_TRUE(d.loadUser(path));
     size_t valid = 0;
     for (const auto& item : d.userItems)
       if (item.entry.word == "中国" || item.entry.word == "西安") ++valid;
     EXPECT_EQ(valid, c.expected);
+    EXPECT_EQ(readFile(path + ".unreadable"), c.aside ? c.text : "");
+    EXPECT_EQ(std::filesystem::exists(path), !c.aside);
+    if (c.aside) {
+      EXPECT_TRUE(d.userItems.empty());
+      // A second one goes beside the first instead of over it.
+      dir.write("user_dict.txt", c.text);
+      EXPECT_TRUE(d.loadUser(path));
+      EXPECT_EQ(readFile(path + ".unreadable-2"), c.text);
+    }
   }
   TempDir dir;
   Dictionary d;
@@ -229,6 +258,48 @@ TEST_F(UserDictTest, LearnCountsChoicesAndKeepsNames) {
   d.learn(makeEntry("张三", "zhang san", kTypeLearned), 20);
   EXPECT_EQ(findEntry(d, "张三", "zhang san")->type, kTypeName) << "never downgraded";
   EXPECT_TRUE(sortedByKeyThenFreq(d.userItems));
+}
+
+// Learning and upserting keep the list in order and the initial-letter index as a full
+// rebuild would make it, entry for entry and in the same order, without rebuilding.
+TEST_F(UserDictTest, InPlaceUpdatesMatchAFullRebuild) {
+  const std::pair<const char*, const char*> words[] = {
+      {"中国", "zhong guo"}, {"中", "zhong"},
+      {"钟国", "zhong guo"}, {"张三", "zhang san"},
+      {"战三", "zhan san"},  {"西安", "xi an"},
+      {"先", "xian"},        {"中国人", "zhong guo ren"},
+      {"张", "zhang"},       {"暂三", "zan san"},
+      {"坏", "hu ai"},       {"怪词", "x y"}};
+  uint32_t rng = 7;
+  auto next = [&rng] {
+    rng = rng * 1103515245u + 12345u;
+    return rng >> 16;
+  };
+  for (int step = 0; step < 2000; ++step) {
+    const auto& [word, pinyin] = words[next() % std::size(words)];
+    uint8_t type = next() % 3 == 0 ? kTypeName : kTypeLearned;
+    if (next() % 2)
+      d.learn(makeEntry(word, pinyin, type, static_cast<uint8_t>(next() % 3)), step);
+    else
+      d.upsert(word, pinyin, next() % 4, type, static_cast<uint8_t>(next() % 3));
+    if (step % 50 != 0) continue;
+    ASSERT_TRUE(sortedByKeyThenFreq(d.userItems)) << step;
+    Dictionary rebuilt;
+    rebuilt.userItems = d.userItems;
+    rebuilt.rebuildInitialIndex();
+    ASSERT_EQ(d.learnedWords, rebuilt.learnedWords) << step;
+    ASSERT_EQ(d.initialIndex.size(), rebuilt.initialIndex.size()) << step;
+    for (const auto& [initials, entries] : rebuilt.initialIndex) {
+      const std::vector<Entry>& mine = d.initialIndex[initials];
+      ASSERT_EQ(mine.size(), entries.size()) << initials;
+      for (size_t i = 0; i < entries.size(); ++i)
+        ASSERT_EQ(std::tie(mine[i].word, mine[i].pinyin, mine[i].freq, mine[i].type, mine[i].cat,
+                           mine[i].lastUsed),
+                  std::tie(entries[i].word, entries[i].pinyin, entries[i].freq, entries[i].type,
+                           entries[i].cat, entries[i].lastUsed))
+            << initials << " " << i << " at step " << step;
+    }
+  }
 }
 
 TEST_F(UserDictTest, UpsertAddsOrStrengthens) {

@@ -71,6 +71,11 @@ void replaceChecks(const std::string& dir) {
   check(holder.valid(), "target opened without delete sharing");
   check(!kavri::writeFileSafely(target, "third"), "save fails while the target is held");
   check(readAll(target) == "second", "held target keeps its contents");
+  bool leftover = false;
+  for (const auto& entry : std::filesystem::directory_iterator(kavri::pathFromUtf8(dir)))
+    leftover =
+        leftover || kavri::isTempNameOf(utf8(entry.path().filename().wstring()), "user_dict.txt");
+  check(!leftover, "the refused save leaves no temporary file");
 }
 
 void unreadableChecks(const std::string& dir) {

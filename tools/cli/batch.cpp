@@ -45,6 +45,14 @@ void feed(Engine& eng, const std::string& line, bool keys, LatencyLog& log) {
   }
 }
 
+// The letters and apostrophes of a line, which the composition takes.
+size_t compositionLength(const std::string& line) {
+  size_t n = 0;
+  for (char c : line)
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '\'') ++n;
+  return n;
+}
+
 }  // namespace
 
 std::string topConversion(Engine& eng) {
@@ -65,6 +73,7 @@ int runBatch(Engine& eng, const Options& opts, std::istream& in, std::ostream& o
   LatencyLog log;
   std::vector<Dictionary::Item> pristine = eng.dict().userItems;
   std::string line;
+  size_t lineNo = 0;
   while (std::getline(in, line)) {
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
     if (opts.userDir.empty()) {
@@ -72,6 +81,10 @@ int runBatch(Engine& eng, const Options& opts, std::istream& in, std::ostream& o
       eng.dict().userItems = pristine;
       eng.dict().rebuildInitialIndex();
     }
+    ++lineNo;
+    if (compositionLength(line) > kMaxCompositionLetters)
+      std::cerr << "kavri-cli: line " << lineNo << ": only the first " << kMaxCompositionLetters
+                << " letters are converted\n";
     feed(eng, line, opts.keys, log);
     std::vector<std::string> others;
     for (size_t i = 1;

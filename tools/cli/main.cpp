@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "cli.h"
+#include "core/diag.h"
 #include "core/text.h"
 
 #ifdef _WIN32
@@ -21,6 +22,7 @@ namespace {
 
 constexpr int kExitUsage = 2;
 constexpr int kExitData = 1;
+constexpr int kExitNotSaved = 3;
 
 void usage(std::ostream& out) {
   out << "usage: kavri-cli [--data DIR] [--user DIR] [--keys] [-n N] [COMMAND ARGS...]\n"
@@ -29,7 +31,8 @@ void usage(std::ostream& out) {
          "  --data DIR  language data (default: the project's data/, or data beside the tool)\n"
          "  --user DIR  user data directory; without it nothing is read, written or kept\n"
          "  --keys      feed letters one at a time; BENCH_LAT_FILE gets each latency (us)\n"
-         "  -n N        candidates per output line (default 5)\n";
+         "  -n N        candidates per output line (default 5)\n"
+         "  Exit status 3: the run's changes to the user directory could not be saved.\n";
   for (const CommandInfo& c : commands()) out << "  " << c.name << ' ' << c.usage << '\n';
 }
 
@@ -154,6 +157,8 @@ int run(const std::vector<std::string>& args) {
     }
   }
   if (!prepareDirs(opts)) return kExitData;
+  // The core's word on the user's files (a failed save, a dictionary kept aside).
+  diagSink() = [](const std::string& line) { std::cerr << "kavri-cli: warning: " << line << '\n'; };
   // On the heap: the engine is the size of its tables.
   const auto engine = std::make_unique<Engine>();
   Engine& eng = *engine;
@@ -170,7 +175,8 @@ int run(const std::vector<std::string>& args) {
   } else {
     code = runBatch(eng, opts, std::cin, std::cout);
   }
-  eng.persistUserData();
+  // Scripts must learn that their words were not kept, even when the command itself worked.
+  if (!eng.persistUserData() && code == 0) code = kExitNotSaved;
   return code;
 }
 

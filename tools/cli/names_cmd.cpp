@@ -3,11 +3,10 @@
 #include "names_cmd.h"
 
 #include <cstdio>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 
 #include "cli.h"
+#include "core/fs_replace.h"
 #include "core/text.h"
 #include "core/utf.h"
 
@@ -25,15 +24,6 @@ constexpr const char* kUsage =
     "  names: the names list (with --user it is saved). import prints the summary and one line\n"
     "  per name that could not be read; rename and reread read unclassified names as persons\n"
     "  unless --org is given; pinyin sets a reading by hand (one syllable per character).";
-
-// UTF-16 little-endian bytes from position from (after the byte-order mark) as UTF-8.
-std::string utf16leToUtf8(const std::string& bytes, size_t from) {
-  std::wstring units;
-  for (size_t i = from; i + 1 < bytes.size(); i += 2)
-    units.push_back(static_cast<wchar_t>(static_cast<unsigned char>(bytes[i]) |
-                                         static_cast<unsigned char>(bytes[i + 1]) << 8));
-  return utf8FromUtf16(units);
-}
 
 const char* catName(int cat) {
   return cat == 0 ? "人名" : cat == 1 ? "机构名" : "未分类";
@@ -67,12 +57,13 @@ int importFile(Engine& eng, const std::vector<std::string>& args) {
       return usageError("import: unexpected '" + args[i] + "'");
   }
   if (file.empty() || cat < 0) return usageError("import needs FILE and --person or --org");
-  std::ifstream in(pathFromUtf8(file), std::ios::binary);
-  if (!in) {
+  // Only a regular file read to its end: a directory, a device or a read error is refused
+  // here instead of failing inside the stream.
+  std::string bytes;
+  if (!readWholeFile(file, bytes)) {
     std::cerr << "kavri-cli: 打不开该文件: " << file << '\n';
     return kExitFail;
   }
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (bytes.empty()) {
     std::cerr << "kavri-cli: 文件为空: " << file << '\n';
     return kExitFail;
@@ -193,16 +184,7 @@ const RegisterCommand s_register("names", kUsage, runNames);
 }  // namespace
 
 bool decodeNamesFile(const std::string& bytes, std::string& text) {
-  if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
-    text = bytes.substr(3);
-    return isValidUtf8(text);
-  }
-  if (bytes.compare(0, 2, "\xFF\xFE") == 0) {
-    text = utf16leToUtf8(bytes, 2);
-    return true;
-  }
-  text = bytes;
-  return isValidUtf8(text);
+  return decodeTextFile(bytes, text);
 }
 
 }  // namespace kavri::cli

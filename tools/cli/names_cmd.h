@@ -6,7 +6,7 @@
 
 namespace kavri::cli {
 
-// Text of a names file: UTF-8 (a byte-order mark is dropped) or UTF-16LE with its mark.
+// Text of a names file: UTF-8 (a byte-order mark is dropped) or UTF-16 with its mark.
 // False when the bytes are neither.
 bool decodeNamesFile(const std::string& bytes, std::string& text);
 
