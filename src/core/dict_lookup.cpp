@@ -743,7 +743,8 @@ void Dictionary::lookup(const std::string& input, const FuzzyOptions& fuzzy,
   }
 
   // With one syllable typed its single characters come first anyway.
-  if (!singleSyllable && splitsIntoSyllables(input)) capCompletions(hits);
+  // (segmentForInput gives a reading that uses every letter first whenever there is one.)
+  if (!singleSyllable && !best.empty() && readsAsSyllables(best.front())) capCompletions(hits);
   rankAndSelect(hits, singleSyllable, lowered, count, out);
 }
 

@@ -47,12 +47,14 @@ struct Edge {
   bool typedExactly;  // its pinyin is the letters typed, not only their folded form
   uint8_t folded;     // syllables that match the typed ones only through folding
   uint64_t wordKey;   // WordPairs::wordKey of the word
+  bool startsPairs;   // some word pair begins with the word
   bool searched;      // among the edges searched from its start (the cut of its position)
   // The pair counts of the first character and syllable and a bound on the seam bonus they
   // give, fetched when a seam first needs them.
   mutable bool groupFetched;
   mutable PairCounts::Group group;
   mutable float bonusBound;
+  mutable float pairBound;  // the highest word-pair weight onto it
 };
 
 struct Node {
@@ -275,13 +277,14 @@ uint8_t foldedSyllables(std::string_view pinyin, std::span<const std::string> ty
   return static_cast<uint8_t>(std::min<size_t>(count, 0xFF));
 }
 
-Edge makeEdge(size_t from, size_t to, const WordView& e, bool whole, std::string_view typedKey,
-              std::span<const std::string> typed) {
-  Edge edge{from, to,    e,     edgeScore(e, to - from, whole),
-            {},   {},    {},    0,
-            0,    false, false, false,
-            0,    0,     false, false,
-            {},   1.0f};
+Edge makeEdge(const Dictionary& dict, size_t from, size_t to, const WordView& e, bool whole,
+              std::string_view typedKey, std::span<const std::string> typed) {
+  Edge edge{};
+  edge.from = from;
+  edge.to = to;
+  edge.entry = e;
+  edge.logp = edgeScore(e, to - from, whole);
+  edge.bonusBound = 1.0f;
   edge.firstChar = firstCharOf(e.word);
   edge.lastChar = lastCharOf(e.word);
   edge.firstSyl = firstSylOf(e.pinyin);
@@ -290,6 +293,7 @@ Edge makeEdge(size_t from, size_t to, const WordView& e, bool whole, std::string
   edge.typedExactly = spellsWithoutSpaces(e.pinyin, typedKey);
   edge.folded = foldedSyllables(e.pinyin, typed, edge.typedExactly);
   edge.wordKey = WordPairs::wordKey(e.word);
+  edge.startsPairs = dict.wordPairs.startsPairs(edge.wordKey);
   edge.logp -= kFoldedSyllableCost * static_cast<float>(edge.folded);
   return edge;
 }
@@ -308,7 +312,7 @@ void buildSpan(const Dictionary& dict, Span& span, size_t from, size_t len, bool
   for (const WordView& e : s.userMatches) span.user.push_back(e.toEntry());
   std::span<const std::string> typed(s.typed.data() + from, len);
   for (const Entry& e : span.user)
-    span.edges.push_back(makeEdge(from, to, WordView::of(e), whole, s.typedKey, typed));
+    span.edges.push_back(makeEdge(dict, from, to, WordView::of(e), whole, s.typedKey, typed));
   if (len <= kMaxSystemSpan) {
     const SystemWords& items = dict.systemItems;
     // Only words without a folding cost bound the later ones: a folded word may lose to any.
@@ -317,7 +321,7 @@ void buildSpan(const Dictionary& dict, Span& span, size_t from, size_t len, bool
       if (plain >= kMaxEdges && plainType(items.typeAt(i))) continue;
       WordView e = wordAt(items, i);
       if (!fitsSpan(e, len, fuzzy, s.spelledKey)) continue;
-      Edge& edge = span.edges.emplace_back(makeEdge(from, to, e, whole, s.typedKey, typed));
+      Edge& edge = span.edges.emplace_back(makeEdge(dict, from, to, e, whole, s.typedKey, typed));
       if (plainType(e.type) && edge.folded == 0) ++plain;
     }
   }
@@ -481,7 +485,8 @@ float seamBonus(uint32_t f) {
 const PairCounts::Group& groupOf(const Dictionary& dict, const Edge& e) {
   if (e.groupFetched) return e.group;
   e.groupFetched = true;
-  e.bonusBound = kWordPairWeight * dict.wordPairs.maxWeight();
+  e.pairBound = dict.wordPairs.maxBefore(e.wordKey);
+  e.bonusBound = kWordPairWeight * e.pairBound;
   if (dict.pairFreqs.empty() || e.firstChar.empty() || e.firstSyl.empty()) return e.group;
   e.group = dict.pairFreqs.group(e.firstChar, 'L', e.firstSyl);
   if (!e.group.valid || e.group.begin != e.group.end) e.bonusBound += 1.0f;
@@ -503,8 +508,12 @@ float charSeamAt(const Dictionary& dict, const Edge& prev, const Edge& next) {
 // The seam bonus between a word and the next: its characters' and, for a pair of words that
 // often stand together, how much likelier the next word is after this one.
 float seamAt(const Dictionary& dict, const Edge& prev, const Edge& next) {
-  return charSeamAt(dict, prev, next) +
-         kWordPairWeight * dict.wordPairs.find(prev.wordKey, next.wordKey);
+  groupOf(dict, next);  // sets its pair bound
+  float bonus = charSeamAt(dict, prev, next);
+  // Most words begin or end no listed pair: the table is not even asked then.
+  if (prev.startsPairs && next.pairBound > 0)
+    bonus += kWordPairWeight * dict.wordPairs.find(prev.wordKey, next.wordKey);
+  return bonus;
 }
 
 bool byScore(const Node& a, const Node& b) {

@@ -49,43 +49,60 @@ uint64_t WordPairs::pairKey(uint64_t first, uint64_t second) {
   return k == 0 ? 1 : k;
 }
 
+void WordPairs::Table::reserve(size_t entries) {
+  size_t slots = 1024;
+  while (slots * 3 < entries * 4) slots *= 2;
+  if (slots <= keys.size()) return;
+  std::vector<uint64_t> oldKeys(slots, 0);
+  std::vector<uint8_t> oldTenths(slots, 0);
+  oldKeys.swap(keys);
+  oldTenths.swap(tenths);
+  used = 0;
+  for (size_t i = 0; i < oldKeys.size(); ++i)
+    if (oldKeys[i] != 0) at(oldKeys[i]) = oldTenths[i];
+}
+
+uint8_t& WordPairs::Table::at(uint64_t key) {
+  if ((used + 1) * 4 > keys.size() * 3) reserve(std::max<size_t>(1024, used * 2));
+  size_t mask = keys.size() - 1;
+  size_t slot = static_cast<size_t>(key) & mask;
+  while (keys[slot] != 0 && keys[slot] != key) slot = (slot + 1) & mask;
+  if (keys[slot] == 0) {
+    keys[slot] = key;
+    ++used;
+  }
+  return tenths[slot];
+}
+
+uint8_t WordPairs::Table::find(uint64_t key) const {
+  if (used == 0) return 0;
+  size_t mask = keys.size() - 1;
+  for (size_t slot = static_cast<size_t>(key) & mask; keys[slot] != 0; slot = (slot + 1) & mask)
+    if (keys[slot] == key) return tenths[slot];
+  return 0;
+}
+
 void WordPairs::clear() {
-  keys_.clear();
-  tenths_.clear();
+  pairs_ = Table();
+  seconds_ = Table();
+  firsts_ = Table();
   used_ = 0;
   maxTenths_ = 0;
   stamp_.touch();
 }
 
-void WordPairs::grow() {
-  std::vector<uint64_t> keys;
-  std::vector<uint8_t> tenths;
-  keys.swap(keys_);
-  tenths.swap(tenths_);
-  size_t slots = std::max<size_t>(1024, keys.size() * 2);
-  keys_.assign(slots, 0);
-  tenths_.assign(slots, 0);
-  used_ = 0;
-  for (size_t i = 0; i < keys.size(); ++i)
-    if (keys[i] != 0) put(keys[i], tenths[i]);
-}
-
-void WordPairs::put(uint64_t key, uint8_t tenths) {
-  if ((used_ + 1) * 4 > keys_.size() * 3) grow();
-  size_t mask = keys_.size() - 1;
-  size_t slot = static_cast<size_t>(key) & mask;
-  while (keys_[slot] != 0 && keys_[slot] != key) slot = (slot + 1) & mask;
-  if (keys_[slot] == 0) {
-    keys_[slot] = key;
-    ++used_;
-  }
-  tenths_[slot] = tenths;  // a repeated pair keeps its last weight
+void WordPairs::put(uint64_t first, uint64_t second, uint8_t tenths) {
+  pairs_.at(pairKey(first, second)) = tenths;  // a repeated pair keeps its last weight
+  used_ = pairs_.used;
+  uint8_t& most = seconds_.at(second == 0 ? 1 : second);
+  most = std::max(most, tenths);
+  firsts_.at(first == 0 ? 1 : first) = 1;
   maxTenths_ = std::max(maxTenths_, tenths);
 }
 
 void WordPairs::add(std::string_view first, std::string_view second, float weight) {
   float t = std::clamp(std::round(weight * 10.0f), 0.0f, 255.0f);
-  if (t > 0) put(pairKey(wordKey(first), wordKey(second)), static_cast<uint8_t>(t));
+  if (t > 0) put(wordKey(first), wordKey(second), static_cast<uint8_t>(t));
   stamp_.touch();
 }
 
@@ -93,10 +110,7 @@ bool WordPairs::load(const std::string& pathUtf8) {
   clear();
   FileText text;
   if (!text.open(pathUtf8)) return false;
-  size_t slots = 1024;
-  while (slots * 3 < text.view().size() / kLineBytes * 4) slots *= 2;
-  keys_.assign(slots, 0);
-  tenths_.assign(slots, 0);
+  pairs_.reserve(text.view().size() / kLineBytes);
   forEachLine(text.view(), [&](std::string_view line) {
     if (line.empty() || line[0] == '#') return;
     size_t a = line.find('\t');
@@ -105,19 +119,18 @@ bool WordPairs::load(const std::string& pathUtf8) {
     if (b == std::string_view::npos || b == a + 1) return;
     uint8_t t = parseTenths(line.substr(b + 1));
     if (t == 0) return;
-    put(pairKey(wordKey(line.substr(0, a)), wordKey(line.substr(a + 1, b - a - 1))), t);
+    put(wordKey(line.substr(0, a)), wordKey(line.substr(a + 1, b - a - 1)), t);
   });
   stamp_.touch();
   return used_ != 0;
 }
 
 float WordPairs::find(uint64_t first, uint64_t second) const {
-  if (used_ == 0) return 0.0f;
-  uint64_t key = pairKey(first, second);
-  size_t mask = keys_.size() - 1;
-  for (size_t slot = static_cast<size_t>(key) & mask; keys_[slot] != 0; slot = (slot + 1) & mask)
-    if (keys_[slot] == key) return static_cast<float>(tenths_[slot]) * 0.1f;
-  return 0.0f;
+  return static_cast<float>(pairs_.find(pairKey(first, second))) * 0.1f;
+}
+
+float WordPairs::maxBefore(uint64_t second) const {
+  return static_cast<float>(seconds_.find(second == 0 ? 1 : second)) * 0.1f;
 }
 
 }  // namespace kavri

@@ -27,6 +27,11 @@ class WordPairs {
   uint64_t stamp() const { return stamp_.value(); }
   // The highest weight listed (0 when empty).
   float maxWeight() const { return static_cast<float>(maxTenths_) * 0.1f; }
+  // The highest weight of a pair ending in the word with this number (0 when none): a bound
+  // that lets the decoder skip paths no seam onto the word can lift far enough.
+  float maxBefore(uint64_t second) const;
+  // Whether any pair begins with the word with this number.
+  bool startsPairs(uint64_t first) const { return firsts_.find(first == 0 ? 1 : first) != 0; }
 
   // A word's number for find(); equal words always get equal numbers.
   static uint64_t wordKey(std::string_view word);
@@ -35,12 +40,20 @@ class WordPairs {
 
  private:
   static uint64_t pairKey(uint64_t first, uint64_t second);
-  void put(uint64_t key, uint8_t tenths);
-  void grow();
+  void put(uint64_t first, uint64_t second, uint8_t tenths);
 
   // Open addressing over a power of two of slots; key 0 marks a free slot.
-  std::vector<uint64_t> keys_;
-  std::vector<uint8_t> tenths_;
+  struct Table {
+    std::vector<uint64_t> keys;
+    std::vector<uint8_t> tenths;
+    size_t used = 0;
+    void reserve(size_t entries);
+    uint8_t& at(uint64_t key);  // 0 for a new key
+    uint8_t find(uint64_t key) const;
+  };
+  Table pairs_;
+  Table seconds_;  // per second word: its highest pair weight
+  Table firsts_;   // per first word: 1
   size_t used_ = 0;
   uint8_t maxTenths_ = 0;
   ContentStamp stamp_;

@@ -32,6 +32,9 @@ TEST(WordPairsTest, ReadsPairsAndSkipsMalformedLines) {
   EXPECT_FLOAT_EQ(find("空", ""), 0.0f);
   EXPECT_EQ(pairs.size(), 3u);
   EXPECT_FLOAT_EQ(pairs.maxWeight(), 25.5f);
+  EXPECT_FLOAT_EQ(pairs.maxBefore(WordPairs::wordKey("了")), 0.8f);
+  EXPECT_FLOAT_EQ(pairs.maxBefore(WordPairs::wordKey("上限")), 25.5f);
+  EXPECT_FLOAT_EQ(pairs.maxBefore(WordPairs::wordKey("回到")), 0.0f);
 
   uint64_t stamp = pairs.stamp();
   EXPECT_FALSE(pairs.load(dir.file("missing.txt")));
