@@ -108,6 +108,10 @@ float recencyFactor(int64_t lastUsed, int64_t now) {
   return 1.0f;
 }
 
+float charRecencyFactor(int64_t lastUsed, int64_t now) {
+  return 1.0f + (recencyFactor(lastUsed, now) - 1.0f) * 0.12f;
+}
+
 float entryScore(const std::unordered_map<std::string, uint32_t>& domain, const WordView& e,
                  float listWeight, int64_t now) {
   bool single = utf8Chars(e.word) == 1;
@@ -122,9 +126,7 @@ float entryScore(const std::unordered_map<std::string, uint32_t>& domain, const 
     b = listWeight * typeWeight(e.type);
   }
   float s = b * log10f(static_cast<float>(c) + 10.0f);
-  float g = recencyFactor(e.lastUsed, now);
-  if (single) g = 1.0f + (g - 1.0f) * 0.12f;
-  return s * g;
+  return s * (single ? charRecencyFactor(e.lastUsed, now) : recencyFactor(e.lastUsed, now));
 }
 
 uint32_t fusedCharFreq(const std::unordered_map<std::string, uint32_t>& domainCharFreq,
@@ -175,19 +177,25 @@ void Dictionary::loadTsv(const std::string& path, std::vector<Item>& items,
 
 bool Dictionary::loadSystem(const std::string& path) {
   systemItems.clear();
+  wordPairs.clear();
   FileText data;
   if (data.open(path)) systemItems.load(std::move(data), kFoldAll);
   if (systemItems.empty()) return false;
 
-  // The pair table is only read by edit mode: it is built beside the other tables.
-  SideTask bigrams([this] { buildBigrams(systemItems, bigram); });
+  size_t slash = path.find_last_of("/\\");
+  std::string dir = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+  // The pair table is only read by edit mode: it is built beside the other tables, and the
+  // word pairs are read meanwhile.
+  SideTask bigrams([this, &dir] {
+    buildBigrams(systemItems, bigram);
+    wordPairs.load(dir + "/word_pairs.txt");
+  });
 
   sumDomainFreqs(
       systemItems.size(), [this](size_t i) { return systemItems.at(i); }, domainCharFreq);
   buildSylFreq();
   buildInitialChars();
-  size_t slash = path.find_last_of("/\\");
-  loadAux(slash == std::string::npos ? std::string(".") : path.substr(0, slash));
+  loadAux(dir);
   bigrams.join();
   return true;
 }

@@ -15,6 +15,7 @@
 
 #include "core/dict_bigram.h"
 #include "core/dict_pairs.h"
+#include "core/dict_wordpairs.h"
 #include "core/dict_words.h"
 #include "core/entry.h"
 #include "core/pinyin.h"
@@ -44,6 +45,7 @@ class Dictionary {
   std::unordered_map<std::string, CharReading> charReadings;
   std::unordered_map<std::string, uint32_t> posFreqs;
   PairCounts pairFreqs;
+  WordPairs wordPairs;  // word_pairs.txt beside dict_sys.txt, read by loadSystem
   std::unordered_map<std::string, uint32_t> domainCharFreq;
   std::unordered_map<std::string, std::string> properPinyin;
   // Stroke letters (in strokeText) and the character's index in systemItems.
@@ -157,6 +159,9 @@ float typeWeight(uint8_t type);
 
 // Recency factor of an entry last used at lastUsed, seen at now (1 when never used).
 float recencyFactor(int64_t lastUsed, int64_t now);
+// The same for a single character, damped: a character chosen once should not bury the
+// others of its reading.
+float charRecencyFactor(int64_t lastUsed, int64_t now);
 
 // Score S(e, w) of an entry found in a list of weight w at time now.
 float entryScore(const std::unordered_map<std::string, uint32_t>& domainCharFreq, const WordView& e,

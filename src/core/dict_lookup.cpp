@@ -9,10 +9,12 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <limits>
 #include <string_view>
 #include <unordered_map>
 
 #include "core/dict.h"
+#include "core/dict_weights.h"
 
 namespace kavri {
 
@@ -27,11 +29,52 @@ constexpr int kRankedSplits = 32;
 constexpr size_t kRankedInputMax = 12;
 constexpr int kQueryKeySegs = 64;
 constexpr size_t kNamesInARow = 7;
+// Readings searched for one that uses every letter as syllables, when the best does not.
+constexpr int kCompleteReadings = 8;
 
-// One query key in the folded form that matches stored keys, and in the user's form.
+// The factors of the matchers. A name nobody has chosen yet, read on beyond the typed letters,
+// is most likely not meant.
+constexpr float kUnusedNameCompletion = 0.35f;
+// A learned word or name of several characters while one syllable is typed: single
+// characters are what one syllable usually asks for.
+constexpr float kOwnWordForOneSyllable = 0.4f;
+// A completion scores by how much of its key was typed: kCompletionBase plus
+// kCompletionPerTyped times the typed share.
+constexpr float kCompletionPerTyped = 0.5f;
+constexpr float kCompletionBase = 0.7f;
+// A completion whose key the typed letters reach entirely.
+constexpr float kCompletionWhole = 1.25f;
+// A prefix match covers a share r of the key and scores kCoverageBase + kCoverageSquare * r².
+constexpr float kCoverageSquare = 0.85f;
+constexpr float kCoverageBase = 0.15f;
+// A word of several characters that reads the whole key.
+constexpr float kWholeKeyWord = 1.35f;
+// The first-letter matcher: a single character whose key is exactly the typed letters.
+constexpr float kExactShortKey = 1.8f;
+// How much a learned character or name gains per choice, up to kUserBoost / 2 at most.
+constexpr float kUserBoost = 0.5f;
+constexpr float kUserBoostHalfway = 3.0f;
+// A word whose pinyin is the typed letters themselves.
+constexpr float kExactLetters = 1.3f;
+// splitScore: a single character proves a syllable less than a word does, a user word more,
+// and each boundary costs, so fewer, longer pieces win.
+constexpr float kSplitSingleChar = 0.55f;
+constexpr float kSplitUserWord = 1.8f;
+constexpr float kSplitBoundary = 0.9f;
+constexpr float kSplitEmpty = -1e9f;
+constexpr float kSplitUnknown = -1e8f;
+// Initial-letter lookup: its single characters in index order from kInitialCharTop down, and
+// a completion's share of typed initials weighted as kInitialBase + kInitialPerTyped * share.
+constexpr float kInitialCharTop = 1000.0f;
+constexpr float kInitialPerTyped = 0.5f;
+constexpr float kInitialBase = 0.5f;
+
+// One query key in the folded form that matches stored keys, in the user's form, and as
+// typed (the letters themselves, with the syllable ends of the same segmentation).
 struct LookupKey {
   QueryKey folded;
   QueryKey spelled;
+  QueryKey typed;
 };
 
 // What every matcher of one lookup shares.
@@ -84,9 +127,13 @@ void appendCandidate(std::vector<Candidate>& out, const WordView& e, float score
 
 // A match before selection: the entry and its score. Thousands of these are ranked per key
 // press and only the kept ones become Candidates, so the words are not copied before then.
+// How far a hit reads: part of the typed letters, all of them, or on beyond them.
+enum class Reach : uint8_t { kPart, kWhole, kBeyond };
+
 struct Hit {
   WordView entry;
   float score;
+  Reach reach = Reach::kPart;
 };
 
 // True when the normalized syllables of orig begin with syls.
@@ -102,17 +149,16 @@ bool origAlignsForced(const std::string& orig, const std::vector<std::string>& s
   return matched == syls.size();
 }
 
+constexpr FuzzyOptions kFoldNone{false, false};
+
 LookupKey keysOf(const Segmentation& seg, const FuzzyOptions& fuzzy) {
-  return {keyOfSegmentation(seg, kFoldAll), keyOfSegmentation(seg, fuzzy)};
+  return {keyOfSegmentation(seg, kFoldAll), keyOfSegmentation(seg, fuzzy),
+          keyOfSegmentation(seg, kFoldNone)};
 }
 
-// queryKeys2 carrying the spelled form beside each folded key.
+// queryKeys2 carrying the spelled and typed forms beside each folded key.
 std::vector<LookupKey> spellingKeys(const std::string& input, const FuzzyOptions& fuzzy) {
   std::vector<LookupKey> out;
-  if (foldsAll(fuzzy)) {
-    for (QueryKey& q : queryKeys2(input, fuzzy)) out.push_back({q, std::move(q)});
-    return out;
-  }
   std::unordered_set<std::string> seen;
   for (const Segmentation& seg : segmentAll(input, kQueryKeySegs)) {
     LookupKey k = keysOf(seg, fuzzy);
@@ -127,6 +173,8 @@ std::vector<LookupKey> spellingKeys(const std::string& input, const FuzzyOptions
       k.folded.ends.push_back(k.folded.key.size());
       k.spelled.key += syl ? normalizeSyllable(piece, fuzzy) : piece;
       k.spelled.ends.push_back(k.spelled.key.size());
+      k.typed.key += piece;
+      k.typed.ends.push_back(k.typed.key.size());
     }
     if (!k.folded.key.empty()) out.push_back(std::move(k));
   }
@@ -187,6 +235,55 @@ void forShortRows(const SystemWords& items, size_t begin, size_t end, F f) {
     f(*it);
 }
 
+// Whether a piece may stand as a syllable at index i of n pieces: interjections only as the
+// whole input, a, e and o also inside it (the segmentation's own rule).
+bool acceptablePiece(const std::string& p, size_t i, size_t n) {
+  if (!isSyllable(p)) return false;
+  if (!isInterjectionalSyllable(p)) return true;
+  if (n == 1) return true;
+  return p.size() == 1 && (p[0] == 'a' || p[0] == 'e' || p[0] == 'o') && i > 0 && i + 1 < n;
+}
+
+// Every piece of a reading is a syllable it may be.
+bool readsAsSyllables(const Segmentation& seg) {
+  for (size_t i = 0; i < seg.size(); ++i)
+    if (!acceptablePiece(seg[i], i, seg.size())) return false;
+  return !seg.empty();
+}
+
+// Whether an input without apostrophes splits into syllables it may be, all letters used.
+bool splitsIntoSyllables(const std::string& input) {
+  std::string s = lowerAscii(input);
+  size_t n = s.size();
+  if (n == 0 || s.find('\'') != std::string::npos) return false;
+  std::vector<char> reach(n + 1, 0);
+  reach[0] = 1;
+  for (size_t i = 0; i < n; ++i) {
+    if (!reach[i]) continue;
+    for (size_t len = 1; len <= 6 && i + len <= n; ++len) {
+      std::string p = s.substr(i, len);
+      if (!isSyllable(p)) continue;
+      // Interjections stand only as the whole input; a, e, o also inside it.
+      bool ok = !isInterjectionalSyllable(p) || (i == 0 && len == n) ||
+                (len == 1 && (p[0] == 'a' || p[0] == 'e' || p[0] == 'o') && i > 0 && i + 1 < n);
+      if (ok) reach[i + len] = 1;
+    }
+  }
+  return reach[n] != 0;
+}
+
+// Whether pinyin, its spaces left out, begins with letters.
+bool beginsWithoutSpaces(std::string_view pinyin, std::string_view letters) {
+  size_t j = 0;
+  for (char c : pinyin) {
+    if (j == letters.size()) return true;
+    if (c == ' ') continue;
+    if (letters[j] != c) return false;
+    ++j;
+  }
+  return j == letters.size();
+}
+
 // Inputs under 3 letters keep single characters only; longer words are not even built.
 // (With fixed syllables they still count for the retry rule, so they are built then.)
 bool droppedAsShort(const MatchContext& m, const WordView& e) {
@@ -216,17 +313,20 @@ void completionMatcher(const MatchContext& m, const LookupKey& q, const List& it
     size_t g = sp.keyLen;
     if (m.typedLen < g) {
       if (e.type == kTypeName) {
-        if (e.lastUsed <= 0) s *= 0.35f;
-        if (multi) s *= 0.4f;
+        if (e.lastUsed <= 0) s *= kUnusedNameCompletion;
+        if (multi) s *= kOwnWordForOneSyllable;
       } else if (multi && e.type == kTypeLearned) {
-        s *= 0.4f;
+        s *= kOwnWordForOneSyllable;
       }
-      s *= static_cast<float>(m.typedLen) * 0.5f / static_cast<float>(g) + 0.7f;
+      s *= static_cast<float>(m.typedLen) * kCompletionPerTyped / static_cast<float>(g) +
+           kCompletionBase;
     } else {
-      if (multi && (e.type == kTypeName || e.type == kTypeLearned)) s *= 0.4f;
-      s *= 1.25f;
+      if (multi && (e.type == kTypeName || e.type == kTypeLearned)) s *= kOwnWordForOneSyllable;
+      s *= kCompletionWhole;
     }
-    out.push_back(Hit{e, s});
+    if (!beginsWithoutSpaces(e.pinyin, q.typed.key)) s *= kFoldedMatchFactor;
+    size_t keyLen = keyAt(items, i).size();
+    out.push_back(Hit{e, s, keyLen > q.folded.key.size() ? Reach::kBeyond : Reach::kWhole});
   };
   size_t begin = firstWithKey(items, q.folded.key);
   size_t end = endOfPrefix(items, q.folded.key);
@@ -247,26 +347,29 @@ void syllablePrefixMatcher(const MatchContext& m, const LookupKey& q, const List
     if (a < 2) continue;
     std::string p = key.substr(0, a);
     std::string spelledPrefix = q.spelled.key.substr(0, q.spelled.ends[i]);
+    std::string_view typedPrefix = std::string_view(q.typed.key).substr(0, q.typed.ends[i]);
     for (size_t j = firstWithKey(items, p); j < items.size() && keyAt(items, j) == p; ++j) {
       WordView e = wordAt(items, j);
       if (droppedAsShort(m, e) || !passesForced(m, e)) continue;
       Spelling sp = spellingOf(m, keyAt(items, j), e.pinyin, spelledPrefix, true);
       if (!sp.agrees) continue;
       float s = entryScore(m.domain, e, w, m.now);
-      if (m.typedLen < sp.keyLen && e.type == kTypeName && e.lastUsed <= 0) s *= 0.35f;
+      if (m.typedLen < sp.keyLen && e.type == kTypeName && e.lastUsed <= 0)
+        s *= kUnusedNameCompletion;
       float ratio = static_cast<float>(a) / whole;
-      float f = ratio * ratio * 0.85f + 0.15f;
+      float f = ratio * ratio * kCoverageSquare + kCoverageBase;
       float t = f * s;
       bool multi = !isSingleChar(e.word);
       if (m.singleSyllable) {
         if (multi) {
-          if (e.type == kTypeName || e.type == kTypeLearned) t = f * s * 0.4f;
-          if (a == key.size()) t *= 1.35f;
+          if (e.type == kTypeName || e.type == kTypeLearned) t = f * s * kOwnWordForOneSyllable;
+          if (a == key.size()) t *= kWholeKeyWord;
         }
       } else if (multi && a == key.size()) {
-        t *= 1.35f;
+        t *= kWholeKeyWord;
       }
-      out.push_back(Hit{e, t});
+      if (!spellsWithoutSpaces(e.pinyin, typedPrefix)) t *= kFoldedMatchFactor;
+      out.push_back(Hit{e, t, a == key.size() ? Reach::kWhole : Reach::kPart});
     }
   }
 }
@@ -285,20 +388,13 @@ void firstLetterMatcher(const MatchContext& m, const std::string& lowered, const
     }
     float s = log10f(static_cast<float>(fusedCharFreq(m.domain, e.word, e.freq)) + 10.0f);
     if (e.type == kTypeName || e.type == kTypeLearned)
-      s *= 1.0f + static_cast<float>(e.freq) * 0.5f / (static_cast<float>(e.freq) + 3.0f);
-    if (e.lastUsed > 0 && m.now >= e.lastUsed) {
-      double days = static_cast<double>(m.now - e.lastUsed) / 86400.0;
-      if (days <= 1) {
-        s *= 1.36f;
-      } else if (days <= 7) {
-        s *= 1.12f;
-      } else if (days <= 30) {
-        s *= 1.036f;
-      }
-    }
+      s *= 1.0f + static_cast<float>(e.freq) * kUserBoost /
+                      (static_cast<float>(e.freq) + kUserBoostHalfway);
+    s *= charRecencyFactor(e.lastUsed, m.now);
     bool exactKey =
         m.unfolded ? Dictionary::keyOf(e.pinyin, m.fuzzy) == lowered : keyAt(items, i) == lowered;
-    if (exactKey) s *= 1.8f;
+    if (exactKey) s *= kExactShortKey;
+    if (exactKey && e.pinyin != lowered) s *= kFoldedMatchFactor;
     out.push_back(Hit{e, s});
   });
 }
@@ -516,6 +612,18 @@ std::vector<uint32_t> keptByWords(const std::vector<Hit>& hits, const WordGroups
   }
 }
 
+// When the letters split into syllables, a word reading on beyond them (王安石 for wanga, 阿伦达尔
+// for alu) never ranks above the best word that reads exactly them.
+void capCompletions(std::vector<Hit>& hits) {
+  float best = -std::numeric_limits<float>::infinity();
+  for (const Hit& h : hits)
+    if (h.reach == Reach::kWhole) best = std::max(best, h.score);
+  if (best == -std::numeric_limits<float>::infinity()) return;
+  float cap = std::nextafter(best, -std::numeric_limits<float>::infinity());
+  for (Hit& h : hits)
+    if (h.reach == Reach::kBeyond) h.score = std::min(h.score, cap);
+}
+
 void rankAndSelect(const std::vector<Hit>& hits, bool singleSyllable, const std::string& lowered,
                    size_t count, std::vector<Candidate>& out) {
   WordGroups groups(hits);
@@ -528,12 +636,21 @@ void rankAndSelect(const std::vector<Hit>& hits, bool singleSyllable, const std:
 }  // namespace
 
 Segmentations Dictionary::segmentForInput(const std::string& input, int maxCount) const {
-  return bestSegmentations(
-      input, [this](const std::string& syl) { return sylCost(syl); }, maxCount);
+  auto cost = [this](const std::string& syl) { return sylCost(syl); };
+  Segmentations segs = bestSegmentations(input, cost, maxCount);
+  // A half-typed final piece costs less than two real syllables, so the beam prefers wan|glinga
+  // to wang|lin|ga. When the letters do split into syllables, such readings come first: no
+  // typed letter may be left over while a reading uses them all.
+  if (segs.empty() || readsAsSyllables(segs.front()) || !splitsIntoSyllables(input)) return segs;
+  segs = bestSegmentations(input, cost, std::max(maxCount, kCompleteReadings));
+  std::stable_partition(segs.begin(), segs.end(), readsAsSyllables);
+  if (segs.size() > static_cast<size_t>(std::max(maxCount, 1)))
+    segs.resize(static_cast<size_t>(std::max(maxCount, 1)));
+  return segs;
 }
 
 float Dictionary::splitScore(const Segmentation& split, const FuzzyOptions& fuzzy) const {
-  if (split.empty()) return -1e9f;
+  if (split.empty()) return kSplitEmpty;
   bool unfolded = !foldsAll(fuzzy);
   auto best = [&](const auto& items, const std::string& acc, const std::string& spelled) {
     float m = 0;
@@ -541,7 +658,7 @@ float Dictionary::splitScore(const Segmentation& split, const FuzzyOptions& fuzz
       WordView e = wordAt(items, i);
       if (unfolded && keyOf(e.pinyin, fuzzy) != spelled) continue;
       float v = log10f(static_cast<float>(e.freq) + 10.0f);
-      if (isSingleChar(e.word)) v *= 0.55f;
+      if (isSingleChar(e.word)) v *= kSplitSingleChar;
       m = std::max(m, v);
     }
     return m;
@@ -551,16 +668,16 @@ float Dictionary::splitScore(const Segmentation& split, const FuzzyOptions& fuzz
   float total = 0;
   for (const std::string& syl : split) {
     std::string n = normalizeSyllable(syl, fuzzy);
-    if (n.empty()) return -1e9f;
+    if (n.empty()) return kSplitEmpty;
     acc += unfolded ? normalizeSyllable(syl, kFoldAll) : n;
     spelled += n;
     float a = best(systemItems, acc, spelled);
-    float b = best(userItems, acc, spelled) * 1.8f;
+    float b = best(userItems, acc, spelled) * kSplitUserWord;
     float m = std::max(a, b);
-    if (m <= 0) return -1e8f;
+    if (m <= 0) return kSplitUnknown;
     total += m;
   }
-  return total - 0.9f * static_cast<float>(split.size() - 1);
+  return total - kSplitBoundary * static_cast<float>(split.size() - 1);
 }
 
 void Dictionary::lookup(const std::string& input, const FuzzyOptions& fuzzy,
@@ -621,10 +738,13 @@ void Dictionary::lookup(const std::string& input, const FuzzyOptions& fuzzy,
       const WordView& e = h.entry;
       bool spaced = e.pinyin.find(' ') != std::string_view::npos;
       if ((isSingleChar(e.word) || spaced) && spellsWithoutSpaces(e.pinyin, lowered))
-        h.score *= 1.3f;
+        h.score *= kExactLetters;
     }
   }
 
+  // With one syllable typed its single characters come first anyway.
+  // (segmentForInput gives a reading that uses every letter first whenever there is one.)
+  if (!singleSyllable && !best.empty() && readsAsSyllables(best.front())) capCompletions(hits);
   rankAndSelect(hits, singleSyllable, lowered, count, out);
 }
 
@@ -642,15 +762,16 @@ void Dictionary::lookupInitial(const std::string& input, std::vector<Candidate>&
     auto it = initialChars.find(letters[0]);
     if (it != initialChars.end()) {
       for (size_t j = 0; j < it->second.size() && j < count; ++j)
-        out.push_back(candidateOf(it->second[j], 1000.0f - static_cast<float>(j)));
+        out.push_back(candidateOf(it->second[j], kInitialCharTop - static_cast<float>(j)));
     }
   }
 
   int64_t now = static_cast<int64_t>(std::time(nullptr));
   for (auto it = initialIndex.lower_bound(letters);
        it != initialIndex.end() && it->first.starts_with(letters); ++it) {
-    float cover =
-        static_cast<float>(letters.size()) * 0.5f / static_cast<float>(it->first.size()) + 0.5f;
+    float cover = static_cast<float>(letters.size()) * kInitialPerTyped /
+                      static_cast<float>(it->first.size()) +
+                  kInitialBase;
     for (const Entry& e : it->second) {
       float s = kUserListWeight * typeWeight(e.type) * log10f(static_cast<float>(e.freq) + 10.0f);
       s *= recencyFactor(e.lastUsed, now);

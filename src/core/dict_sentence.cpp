@@ -13,11 +13,13 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <span>
 #include <string_view>
 #include <type_traits>
 #include <unordered_set>
 
 #include "core/dict.h"
+#include "core/dict_weights.h"
 
 namespace kavri {
 
@@ -28,7 +30,6 @@ constexpr size_t kMaxSystemSpan = 6;  // longer spans only from the user's own w
 constexpr size_t kMaxEdges = 60;      // per start position
 constexpr size_t kBeam = 64;          // nodes kept per position
 constexpr size_t kSecondLimit = 6;    // results taken from the second segmentation
-constexpr float kSecondPenalty = 0.4f;
 
 struct Edge {
   size_t from;
@@ -44,12 +45,16 @@ struct Edge {
   bool firstPacked;
   bool lastPacked;
   bool typedExactly;  // its pinyin is the letters typed, not only their folded form
+  uint8_t folded;     // syllables that match the typed ones only through folding
+  uint64_t wordKey;   // WordPairs::wordKey of the word
+  bool startsPairs;   // some word pair begins with the word
   bool searched;      // among the edges searched from its start (the cut of its position)
   // The pair counts of the first character and syllable and a bound on the seam bonus they
   // give, fetched when a seam first needs them.
   mutable bool groupFetched;
   mutable PairCounts::Group group;
   mutable float bonusBound;
+  mutable float pairBound;  // the highest word-pair weight onto it
 };
 
 struct Node {
@@ -91,6 +96,7 @@ bool keptBefore(const KeptEdge& a, const KeptEdge& b) {
 struct Lattice {
   uint64_t systemStamp = 0;
   uint64_t pairStamp = 0;
+  uint64_t wordPairStamp = 0;
   FuzzyOptions fuzzy{};
   size_t n = 0;  // syllables searched; 0 when nothing is kept
   std::vector<std::string> folded;
@@ -99,8 +105,7 @@ struct Lattice {
   std::vector<std::array<Span, kMaxSpan>> spans;  // [from][len - 1]
   std::vector<std::vector<KeptEdge>> kept;        // per start: the edges searched, best first
   std::vector<std::vector<Node>> nodes;           // per position 0..n
-  // Per position: the class of each node's last character (kNoClass for the root and for
-  // characters without a packed form).
+  // Per position: the class of each node's last word (kNoClass for the root).
   std::vector<std::vector<uint8_t>> lastClasses;
 };
 
@@ -137,10 +142,10 @@ struct Scratch {
   std::vector<SpanHead> heads;  // of the spans being merged
   std::vector<Incoming> incoming;
   std::vector<Pending> pending;
-  std::vector<uint32_t> classCodes;  // per class: the packed last character
-  std::vector<float> memo;           // per class: the seam bonus onto an edge
-  std::vector<uint64_t> memoEdge;    // per class: which edge its memo is for
-  uint64_t edgeCount = 0;            // edges met so far, numbering the memos
+  std::vector<const Edge*> classWords;  // per class: an edge of its last word
+  std::vector<float> memo;              // per class: the seam bonus onto an edge
+  std::vector<uint64_t> memoEdge;       // per class: which edge its memo is for
+  uint64_t edgeCount = 0;               // edges met so far, numbering the memos
   std::vector<const Edge*> path;
   std::unordered_set<std::string> produced;
 };
@@ -196,7 +201,7 @@ float edgeScore(const WordView& e, size_t len, bool wholeInput) {
 }
 
 // A word whose score follows its frequency alone: within a key the system list is sorted by
-// frequency, so past kMaxEdges of these no later one can make a span's cut.
+// frequency, so past kMaxEdges of these spelled as typed no later one can make a span's cut.
 bool plainType(uint8_t type) {
   return type != kTypeName && type != kTypeLearned;
 }
@@ -251,16 +256,45 @@ bool sameUserWords(const Span& span, const std::vector<WordView>& now) {
          std::equal(span.user.begin(), span.user.end(), now.begin(), sameEntry);
 }
 
-Edge makeEdge(size_t from, size_t to, const WordView& e, bool whole, std::string_view typed) {
-  Edge edge{
-      from,  to, e,   edgeScore(e, to - from, whole), {}, {}, {}, 0, 0, false, false, false, false,
-      false, {}, 1.0f};
+// How many of the typed syllables a word's pinyin matches only through folding. A word read
+// over as many syllables as were typed is compared syllable by syllable; one that reads the
+// span otherwise (xi an on xian) counts as one folded syllable unless it spells the letters.
+uint8_t foldedSyllables(std::string_view pinyin, std::span<const std::string> typed,
+                        bool typedExactly) {
+  if (typedExactly) return 0;
+  size_t count = 0;
+  size_t i = 0;
+  size_t start = 0;
+  while (start <= pinyin.size()) {
+    size_t end = pinyin.find(' ', start);
+    if (end == std::string_view::npos) end = pinyin.size();
+    if (i == typed.size()) return 1;
+    if (pinyin.substr(start, end - start) != typed[i]) ++count;
+    ++i;
+    start = end + 1;
+  }
+  if (i != typed.size()) return 1;
+  return static_cast<uint8_t>(std::min<size_t>(count, 0xFF));
+}
+
+Edge makeEdge(const Dictionary& dict, size_t from, size_t to, const WordView& e, bool whole,
+              std::string_view typedKey, std::span<const std::string> typed) {
+  Edge edge{};
+  edge.from = from;
+  edge.to = to;
+  edge.entry = e;
+  edge.logp = edgeScore(e, to - from, whole);
+  edge.bonusBound = 1.0f;
   edge.firstChar = firstCharOf(e.word);
   edge.lastChar = lastCharOf(e.word);
   edge.firstSyl = firstSylOf(e.pinyin);
   edge.firstPacked = packChar(edge.firstChar, edge.firstCode);
   edge.lastPacked = packChar(edge.lastChar, edge.lastCode);
-  edge.typedExactly = spellsWithoutSpaces(e.pinyin, typed);
+  edge.typedExactly = spellsWithoutSpaces(e.pinyin, typedKey);
+  edge.folded = foldedSyllables(e.pinyin, typed, edge.typedExactly);
+  edge.wordKey = WordPairs::wordKey(e.word);
+  edge.startsPairs = dict.wordPairs.startsPairs(edge.wordKey);
+  edge.logp -= kFoldedSyllableCost * static_cast<float>(edge.folded);
   return edge;
 }
 
@@ -276,17 +310,19 @@ void buildSpan(const Dictionary& dict, Span& span, size_t from, size_t len, bool
   if (s.key.empty()) return;                // an empty key matches nothing
   span.user.reserve(s.userMatches.size());  // the edges view the copies: no reallocation
   for (const WordView& e : s.userMatches) span.user.push_back(e.toEntry());
+  std::span<const std::string> typed(s.typed.data() + from, len);
   for (const Entry& e : span.user)
-    span.edges.push_back(makeEdge(from, to, WordView::of(e), whole, s.typedKey));
+    span.edges.push_back(makeEdge(dict, from, to, WordView::of(e), whole, s.typedKey, typed));
   if (len <= kMaxSystemSpan) {
     const SystemWords& items = dict.systemItems;
+    // Only words without a folding cost bound the later ones: a folded word may lose to any.
     size_t plain = 0;
     for (size_t i = firstWithKey(items, s.key); i < items.size() && keyAt(items, i) == s.key; ++i) {
       if (plain >= kMaxEdges && plainType(items.typeAt(i))) continue;
       WordView e = wordAt(items, i);
       if (!fitsSpan(e, len, fuzzy, s.spelledKey)) continue;
-      if (plainType(e.type)) ++plain;
-      span.edges.push_back(makeEdge(from, to, e, whole, s.typedKey));
+      Edge& edge = span.edges.emplace_back(makeEdge(dict, from, to, e, whole, s.typedKey, typed));
+      if (plainType(e.type) && edge.folded == 0) ++plain;
     }
   }
   // Judged before the cut: a name cut here may make it when the span covers the input.
@@ -355,6 +391,7 @@ size_t firstDifference(const std::vector<KeptEdge>& a, const std::vector<KeptEdg
 void forget(Lattice& lat, const Dictionary& dict, const FuzzyOptions& fuzzy) {
   lat.systemStamp = dict.systemItems.stamp();
   lat.pairStamp = dict.pairFreqs.stamp();
+  lat.wordPairStamp = dict.wordPairs.stamp();
   lat.fuzzy = fuzzy;
   lat.n = 0;
   lat.folded.clear();
@@ -369,7 +406,8 @@ void forget(Lattice& lat, const Dictionary& dict, const FuzzyOptions& fuzzy) {
 
 bool sameSources(const Lattice& lat, const Dictionary& dict, const FuzzyOptions& fuzzy) {
   return lat.systemStamp == dict.systemItems.stamp() && lat.pairStamp == dict.pairFreqs.stamp() &&
-         lat.fuzzy.flatRising == fuzzy.flatRising && lat.fuzzy.nasal == fuzzy.nasal;
+         lat.wordPairStamp == dict.wordPairs.stamp() && lat.fuzzy.flatRising == fuzzy.flatRising &&
+         lat.fuzzy.nasal == fuzzy.nasal;
 }
 
 // How many leading syllables the lattice was built on unchanged.
@@ -442,20 +480,21 @@ float seamBonus(uint32_t f) {
   return std::min(1.0f, 0.22f * std::log10(static_cast<float>(f) + 1.0f));
 }
 
-// The pair counts a seam onto the edge reads, fetched once, and the highest bonus they can
-// give (a bound: finding the highest count would cost more than it saves).
+// The pair counts a seam onto the edge reads, fetched once, and the highest bonus any seam
+// onto it can earn (a bound: finding the highest count would cost more than it saves).
 const PairCounts::Group& groupOf(const Dictionary& dict, const Edge& e) {
   if (e.groupFetched) return e.group;
   e.groupFetched = true;
-  e.bonusBound = 0.0f;
+  e.pairBound = dict.wordPairs.maxBefore(e.wordKey);
+  e.bonusBound = kWordPairWeight * e.pairBound;
   if (dict.pairFreqs.empty() || e.firstChar.empty() || e.firstSyl.empty()) return e.group;
   e.group = dict.pairFreqs.group(e.firstChar, 'L', e.firstSyl);
-  if (!e.group.valid || e.group.begin != e.group.end) e.bonusBound = 1.0f;
+  if (!e.group.valid || e.group.begin != e.group.end) e.bonusBound += 1.0f;
   return e.group;
 }
 
-// The seam bonus between a word and the next.
-float seamAt(const Dictionary& dict, const Edge& prev, const Edge& next) {
+// The bonus of the characters on either side of a seam.
+float charSeamAt(const Dictionary& dict, const Edge& prev, const Edge& next) {
   if (dict.pairFreqs.empty() || next.firstChar.empty() || next.firstSyl.empty() ||
       prev.lastChar.empty())
     return 0.0f;
@@ -466,24 +505,38 @@ float seamAt(const Dictionary& dict, const Edge& prev, const Edge& next) {
                               std::string(next.firstSyl));
 }
 
+// The seam bonus between a word and the next: its characters' and, for a pair of words that
+// often stand together, how much likelier the next word is after this one.
+float seamAt(const Dictionary& dict, const Edge& prev, const Edge& next) {
+  groupOf(dict, next);  // sets its pair bound
+  float bonus = charSeamAt(dict, prev, next);
+  // Most words begin or end no listed pair: the table is not even asked then.
+  if (prev.startsPairs && next.pairBound > 0)
+    bonus += kWordPairWeight * dict.wordPairs.find(prev.wordKey, next.wordKey);
+  return bonus;
+}
+
 bool byScore(const Node& a, const Node& b) {
   return a.score > b.score;
 }
 
 constexpr uint8_t kNoClass = 0xFF;
 
-// Gives each node of a position the class of its last character, so that the seam bonus
-// onto one edge is computed once per character rather than once per node.
+// Gives each node of a position the class of its last word, so that the seam bonus onto one
+// edge is computed once per word rather than once per node.
 void classify(const std::vector<Node>& nodes, std::vector<uint8_t>& classes, Scratch& s) {
-  s.classCodes.clear();
+  s.classWords.clear();
   classes.resize(nodes.size());
   for (size_t i = 0; i < nodes.size(); ++i) {
     const Edge* e = nodes[i].edge;
     classes[i] = kNoClass;
-    if (!e || !e->lastPacked) continue;
-    auto it = std::find(s.classCodes.begin(), s.classCodes.end(), e->lastCode);
-    classes[i] = static_cast<uint8_t>(it - s.classCodes.begin());
-    if (it == s.classCodes.end()) s.classCodes.push_back(e->lastCode);
+    if (!e) continue;
+    auto same = [e](const Edge* r) {
+      return r->wordKey == e->wordKey && r->entry.word == e->entry.word;
+    };
+    auto it = std::find_if(s.classWords.begin(), s.classWords.end(), same);
+    classes[i] = static_cast<uint8_t>(it - s.classWords.begin());
+    if (it == s.classWords.end()) s.classWords.push_back(e);
   }
 }
 
@@ -685,7 +738,9 @@ void Dictionary::decodeSentence(const std::string& input, const FuzzyOptions& fu
   if (segs.size() > 1) {
     size_t firstCount = work.size();
     decodeFromSyls(*this, segs[1], fuzzy, first, work, kSecondLimit);
-    for (size_t i = firstCount; i < work.size(); ++i) work[i].score -= kSecondPenalty;
+    size_t extra = segs[1].size() > segs[0].size() ? segs[1].size() - segs[0].size() : 0;
+    float penalty = kSecondPenalty + kSecondPerSyllable * static_cast<float>(extra);
+    for (size_t i = firstCount; i < work.size(); ++i) work[i].score -= penalty;
   }
   if (work.empty()) return;
   std::stable_sort(work.begin(), work.end(),

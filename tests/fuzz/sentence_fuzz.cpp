@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "core/dict.h"
@@ -60,6 +61,13 @@ Dictionary& dictionary() {
                  {"权杖", "quan zhang", 1},   {"全站", "quan zhan", 1}, {"啊", "a", 50}};
     for (const auto& w : words) d->systemItems.add(w.word, w.pinyin, w.freq);
     d->pairFreqs = {{"国L中guo", 100}, {"民L人min", 5000}, {"界L世jie", 70}, {"三L张san", 900}};
+    for (auto [a, b, w] :
+         std::initializer_list<std::tuple<const char*, const char*, float>>{{"中国", "人民", 1.5f},
+                                                                            {"人民", "好", 0.8f},
+                                                                            {"的", "世界", 2.0f},
+                                                                            {"张", "三", 3.0f},
+                                                                            {"是", "的", 0.4f}})
+      d->wordPairs.add(a, b, w);
     return d;
   }();
   return *s_dict;

@@ -78,6 +78,33 @@ TEST_F(CliTest, BatchGivesOneLinePerInputLine) {
   EXPECT_EQ(lines[4], "qqq");  // nothing converts: the letters as typed
 }
 
+// On the shipped data: when the letters split into syllables, the top conversion uses them
+// all, invents none (no completion running on past them) and strands none as letters.
+TEST_F(CliTest, TopConversionCoversExactlyTheTypedSyllables) {
+  struct Row {
+    const char* input;
+    size_t minChars;
+    size_t maxChars;
+  };
+  const Row rows[] = {
+      {"wanglinga", 3, 3}, {"wangwentia", 4, 4}, {"zhanglinga", 3, 3},  {"wanga", 2, 2},
+      {"alu", 2, 2},       {"liuxiaoa", 3, 4},   {"zhongguoren", 3, 3}, {"xianzai", 2, 2},
+  };
+  std::string input;
+  for (const Row& row : rows) input += std::string(row.input) + "\n";
+  CliRun r = run("--data '" + std::string(KAVRI_DATA_DIR) + "' -n 1", input);
+  ASSERT_EQ(r.code, 0) << r.err;
+  std::vector<std::string> lines = split(r.out, '\n');
+  ASSERT_EQ(lines.size(), std::size(rows) + 1);
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    const std::string& top = lines[i];
+    EXPECT_EQ(top.find_first_of("abcdefghijklmnopqrstuvwxyz'"), std::string::npos)
+        << rows[i].input << " " << top;
+    EXPECT_GE(utf8Chars(top), rows[i].minChars) << rows[i].input << " " << top;
+    EXPECT_LE(utf8Chars(top), rows[i].maxChars) << rows[i].input << " " << top;
+  }
+}
+
 TEST_F(CliTest, KeysModeMatchesAndLogsEachKeystroke) {
   const std::string input = "zhongguo\nxi'an\n\nzhong\n";
   CliRun whole = run(data(), input);

@@ -230,6 +230,29 @@ TEST(Data, PositionAndPairFilesParse) {
   EXPECT_GT(pairCount["文L的wen"], 0u);
 }
 
+// Word pairs are words of the dictionary with a weight in tenths; likely pairs are listed and
+// outweigh their rarer twins (它的 is a habit of the language, 的它 is not).
+TEST(Data, WordPairsAreDictionaryWordsWithWeights) {
+  const auto rows = readRows("word_pairs.txt");
+  ASSERT_GT(rows.size(), 50000u);
+  std::map<std::pair<std::string, std::string>, int> weight;
+  for (const auto& r : rows) {
+    ASSERT_EQ(r.size(), 3u);
+    ASSERT_TRUE(isDigits(r[2])) << r[0] << " " << r[1];
+    int t = std::stoi(r[2]);
+    EXPECT_TRUE(t >= 1 && t <= 255) << r[0] << " " << r[1];
+    weight[{r[0], r[1]}] = t;
+  }
+  for (size_t i = 0; i < rows.size(); i += 997) {
+    EXPECT_TRUE(dict().topReading.count(rows[i][0])) << rows[i][0];
+    EXPECT_TRUE(dict().topReading.count(rows[i][1])) << rows[i][1];
+  }
+  using Pair = std::pair<std::string, std::string>;
+  EXPECT_GT(weight[Pair("它", "的")], 0);
+  EXPECT_GT(weight[Pair("回到", "了")], 0);
+  EXPECT_EQ(weight.count(Pair("的", "它")), 0u);
+}
+
 // The segmentation costs each syllable by its share of all frequencies, and a half-typed
 // last piece costs a fixed amount: a few huge word frequencies or a frequent interjection
 // reading would make whole syllables lose to such pieces or to splits like xia ng.

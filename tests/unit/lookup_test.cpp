@@ -196,6 +196,28 @@ TEST_F(LookupTest, RebuildInitialIndexAndLearnedWords) {
 
 // Stored keys fold both switches; a switch turned off must mean exact initials or finals
 // without losing the words that contain them.
+// Under the default fuzzy pinyin a word matched only through folding follows the one spelled
+// as typed (张 1300 is commoner than 脏 300, yet zang gives 脏 first), and still comes.
+TEST_F(LookupTest, SpelledWordsBeforeTheirFoldedTwins) {
+  dict.systemItems.add("脏衫", "zang shan", 150);
+  struct Case {
+    const char* input;
+    const char* first;
+    const char* later;
+  };
+  const Case cases[] = {
+      {"zang", "脏", "张"},         {"zhang", "张", "脏"},        {"zan", "赞", "站"},
+      {"zangshan", "脏衫", "张三"}, {"zhangsan", "张三", "脏衫"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> got = words(c.input);
+    ASSERT_FALSE(got.empty()) << c.input;
+    EXPECT_EQ(got.front(), c.first) << c.input;
+    EXPECT_LT(indexOf(got, c.first), indexOf(got, c.later)) << c.input;
+    EXPECT_LT(indexOf(got, c.later), got.size()) << c.input;
+  }
+}
+
 TEST_F(LookupTest, FuzzySwitchesOnAndOff) {
   const FuzzyOptions on = kFoldAll;
   const FuzzyOptions off{false, false};

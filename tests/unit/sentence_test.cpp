@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "core/dict.h"
+#include "core/dict_weights.h"
 #include "core_test_util.h"
 
 namespace kavri {
@@ -201,6 +202,23 @@ TEST_F(SentenceTest, SecondSegmentationPenaltyLimitAndDedup) {
   EXPECT_EQ(decode("tian", 1).size(), 1u);
 }
 
+// A second segmentation with more syllables than the first pays for each one it adds.
+TEST_F(SentenceTest, SecondSegmentationPaysPerAddedSyllable) {
+  add("天", "tian", 1000000);
+  add("提", "ti", 999);
+  add("安", "an", 999);
+  Segmentations segs = d.segmentForInput("tian", 3);
+  ASSERT_GE(segs.size(), 2u);
+  ASSERT_EQ(segs[0], (Segmentation{"tian"}));
+  ASSERT_EQ(segs[1], (Segmentation{"ti", "an"}));
+  std::vector<Candidate> out = decode("tian", 20);
+  auto it =
+      std::find_if(out.begin(), out.end(), [](const Candidate& c) { return c.word == "提安"; });
+  ASSERT_NE(it, out.end());
+  EXPECT_NEAR(it->score, 2 * (0.32f * 3 - 3.6f) - kSecondPenalty - kSecondPerSyllable, 1e-4);
+  EXPECT_EQ(out.front().word, "天");
+}
+
 TEST_F(SentenceTest, FuzzySwitchesOffStillMatchExactSpelling) {
   add("中", "zhong", 999);
   add("宗", "zong", 999);
@@ -219,6 +237,37 @@ TEST_F(SentenceTest, EqualScoresPreferTheTypedSpelling) {
   add("权杖", "quan zhang", 1);
   EXPECT_EQ(words("quanzhang"), (std::vector<std::string>{"权杖", "全站"}));
   EXPECT_EQ(words("quanzhan"), (std::vector<std::string>{"全站", "权杖"}));
+}
+
+// A word matching the typed letters only through fuzzy folding loses to the word spelled as
+// typed unless it is far more frequent, and still fills a span no spelled word does.
+TEST_F(SentenceTest, SpelledWordsBeatTheirFoldedTwins) {
+  struct Case {
+    const char* input;
+    std::vector<std::tuple<const char*, const char*, uint32_t>> words;
+    const char* best;
+  };
+  const Case cases[] = {
+      {"sichang", {{"市场", "shi chang", 1500}, {"四场", "si chang", 999}}, "四场"},
+      {"shichang", {{"市场", "shi chang", 1500}, {"四场", "si chang", 999}}, "市场"},
+      {"sichang", {{"市场", "shi chang", 1500}}, "市场"},
+      {"fangzi", {{"放置", "fang zhi", 1500}, {"房子", "fang zi", 999}}, "房子"},
+  };
+  for (const Case& c : cases) {
+    d = Dictionary();
+    for (auto [w, py, f] : c.words) add(w, py, f);
+    std::vector<std::string> got = words(c.input);
+    ASSERT_FALSE(got.empty()) << c.input;
+    EXPECT_EQ(got.front(), c.best) << c.input;
+  }
+  // Each folded syllable costs the same: shi shang typed si san scores two costs below itself.
+  add("时尚", "shi shang", 999);
+  float spelled = decode("shishang").front().score;
+  std::vector<Candidate> out = decode("sisan");
+  auto it =
+      std::find_if(out.begin(), out.end(), [](const Candidate& c) { return c.word == "时尚"; });
+  ASSERT_NE(it, out.end());
+  EXPECT_NEAR(it->score, spelled - 2 * kFoldedSyllableCost, 1e-4);
 }
 
 // The decoder keeps its lattice from call to call. Whatever came before (typing, deleting,
@@ -278,6 +327,46 @@ TEST_F(SentenceTest, KeptLatticeGivesWhatAFreshDecodeGives) {
   check("zhangsanhao");
   d.pairFreqs = {{"三L张san", 500}};
   check("zhangsanhao");
+  before = check("zhongguorenmin");
+  d.wordPairs.add("中国", "人民", 5.0f);
+  EXPECT_NE(check("zhongguorenmin"), before);
+  for (size_t k = 1; k <= line.size(); ++k) check(line.substr(0, k));
+  d.wordPairs.clear();
+  EXPECT_EQ(check("zhongguorenmin"), before);
+}
+
+// A pair of words that often stand together outweighs their own frequencies at the seam; a
+// pair not listed adds nothing.
+TEST_F(SentenceTest, WordPairsChangeTheChosenSentence) {
+  add("你", "ni", 99999);
+  add("妮", "ni", 9999);
+  add("的", "de", 999999);
+  add("得", "de", 99999);
+  add("好", "hao", 99999);
+  struct Case {
+    std::vector<std::tuple<const char*, const char*, float>> pairs;
+    const char* input;
+    const char* best;
+  };
+  const Case cases[] = {
+      {{}, "nide", "你的"},
+      {{{"妮", "的", 2.0f}}, "nide", "妮的"},
+      {{{"妮", "的", 0.1f}}, "nide", "你的"},
+      {{{"妮", "得", 5.0f}}, "nide", "妮得"},
+      {{{"妮", "的", 2.0f}}, "nidehao", "妮的好"},
+      {{{"的", "妮", 9.0f}}, "nide", "你的"},  // the order of the words counts
+  };
+  for (const Case& c : cases) {
+    d.wordPairs.clear();
+    for (auto [a, b, w] : c.pairs) d.wordPairs.add(a, b, w);
+    std::vector<Candidate> out = decode(c.input);
+    ASSERT_FALSE(out.empty()) << c.input;
+    EXPECT_EQ(out.front().word, c.best) << c.input;
+  }
+  d.wordPairs.clear();
+  float plain = decode("nide").front().score;
+  d.wordPairs.add("你", "的", 1.5f);
+  EXPECT_NEAR(decode("nide").front().score, plain + kWordPairWeight * 1.5f, 1e-4);
 }
 
 // A longer word found once more syllables are typed can push a one-syllable word out of a

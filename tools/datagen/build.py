@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Builds the nine language data files of data/ from the unpacked inputs.
+"""Builds the ten language data files of data/ from the unpacked inputs.
 
 Run through generate.sh, which fetches the pinned inputs first. Output is
 deterministic: every collection is sorted with explicit tie-breaks before writing.
@@ -50,8 +50,8 @@ spread between common and rare words. These constants were chosen by measuring
 whole-clause conversion on a development set; change them with the command-line
 options. Running text (module text) adds its word and character counts to the raw
 counts (kTextWordWeight) and its character pairs to char_pinyin_pair.txt. It comes in
-two groups: documentation (help and manual pages, a few million characters) and
-narrative and everyday text (translated game catalogues and desktop help, about a
+two groups: documentation (LibreOffice's help pages and interface catalogues, a few
+million characters) and narrative and everyday text (translated game catalogues, about a
 twentieth of that), whose counts weigh kStoryWeight times as much so that dialogue
 (它们, 她的, 我们的) is not drowned by technical prose.
 
@@ -117,6 +117,14 @@ kMergeMinRaw = 10**4
 kPredictScale = 2e8
 kPredictPairWeight = 1.0
 kPredictPhraseMin = 300
+# word_pairs.txt: each pair of libime's next-word list gets scale * (pmi + offset) in tenths,
+# pmi = log10 of how much likelier the second word is after the first than on its own
+# (the pair's count as kPredictScale * 10^score, the words' own counts from the essay and
+# jieba). The offset makes being listed count as much as the ratio: the list holds only each
+# word's likeliest successors. Fitted on the dev clauses (scale 0.5 to 2, offset 0 to 3; both
+# halves moved together).
+kWordPairScale = 1.0
+kWordPairOffset = 2.0
 # A two- or three-character word rarer than this (raw count, about one in a million
 # words) is dropped: the decoder scores every multi-syllable word above any pair of
 # single characters, so such rare words (安得, 德尔) displaced common characters.
@@ -267,13 +275,11 @@ class Inputs:
             self.places += sources.readFrisoList(os.path.join(friso, name))
         self.cldr = sources.readCldrNames(os.path.join(share, "unicode/cldr/common/annotations/zh.xml"))
         docs = text.listFiles(os.path.join(share, "libreoffice/help/zh-CN"), ".html")
-        docs += text.listFiles(os.path.join(share, "man/zh_CN"), ".gz")
+        docs += text.listFiles(os.path.join(tree, "usr/lib/libreoffice/program/resource/zh_CN"), ".mo")
         self.textRuns = text.readRuns(docs)
         stories = text.listFiles(os.path.join(share, "locale/zh_CN"), ".mo")
         stories += text.listFiles(os.path.join(share, "games/widelands/data/locale/zh_CN"), ".mo")
-        stories += text.listFiles(os.path.join(share, "games/hedgewars/Data/Locale"), "zh_CN.lua")
         stories += text.listFiles(os.path.join(share, "games/minetest"), ".zh_CN.tr")
-        stories += text.listFiles(os.path.join(share, "help/zh_CN"), ".page")
         self.storyRuns = text.readRuns(stories)
 
 
@@ -565,6 +571,28 @@ def addPredictPhrases(counts, chars, words, minRaw):
     return added
 
 
+def buildWordPairs(inp, kept, scale, offset, predictScale):
+    """word<TAB>word<TAB>tenths rows of word_pairs.txt (see kWordPairScale), for pairs of
+    words that the dictionary holds, sorted by their bytes."""
+    unigram = {}
+    for w, c in inp.essay.items():
+        unigram[w] = unigram.get(w, 0) + c
+    for w, (c, _) in inp.jieba.items():
+        unigram[w] = unigram.get(w, 0) + kJiebaWeight * c
+    total = sum(unigram.values())
+    known = {w for w, _ in kept}
+    rows = {}
+    for w1, w2, score in inp.predict:
+        c1, c2 = unigram.get(w1), unigram.get(w2)
+        if not c1 or not c2 or w1 not in known or w2 not in known:
+            continue
+        pmi = math.log10(predictScale * 10**score * total / (c1 * c2))
+        tenths = min(255, int(round(10 * scale * (pmi + offset))))
+        if tenths > 0:
+            rows[(w1, w2)] = tenths
+    return sorted(rows.items(), key=lambda kv: (utf8(kv[0][0]), utf8(kv[0][1])))
+
+
 def dropRareWords(words):
     """Two- and three-character words rarer than kMinShortWordCount leave the dictionary."""
     words.entries = {k: v for k, v in words.entries.items() if len(k[0]) > 3 or v >= kMinShortWordCount}
@@ -661,6 +689,8 @@ def main():
     ap.add_argument("--predict-pair-weight", dest="predictPairWeight", type=float, default=kPredictPairWeight)
     ap.add_argument("--predict-phrase-min", dest="predictPhraseMin", type=float, default=kPredictPhraseMin)
     ap.add_argument("--word-pair-weight", dest="wordPairWeight", type=float, default=1.0)
+    ap.add_argument("--word-pair-scale", dest="wordPairScale", type=float, default=kWordPairScale)
+    ap.add_argument("--word-pair-offset", dest="wordPairOffset", type=float, default=kWordPairOffset)
     ap.add_argument("--max-dict-lines", dest="maxDictLines", type=int, default=kMaxDictLines)
     ap.add_argument("--min-phrase-count", dest="minPhraseCount", type=int, default=kMinPhraseCount)
     ap.add_argument("--char-alpha", dest="charAlpha", type=float, default=kCharAlpha)
@@ -689,6 +719,10 @@ def main():
     items, kept = buildDict(chars, words, args)
     writeLines(os.path.join(args.out, "dict_sys.txt"), (f"{w}\t{py}\t{f}" for w, py, f in items))
     log(f"dict_sys.txt: {len(items)} lines")
+
+    wordPairs = buildWordPairs(inp, kept, args.wordPairScale, args.wordPairOffset, args.predictScale)
+    writeLines(os.path.join(args.out, "word_pairs.txt"), (f"{a}\t{b}\t{t}" for (a, b), t in wordPairs))
+    log(f"word_pairs.txt: {len(wordPairs)} lines")
 
     writeLines(os.path.join(args.out, "syllables.txt"), sources.kSyllables)
     writeLines(os.path.join(args.out, "char_pinyin.txt"), buildCharPinyin(chars, args.helper))

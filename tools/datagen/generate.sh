@@ -20,7 +20,7 @@ tree="$work/root"
 
 # Pinned Debian 12 packages (name=version). The tools among them (opencc,
 # libime_pinyindict) run from the unpacked tree with their libraries beside them.
-# The last two give running text (help pages, manual pages) for character-pair counts.
+# The last one gives running text (help pages) for character-pair counts.
 kDebs=(
   rime-essay=0.0~git20230204.e0519d0-1
   rime-data-pinyin-simp=0.0~git20230104.52b9c75-1
@@ -42,19 +42,21 @@ kDebs=(
   libopencc-data=1.1.6+ds1-1
   libmarisa0=0.2.6-13+b1
   libreoffice-help-zh-cn=4:7.4.7-1+deb12u14
-  manpages-zh=1.6.4.0-1
 )
 
 # Pinned packages of which only the Simplified Chinese text is unpacked (the games are
-# large): translated game catalogues and desktop help give narrative and everyday text.
+# large): LibreOffice's interface catalogue gives technical text, translated game
+# catalogues narrative and everyday text. Every input must
+# allow the data's GPL-3.0-or-later (data/NOTICE.md): GPL-2.0-only, CC-BY-SA before 4.0 and GFDL
+# text may not feed it, nor any text kept for evaluation (wesnoth, gnome-user-docs,
+# gimp-help, debian-reference).
 # Each entry is name=version and the paths (tar wildcards) to take from it.
 kTextDebs=(
+  "libreoffice-l10n-zh-cn=4:7.4.7-1+deb12u14 ./usr/lib/libreoffice/program/resource/zh_CN/*"
   "freeciv-data=3.0.6-1+deb12u1 ./usr/share/locale/zh_CN/*"
   "warzone2100-data=4.3.3-3 ./usr/share/locale/zh_CN/*"
   "widelands-data=2:1.1-3 ./usr/share/games/widelands/data/locale/zh_CN/*"
-  "hedgewars-data=1.0.2-6 ./usr/share/games/hedgewars/Data/Locale/zh_CN.lua"
   "minetest-data=5.6.1+dfsg+~1.9.0mt8+dfsg-2 ./usr/share/locale/zh_CN/* *.zh_CN.tr"
-  "gnome-user-docs=43.0-2 ./usr/share/help/zh_CN/*"
 )
 
 debFile() {

@@ -1,11 +1,11 @@
 """Word, character and character-pair counts from running Chinese text.
 
 The dictionaries give how often each word occurs but not what stands next to it; the
-sentence decoder's seam bonus needs exactly that. Running text (documentation, manual
-pages, the translated strings of gettext catalogues, Mallard help pages, Lua and
-key=value string tables) is cut at every non-Han character, each run is segmented into words
-with the dictionary counts, every character takes the reading its word gives it, and
-each adjacent pair of characters is counted, across word boundaries too. The word
+sentence decoder's seam bonus needs exactly that. Running text (documentation, the
+translated strings of gettext catalogues, key=value string tables) is cut at every
+non-Han character, each run is segmented into words with the dictionary counts, every
+character takes the reading its word gives it, and each adjacent pair of characters is
+counted, across word boundaries too. The word
 counts of the same text add the written, technical vocabulary that the mostly
 conversational frequency sources underrate (字符 beside 支付).
 """

@@ -1,0 +1,26 @@
+// The weights that decide between readings of the typed letters beyond a word's own frequency,
+// in one place: each was fitted by converting whole clauses of held-out text, fitting on one
+// half (technical or narrative) and checking on the other.
+#pragma once
+
+namespace kavri {
+
+// Cost of each syllable of a sentence word that matches the typed letters only through fuzzy
+// folding (shi typed si): the word the user spelled wins over its folded twin of equal
+// standing, while a folded word still fills a span no spelled one does.
+inline constexpr float kFoldedSyllableCost = 4.0f;
+
+// Factor of a word-list match that agrees with the typed letters only through folding.
+inline constexpr float kFoldedMatchFactor = 0.75f;
+
+// What the sentences of the second segmentation cost: kSecondPenalty, and kSecondPerSyllable
+// more for each syllable it has beyond the first. Single characters score per syllable, so
+// without the second term a plainly typed jian reads as ji an wherever two characters fit.
+inline constexpr float kSecondPenalty = 0.4f;
+inline constexpr float kSecondPerSyllable = 2.0f;
+
+// Weight of the word-pair table (log10 of how much likelier a word is after its neighbour than
+// on its own) at each seam, beside the characters' seam bonus.
+inline constexpr float kWordPairWeight = 1.0f;
+
+}  // namespace kavri

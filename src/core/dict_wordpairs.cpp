@@ -1,0 +1,136 @@
+#include "core/dict_wordpairs.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/fs_map.h"
+#include "core/text.h"
+
+namespace kavri {
+
+namespace {
+
+// Bytes of one shipped line (two short words, a weight, the separators): the file size
+// divided by it sizes the table once.
+constexpr size_t kLineBytes = 14;
+
+uint64_t mix(uint64_t x) {
+  x ^= x >> 33;
+  x *= 0xFF51AFD7ED558CCDull;
+  x ^= x >> 33;
+  x *= 0xC4CEB9FE1A85EC53ull;
+  x ^= x >> 33;
+  return x;
+}
+
+uint8_t parseTenths(std::string_view s) {
+  unsigned v = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') break;
+    v = v * 10 + static_cast<unsigned>(c - '0');
+    if (v > 255) return 255;
+  }
+  return static_cast<uint8_t>(v);
+}
+
+}  // namespace
+
+uint64_t WordPairs::wordKey(std::string_view word) {
+  uint64_t h = 0xCBF29CE484222325ull;  // FNV-1a
+  for (char c : word) {
+    h ^= static_cast<unsigned char>(c);
+    h *= 0x100000001B3ull;
+  }
+  return h;
+}
+
+uint64_t WordPairs::pairKey(uint64_t first, uint64_t second) {
+  uint64_t k = mix(first * 0x9E3779B97F4A7C15ull + mix(second));
+  return k == 0 ? 1 : k;
+}
+
+void WordPairs::Table::reserve(size_t entries) {
+  size_t slots = 1024;
+  while (slots * 3 < entries * 4) slots *= 2;
+  if (slots <= keys.size()) return;
+  std::vector<uint64_t> oldKeys(slots, 0);
+  std::vector<uint8_t> oldTenths(slots, 0);
+  oldKeys.swap(keys);
+  oldTenths.swap(tenths);
+  used = 0;
+  for (size_t i = 0; i < oldKeys.size(); ++i)
+    if (oldKeys[i] != 0) at(oldKeys[i]) = oldTenths[i];
+}
+
+uint8_t& WordPairs::Table::at(uint64_t key) {
+  if ((used + 1) * 4 > keys.size() * 3) reserve(std::max<size_t>(1024, used * 2));
+  size_t mask = keys.size() - 1;
+  size_t slot = static_cast<size_t>(key) & mask;
+  while (keys[slot] != 0 && keys[slot] != key) slot = (slot + 1) & mask;
+  if (keys[slot] == 0) {
+    keys[slot] = key;
+    ++used;
+  }
+  return tenths[slot];
+}
+
+uint8_t WordPairs::Table::find(uint64_t key) const {
+  if (used == 0) return 0;
+  size_t mask = keys.size() - 1;
+  for (size_t slot = static_cast<size_t>(key) & mask; keys[slot] != 0; slot = (slot + 1) & mask)
+    if (keys[slot] == key) return tenths[slot];
+  return 0;
+}
+
+void WordPairs::clear() {
+  pairs_ = Table();
+  seconds_ = Table();
+  firsts_ = Table();
+  used_ = 0;
+  maxTenths_ = 0;
+  stamp_.touch();
+}
+
+void WordPairs::put(uint64_t first, uint64_t second, uint8_t tenths) {
+  pairs_.at(pairKey(first, second)) = tenths;  // a repeated pair keeps its last weight
+  used_ = pairs_.used;
+  uint8_t& most = seconds_.at(second == 0 ? 1 : second);
+  most = std::max(most, tenths);
+  firsts_.at(first == 0 ? 1 : first) = 1;
+  maxTenths_ = std::max(maxTenths_, tenths);
+}
+
+void WordPairs::add(std::string_view first, std::string_view second, float weight) {
+  float t = std::clamp(std::round(weight * 10.0f), 0.0f, 255.0f);
+  if (t > 0) put(wordKey(first), wordKey(second), static_cast<uint8_t>(t));
+  stamp_.touch();
+}
+
+bool WordPairs::load(const std::string& pathUtf8) {
+  clear();
+  FileText text;
+  if (!text.open(pathUtf8)) return false;
+  pairs_.reserve(text.view().size() / kLineBytes);
+  forEachLine(text.view(), [&](std::string_view line) {
+    if (line.empty() || line[0] == '#') return;
+    size_t a = line.find('\t');
+    if (a == std::string_view::npos || a == 0) return;
+    size_t b = line.find('\t', a + 1);
+    if (b == std::string_view::npos || b == a + 1) return;
+    uint8_t t = parseTenths(line.substr(b + 1));
+    if (t == 0) return;
+    put(wordKey(line.substr(0, a)), wordKey(line.substr(a + 1, b - a - 1)), t);
+  });
+  stamp_.touch();
+  return used_ != 0;
+}
+
+float WordPairs::find(uint64_t first, uint64_t second) const {
+  return static_cast<float>(pairs_.find(pairKey(first, second))) * 0.1f;
+}
+
+float WordPairs::maxBefore(uint64_t second) const {
+  return static_cast<float>(seconds_.find(second == 0 ? 1 : second)) * 0.1f;
+}
+
+}  // namespace kavri

@@ -1,0 +1,62 @@
+// Word-context weights (word_pairs.txt): for pairs of words that often stand together, how
+// much likelier the second word is after the first than on its own, as log10 of that ratio.
+// A pair not listed backs off to the second word's own probability, which its edge score
+// already carries, so it adds nothing. The sentence decoder reads this on every seam.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/content_stamp.h"
+
+namespace kavri {
+
+class WordPairs {
+ public:
+  // Reads word<TAB>word<TAB>tenths lines; false when the file cannot be read or lists nothing.
+  bool load(const std::string& pathUtf8);
+  // Lists a pair with its weight (log10 units, stored in tenths up to 25.5); for tests.
+  void add(std::string_view first, std::string_view second, float weight);
+  void clear();
+
+  bool empty() const { return used_ == 0; }
+  size_t size() const { return used_; }
+  // Changes whenever the table does.
+  uint64_t stamp() const { return stamp_.value(); }
+  // The highest weight listed (0 when empty).
+  float maxWeight() const { return static_cast<float>(maxTenths_) * 0.1f; }
+  // The highest weight of a pair ending in the word with this number (0 when none): a bound
+  // that lets the decoder skip paths no seam onto the word can lift far enough.
+  float maxBefore(uint64_t second) const;
+  // Whether any pair begins with the word with this number.
+  bool startsPairs(uint64_t first) const { return firsts_.find(first == 0 ? 1 : first) != 0; }
+
+  // A word's number for find(); equal words always get equal numbers.
+  static uint64_t wordKey(std::string_view word);
+  // The weight of the pair of words with these numbers, 0 when it is not listed.
+  float find(uint64_t first, uint64_t second) const;
+
+ private:
+  static uint64_t pairKey(uint64_t first, uint64_t second);
+  void put(uint64_t first, uint64_t second, uint8_t tenths);
+
+  // Open addressing over a power of two of slots; key 0 marks a free slot.
+  struct Table {
+    std::vector<uint64_t> keys;
+    std::vector<uint8_t> tenths;
+    size_t used = 0;
+    void reserve(size_t entries);
+    uint8_t& at(uint64_t key);  // 0 for a new key
+    uint8_t find(uint64_t key) const;
+  };
+  Table pairs_;
+  Table seconds_;  // per second word: its highest pair weight
+  Table firsts_;   // per first word: 1
+  size_t used_ = 0;
+  uint8_t maxTenths_ = 0;
+  ContentStamp stamp_;
+};
+
+}  // namespace kavri
