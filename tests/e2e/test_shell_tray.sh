@@ -5,17 +5,10 @@
 # and the exit item ends the program after saving what it learned.
 # shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
+# shellcheck source=tray_lib.sh
+source "$(dirname "$0")/tray_lib.sh"
 
 kRunKey='HKCU\Software\Microsoft\Windows\CurrentVersion\Run'
-# Menu rows below the point where the menu opens (Wine's default menu font at 96 DPI).
-kRowChinese=12
-kRowAutorun=36
-kRowAbout=104
-kRowExit=147
-
-tray_window() { timeout 15 xdotool search --sync --onlyvisible --name '^Wine System Tray$' | head -n 1; }
-
-tray_visible() { timeout 5 xdotool search --onlyvisible --name '^Wine System Tray$' >/dev/null 2>&1; }
 
 # Starts kavri.exe once the tray is empty: the icon of a program killed at the end of an
 # earlier case stays for about 2 s, in the place where ours would be clicked. Then waits
@@ -25,60 +18,7 @@ start_tray_kavri() {
   E2E_NO_WAIT=1 e2e_start_kavri --minimized
   e2e_wait_for 45 e2e_has_class kavri_main || e2e_fail "kavri_main window did not appear"
   tray_window >/dev/null || e2e_fail "no tray window"
-  e2e_wait_for 10 icon_drawn || e2e_fail "no icon drawn in the tray"
-}
-
-# Opens the menu with a click on the icon; sets MENU_X and MENU_Y to the click point. A
-# click that the tray loses is repeated once nothing has opened for a while.
-open_menu() {
-  local tray loc
-  tray=$(tray_window) || e2e_fail "no tray window"
-  for _ in 1 2 3; do
-    timeout 5 xdotool mousemove --sync --window "$tray" 8 8 click 1 || e2e_fail "could not click the tray"
-    loc=$(timeout 5 xdotool getmouselocation --shell)
-    MENU_X=$(sed -n 's/^X=//p' <<<"$loc")
-    MENU_Y=$(sed -n 's/^Y=//p' <<<"$loc")
-    e2e_wait_for 6 menu_shown && return 0
-  done
-  e2e_fail "the menu did not open"
-}
-
-# Mean level (0-255) of CHANNEL (r, g, b or all) in a strip across the menu at ROW pixels
-# below the click point.
-menu_row_level() {
-  local channel=${2:+.$2}
-  timeout 20 xwd -root -silent |
-    timeout 20 convert xwd:- -crop "140x1+$((MENU_X + 2))+$((MENU_Y + $1))" \
-      -format "%[fx:int(255*mean$channel)]" info:
-}
-
-# The screen under a menu row below the tray window is light while the menu is drawn (the
-# desktop is black).
-menu_shown() { (($(menu_row_level $kRowAutorun) > 128)); }
-
-# A highlighted row is blue: little red, where the menu's grey-white has much.
-menu_row_lit() { (($(menu_row_level "$1" r) < 128 && $(menu_row_level "$1" b) > 128)); }
-
-# Hovers the row until the menu highlights it, which shows that the menu follows the mouse,
-# and only then clicks; a click that comes earlier can be lost.
-choose_row() {
-  local row=$1
-  for _ in 1 2 3 4 5; do
-    timeout 5 xdotool mousemove --sync $((MENU_X + 40)) $((MENU_Y + row))
-    e2e_wait_for 2 menu_row_lit "$row" && break
-    # Nudge the pointer: the menu only sees motion.
-    timeout 5 xdotool mousemove --sync $((MENU_X + 60)) $((MENU_Y + row))
-  done
-  menu_row_lit "$row" || e2e_fail "menu row $row is not highlighted under the mouse"
-  timeout 5 xdotool click 1
-  e2e_wait_for 5 eval '! menu_shown' || e2e_fail "the menu stayed open after the click"
-}
-
-# "X Y" of the tray window's top left corner.
-tray_origin() {
-  local geometry
-  geometry=$(timeout 5 xdotool getwindowgeometry --shell "$(tray_window)")
-  printf '%s %s\n' "$(sed -n 's/^X=//p' <<<"$geometry")" "$(sed -n 's/^Y=//p' <<<"$geometry")"
+  e2e_wait_for 10 tray_icon_drawn || e2e_fail "no icon drawn in the tray"
 }
 
 # Checksum of the inner pixels of the tray icon. Wine blends the icon's soft edge over
@@ -106,15 +46,6 @@ stable_icon_sum() {
 icon_is() { [[ "$(stable_icon_sum)" == "$1" ]]; }
 icon_is_not() { [[ "$(stable_icon_sum)" != "$1" ]]; }
 
-# Something is drawn in the icon's place: its pixels are not all of one colour.
-icon_drawn() {
-  local x y spread
-  read -r x y <<<"$(tray_origin)"
-  spread=$(timeout 20 xwd -root -silent |
-    timeout 20 convert xwd:- -crop "16x16+$((x + 1))+$((y + 1))" -format '%[fx:int(1000*standard_deviation)]' info:)
-  ((spread > 0))
-}
-
 autorun_value() { e2e_wine_bounded 30 reg query "$kRunKey" /v kavri 2>/dev/null | tr -d '\r'; }
 
 autorun_absent() { ! autorun_value >/dev/null; }
@@ -123,13 +54,13 @@ t_chinese_mode_item_switches_icon_and_back() {
   start_tray_kavri
   local chinese
   chinese=$(stable_icon_sum)
-  open_menu
+  tray_open_menu
   e2e_screenshot shell_tray_menu >/dev/null
-  choose_row $kRowChinese
+  tray_choose_row $kTrayRowChinese
   e2e_wait_for 10 icon_is_not "$chinese" || e2e_fail "icon unchanged after leaving Chinese mode"
-  open_menu
+  tray_open_menu
   e2e_screenshot shell_tray_menu_english >/dev/null
-  choose_row $kRowChinese
+  tray_choose_row $kTrayRowChinese
   e2e_wait_for 10 icon_is "$chinese" || e2e_fail "Chinese icon not restored after switching back"
 }
 
@@ -141,10 +72,10 @@ t_typing_goes_on_after_the_tray_menu() {
   e2e_focus "$TESTAPP_WIN"
   e2e_type "wo "
   e2e_wait_text "我"
-  open_menu
-  choose_row $kRowChinese
-  open_menu
-  choose_row $kRowChinese
+  tray_open_menu
+  tray_choose_row $kTrayRowChinese
+  tray_open_menu
+  tray_choose_row $kTrayRowChinese
   e2e_wait_for 10 eval '[[ "$(timeout 5 xdotool getwindowfocus)" == "$TESTAPP_WIN" ]]' ||
     e2e_fail "the focus did not return to the application"
   e2e_type "nihao "
@@ -154,21 +85,21 @@ t_typing_goes_on_after_the_tray_menu() {
 t_autorun_item_writes_and_deletes_run_value() {
   e2e_wine_bounded 30 reg delete "$kRunKey" /v kavri /f >/dev/null 2>&1 || true
   start_tray_kavri
-  open_menu
-  choose_row $kRowAutorun
+  tray_open_menu
+  tray_choose_row $kTrayRowAutorun
   local value
   e2e_wait_for 10 autorun_value || e2e_fail "no Run value after switching autostart on"
   value=$(autorun_value)
   [[ "$value" == *'REG_SZ'*'kavri.exe" --minimized'* ]] || e2e_fail "Run value: '$value'"
-  open_menu
-  choose_row $kRowAutorun
+  tray_open_menu
+  tray_choose_row $kTrayRowAutorun
   e2e_wait_for 10 autorun_absent || e2e_fail "Run value still present after switching autostart off"
 }
 
 t_about_box_names_version_and_user_directory() {
   start_tray_kavri
-  open_menu
-  choose_row $kRowAbout
+  tray_open_menu
+  tray_choose_row $kTrayRowAbout
   local box text
   box=$(e2e_find_window '^关于 kavri$' 15) || e2e_fail "no about box"
   e2e_screenshot shell_about >/dev/null
@@ -190,8 +121,8 @@ t_exit_item_saves_user_dictionary() {
   e2e_type "nihao "
   e2e_wait_text "你好"
   ! grep -q '你好' "$dict" 2>/dev/null || e2e_fail "learned word saved before the exit"
-  open_menu
-  choose_row $kRowExit
+  tray_open_menu
+  tray_choose_row $kTrayRowExit
   local closed
   closed=$(e2e_ms)
   # Under Wine without a window manager, removing the tray icon alone takes about 2 s.
