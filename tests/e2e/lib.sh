@@ -299,6 +299,18 @@ e2e_text() { cat "$E2E_TEXT_FILE" 2>/dev/null; }
 # Caret rectangle of the test application in screen pixels: "left top right bottom".
 e2e_caret() { cat "$E2E_CARET_FILE" 2>/dev/null; }
 
+# Geometry of the visible candidate window (ours has no title), "x y w h"; fails when none is shown.
+cand_geometry() {
+  local w
+  for w in $(timeout 5 xdotool search --onlyvisible --class '^kavri\.exe$' 2>/dev/null); do
+    [[ -z "$(timeout 5 xdotool getwindowname "$w" 2>/dev/null)" ]] || continue
+    timeout 5 xwininfo -id "$w" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4}
+      /Width:/{w=$2} /Height:/{h=$2} END{print x, y, w, h}'
+    return 0
+  done
+  return 1
+}
+
 # Waits until the test application holds exactly EXPECTED.
 e2e_wait_text() {
   local expected=$1 timeout=${2:-15}

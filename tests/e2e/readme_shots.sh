@@ -8,18 +8,6 @@ source "$(dirname "$0")/lib.sh"
 
 : "${SHOTS_OUT:?set SHOTS_OUT to the folder for the pictures}"
 
-# Geometry of the visible candidate window, "x y w h"; fails when none is shown.
-cand_geometry() {
-  local w
-  for w in $(timeout 5 xdotool search --onlyvisible --class '^kavri\.exe$' 2>/dev/null); do
-    [[ -z "$(timeout 5 xdotool getwindowname "$w" 2>/dev/null)" ]] || continue
-    timeout 5 xwininfo -id "$w" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4}
-      /Width:/{w=$2} /Height:/{h=$2} END{print x, y, w, h}'
-    return 0
-  done
-  return 1
-}
-
 start_typing() {
   e2e_start_kavri
   e2e_start_testapp

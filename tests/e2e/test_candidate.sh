@@ -9,18 +9,6 @@ kOrange='rgb(191,87,0)'
 kScreenW=1280
 kScreenH=800
 
-# Geometry of the visible candidate window, "x y w h"; fails when none is shown.
-cand_geometry() {
-  local w
-  for w in $(timeout 5 xdotool search --onlyvisible --class '^kavri\.exe$' 2>/dev/null); do
-    [[ -z "$(timeout 5 xdotool getwindowname "$w" 2>/dev/null)" ]] || continue
-    timeout 5 xwininfo -id "$w" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4}
-      /Width:/{w=$2} /Height:/{h=$2} END{print x, y, w, h}'
-    return 0
-  done
-  return 1
-}
-
 # Waits for the candidate window and sets CX CY CW CH.
 wait_candidates() {
   e2e_wait_for 5 cand_geometry || e2e_fail "no candidate window"
