@@ -1,6 +1,6 @@
 // Diagnostics of the conversion core: what went wrong with the user's files (a save that
 // failed, a dictionary kept aside) for whoever runs the core to log or print. The core
-// itself stays quiet: by default the lines go nowhere.
+// itself stays quiet: the caller hands in where the lines go, by default nowhere.
 #pragma once
 
 #include <functional>
@@ -8,12 +8,12 @@
 
 namespace kavri {
 
+// Where the lines go: the debug log of the program, the error stream of the console tool.
 using DiagSink = std::function<void(const std::string& line)>;
 
-// Where the lines go: the debug log of the program, the error stream of the console tool.
-DiagSink& diagSink();
-
 // Hands one line to the sink, if there is one.
-void diagLog(const std::string& line);
+inline void diagReport(const DiagSink& sink, const std::string& line) {
+  if (sink) sink(line);
+}
 
 }  // namespace kavri

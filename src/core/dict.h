@@ -18,6 +18,7 @@
 #include "core/dict_wordpairs.h"
 #include "core/dict_words.h"
 #include "core/entry.h"
+#include "core/fs_replace.h"
 #include "core/pinyin.h"
 #include "core/text.h"
 
@@ -37,6 +38,7 @@ class Dictionary {
     std::string surnameReadings;  // comma-separated, possibly empty
   };
 
+  SyllableSet syllables;        // syllables.txt: what the splitters accept as a syllable
   SystemWords systemItems;      // sorted by key, equal keys by freq descending
   std::vector<Item> userItems;  // learned words and names, same order
   std::map<std::string, std::vector<Entry>> initialIndex;
@@ -83,16 +85,18 @@ class Dictionary {
   void rebuildInitialIndex();
 
   // User dictionary store.
-  bool loadUser(const std::string& path);
+  // Unreadable files are reported to io.diag.
+  bool loadUser(const std::string& path, const FileIo& io = {});
   // The text of user_dict.txt for the current list, and its safe write.
   std::string userFileText() const;
-  bool saveUser(const std::string& path) const;
+  bool saveUser(const std::string& path, const FileWriteOps& ops = defaultFileWriteOps()) const;
   void sortUser();
   void learn(const Entry& entry, int64_t now);
   void upsert(const std::string& word, const std::string& pinyin, uint32_t freqDelta, uint8_t type,
               uint8_t cat);
   // readComplete (optional) tells whether the whole file was read; a partial read adds nothing.
-  int mergeUserFile(const std::string& path, bool* readComplete = nullptr);
+  int mergeUserFile(const std::string& path, bool* readComplete = nullptr,
+                    const FileReader& read = readWholeFile);
   int normalizeLearnedOrig();
   // The item with exactly this word and pinyin, or null.
   Item* findUser(const std::string& word, const std::string& pinyin);

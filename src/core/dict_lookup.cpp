@@ -157,18 +157,19 @@ LookupKey keysOf(const Segmentation& seg, const FuzzyOptions& fuzzy) {
 }
 
 // queryKeys2 carrying the spelled and typed forms beside each folded key.
-std::vector<LookupKey> spellingKeys(const std::string& input, const FuzzyOptions& fuzzy) {
+std::vector<LookupKey> spellingKeys(const SyllableSet& syllables, const std::string& input,
+                                    const FuzzyOptions& fuzzy) {
   std::vector<LookupKey> out;
   std::unordered_set<std::string> seen;
-  for (const Segmentation& seg : segmentAll(input, kQueryKeySegs)) {
+  for (const Segmentation& seg : segmentAll(syllables, input, kQueryKeySegs)) {
     LookupKey k = keysOf(seg, fuzzy);
     if (seen.insert(k.folded.key + '\0' + k.spelled.key).second) out.push_back(std::move(k));
   }
   if (!out.empty()) return out;
-  for (const Segmentation& seg : segmentSyllables(input)) {
+  for (const Segmentation& seg : segmentSyllables(syllables, input)) {
     LookupKey k;
     for (const std::string& piece : seg) {
-      bool syl = isSyllable(piece);
+      bool syl = syllables.contains(piece);
       k.folded.key += syl ? normalizeSyllable(piece, kFoldAll) : piece;
       k.folded.ends.push_back(k.folded.key.size());
       k.spelled.key += syl ? normalizeSyllable(piece, fuzzy) : piece;
@@ -185,7 +186,7 @@ std::vector<LookupKey> spellingKeys(const std::string& input, const FuzzyOptions
 // kRankedSplits, each split scored once); empty when the input has no split.
 std::vector<LookupKey> rankedKeys(const Dictionary& dict, const std::string& input,
                                   const FuzzyOptions& fuzzy) {
-  Segmentations segs = segmentAll(input, kRankedSplits);
+  Segmentations segs = segmentAll(dict.syllables, input, kRankedSplits);
   std::vector<float> scores(segs.size());
   for (size_t i = 0; i < segs.size(); ++i) scores[i] = dict.splitScore(segs[i], fuzzy);
   std::vector<uint32_t> order(segs.size());
@@ -237,22 +238,22 @@ void forShortRows(const SystemWords& items, size_t begin, size_t end, F f) {
 
 // Whether a piece may stand as a syllable at index i of n pieces: interjections only as the
 // whole input, a, e and o also inside it (the segmentation's own rule).
-bool acceptablePiece(const std::string& p, size_t i, size_t n) {
-  if (!isSyllable(p)) return false;
+bool acceptablePiece(const SyllableSet& syllables, const std::string& p, size_t i, size_t n) {
+  if (!syllables.contains(p)) return false;
   if (!isInterjectionalSyllable(p)) return true;
   if (n == 1) return true;
   return p.size() == 1 && (p[0] == 'a' || p[0] == 'e' || p[0] == 'o') && i > 0 && i + 1 < n;
 }
 
 // Every piece of a reading is a syllable it may be.
-bool readsAsSyllables(const Segmentation& seg) {
+bool readsAsSyllables(const SyllableSet& syllables, const Segmentation& seg) {
   for (size_t i = 0; i < seg.size(); ++i)
-    if (!acceptablePiece(seg[i], i, seg.size())) return false;
+    if (!acceptablePiece(syllables, seg[i], i, seg.size())) return false;
   return !seg.empty();
 }
 
 // Whether an input without apostrophes splits into syllables it may be, all letters used.
-bool splitsIntoSyllables(const std::string& input) {
+bool splitsIntoSyllables(const SyllableSet& syllables, const std::string& input) {
   std::string s = lowerAscii(input);
   size_t n = s.size();
   if (n == 0 || s.find('\'') != std::string::npos) return false;
@@ -262,7 +263,7 @@ bool splitsIntoSyllables(const std::string& input) {
     if (!reach[i]) continue;
     for (size_t len = 1; len <= 6 && i + len <= n; ++len) {
       std::string p = s.substr(i, len);
-      if (!isSyllable(p)) continue;
+      if (!syllables.contains(p)) continue;
       // Interjections stand only as the whole input; a, e, o also inside it.
       bool ok = !isInterjectionalSyllable(p) || (i == 0 && len == n) ||
                 (len == 1 && (p[0] == 'a' || p[0] == 'e' || p[0] == 'o') && i > 0 && i + 1 < n);
@@ -637,13 +638,14 @@ void rankAndSelect(const std::vector<Hit>& hits, bool singleSyllable, const std:
 
 Segmentations Dictionary::segmentForInput(const std::string& input, int maxCount) const {
   auto cost = [this](const std::string& syl) { return sylCost(syl); };
-  Segmentations segs = bestSegmentations(input, cost, maxCount);
+  Segmentations segs = bestSegmentations(syllables, input, cost, maxCount);
   // A half-typed final piece costs less than two real syllables, so the beam prefers wan|glinga
   // to wang|lin|ga. When the letters do split into syllables, such readings come first: no
   // typed letter may be left over while a reading uses them all.
-  if (segs.empty() || readsAsSyllables(segs.front()) || !splitsIntoSyllables(input)) return segs;
-  segs = bestSegmentations(input, cost, std::max(maxCount, kCompleteReadings));
-  std::stable_partition(segs.begin(), segs.end(), readsAsSyllables);
+  auto complete = [this](const Segmentation& seg) { return readsAsSyllables(syllables, seg); };
+  if (segs.empty() || complete(segs.front()) || !splitsIntoSyllables(syllables, input)) return segs;
+  segs = bestSegmentations(syllables, input, cost, std::max(maxCount, kCompleteReadings));
+  std::stable_partition(segs.begin(), segs.end(), complete);
   if (segs.size() > static_cast<size_t>(std::max(maxCount, 1)))
     segs.resize(static_cast<size_t>(std::max(maxCount, 1)));
   return segs;
@@ -697,10 +699,10 @@ void Dictionary::lookup(const std::string& input, const FuzzyOptions& fuzzy,
   }
   if (keys.empty() && !hasApostrophe && input.size() <= kRankedInputMax)
     keys = rankedKeys(*this, input, fuzzy);
-  if (keys.empty()) keys = spellingKeys(input, fuzzy);
+  if (keys.empty()) keys = spellingKeys(syllables, input, fuzzy);
 
   bool singleSyllable =
-      !best.empty() && best.front().size() == 1 && isSyllable(best.front().front());
+      !best.empty() && best.front().size() == 1 && syllables.contains(best.front().front());
   MatchContext m{domainCharFreq,   fuzzy,
                  !foldsAll(fuzzy), lowered.size(),
                  singleSyllable,   hasApostrophe && !forcedSyls.empty(),
@@ -744,7 +746,8 @@ void Dictionary::lookup(const std::string& input, const FuzzyOptions& fuzzy,
 
   // With one syllable typed its single characters come first anyway.
   // (segmentForInput gives a reading that uses every letter first whenever there is one.)
-  if (!singleSyllable && !best.empty() && readsAsSyllables(best.front())) capCompletions(hits);
+  if (!singleSyllable && !best.empty() && readsAsSyllables(syllables, best.front()))
+    capCompletions(hits);
   rankAndSelect(hits, singleSyllable, lowered, count, out);
 }
 
@@ -752,6 +755,7 @@ void Dictionary::lookupInitial(const std::string& input, std::vector<Candidate>&
                                size_t count) const {
   out.clear();
   Segmentations segs = segmentForInput(input, 1);
+  auto isSyllable = [this](const std::string& piece) { return syllables.contains(piece); };
   if (!segs.empty() && std::all_of(segs.front().begin(), segs.front().end(), isSyllable)) return;
   std::string letters;
   for (char c : input)

@@ -68,12 +68,13 @@ bool parseUserText(std::string_view text, std::vector<Dictionary::Item>& items) 
 
 // Reads a user file whole. Failed means it exists but was not read to its end (locked by
 // another program, an I/O error, no regular file): its words are unknown, not absent.
-FileRead readUserFile(const std::string& path, std::vector<Dictionary::Item>& items) {
+FileRead readUserFile(const std::string& path, std::vector<Dictionary::Item>& items,
+                      const FileReader& read) {
   std::error_code ec;
   auto type = std::filesystem::symlink_status(pathFromUtf8(path), ec).type();
   if (type == std::filesystem::file_type::not_found) return FileRead::Missing;
   std::string text;
-  if (!readTextFile(path, text)) return FileRead::Failed;
+  if (!readTextFile(path, text, read)) return FileRead::Failed;
   if (!parseUserText(text, items)) {
     items.clear();
     return FileRead::Unparsable;
@@ -109,18 +110,19 @@ void appendDecimal(std::string& out, long long v) {
 
 }  // namespace
 
-bool Dictionary::loadUser(const std::string& path) {
+bool Dictionary::loadUser(const std::string& path, const FileIo& io) {
   userItems.clear();
-  FileRead result = readUserFile(path, userItems);
+  FileRead result = readUserFile(path, userItems, io.read);
   if (result == FileRead::Unparsable) {
     // Its words are not lost by starting empty, as long as nothing is saved over it.
     std::string aside = keepAside(path);
     if (aside.empty()) {
-      diagLog(fileNameOf(path) + ": most lines are not entries; left as it is and not saved over");
+      diagReport(io.diag, fileNameOf(path) +
+                              ": most lines are not entries; left as it is and not saved over");
       result = FileRead::Failed;
     } else {
-      diagLog(fileNameOf(path) + ": most lines are not entries; kept as " + fileNameOf(aside) +
-              ", starting with an empty list");
+      diagReport(io.diag, fileNameOf(path) + ": most lines are not entries; kept as " +
+                              fileNameOf(aside) + ", starting with an empty list");
       result = FileRead::Missing;
     }
   }
@@ -132,8 +134,8 @@ bool Dictionary::loadUser(const std::string& path) {
   return !userFileUnread;
 }
 
-bool Dictionary::saveUser(const std::string& path) const {
-  return writeFileSafely(path, userFileText());
+bool Dictionary::saveUser(const std::string& path, const FileWriteOps& ops) const {
+  return writeFileSafely(path, userFileText(), ops);
 }
 
 std::string Dictionary::userFileText() const {
@@ -246,9 +248,9 @@ void Dictionary::userItemChanged(Item& item, const Entry& before) {
     learnedWords.erase(before.word);
 }
 
-int Dictionary::mergeUserFile(const std::string& path, bool* readComplete) {
+int Dictionary::mergeUserFile(const std::string& path, bool* readComplete, const FileReader& read) {
   std::vector<Item> copy;
-  FileRead result = readUserFile(path, copy);
+  FileRead result = readUserFile(path, copy, read);
   if (readComplete) *readComplete = result == FileRead::Complete;
   int added = 0;
   if (result == FileRead::Complete) {

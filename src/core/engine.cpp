@@ -48,7 +48,7 @@ bool Engine::init(const std::string& dataDirUtf8, const std::string& userDirUtf8
   dataDir_ = dataDirUtf8;
   userDir_ = userDirUtf8;
   keepHeapForTyping();
-  if (!loadSyllables(dataDir_ + "/syllables.txt")) return false;
+  if (!dict_.syllables.load(dataDir_ + "/syllables.txt")) return false;
   // The reading tables do not depend on the word list or the user data: they are read
   // meanwhile into a table set of their own and taken over where they were always loaded.
   Dictionary side;
@@ -63,8 +63,8 @@ bool Engine::init(const std::string& dataDirUtf8, const std::string& userDirUtf8
   // stays false nothing is ever written (the paths would otherwise point at the root).
   bool hasUser = !userDir_.empty();
   if (hasUser) {
-    dict_.loadUser(userDir_ + "/user_dict.txt");
-    settings_.load(userDir_ + "/settings.ini");
+    dict_.loadUser(userDir_ + "/user_dict.txt", io_);
+    settings_.load(userDir_ + "/settings.ini", io_.read);
     loaded_ = true;
     mergeSyncConflicts();
     if (dict_.normalizeLearnedOrig() > 0) persistUserData();

@@ -16,8 +16,8 @@ namespace kavri {
 
 // The user's fuzzy switches as read from settings.ini; usable wherever FuzzyOptions is.
 struct Settings : FuzzyOptions {
-  bool load(const std::string& path);
-  bool save(const std::string& path) const;
+  bool load(const std::string& path, const FileReader& read = readWholeFile);
+  bool save(const std::string& path, const FileWriteOps& ops = defaultFileWriteOps()) const;
   std::string text() const;  // the contents of settings.ini
 };
 
@@ -32,8 +32,8 @@ struct UserDataSave {
 };
 
 // Writes a save; true when the user dictionary was written (or was to be left alone) and
-// settings.ini was written. Failures are told to the diagnostics sink.
-bool writeUserData(const UserDataSave& save, bool* userWritten = nullptr);
+// settings.ini was written. Failures are told to io.diag.
+bool writeUserData(const UserDataSave& save, bool* userWritten = nullptr, const FileIo& io = {});
 
 // Longest composition, in typed letters and apostrophes: far beyond any word or sentence
 // anyone types in one go, and it keeps each key's time and memory bounded. Letters beyond
@@ -117,6 +117,9 @@ class Engine {
   // are then not on disk. prepareSave and noteSaved are its two halves for a writer on
   // another thread.
   bool persistUserData();
+  // Where the engine reports what went wrong with the user's files; set before init.
+  void setDiagSink(DiagSink sink) { io_.diag = std::move(sink); }
+  const FileIo& fileIo() const { return io_; }
   std::optional<UserDataSave> prepareSave();
   void noteSaved(bool userFileWritten);
   uint64_t userDictFileSize() const;
@@ -141,6 +144,7 @@ class Engine {
   std::string dataDir_;
   std::string userDir_;
   bool loaded_ = false;
+  FileIo io_;
   Settings settings_;
   Dictionary dict_;
   std::string raw_;

@@ -36,9 +36,9 @@ std::string utf8Name(const std::filesystem::path& p) {
 
 }  // namespace
 
-bool Settings::load(const std::string& path) {
+bool Settings::load(const std::string& path, const FileReader& read) {
   std::string text;
-  if (!readTextFile(path, text)) return false;
+  if (!readTextFile(path, text, read)) return false;
   std::string_view rest = text;
   while (!rest.empty()) {
     size_t nl = rest.find('\n');
@@ -60,8 +60,8 @@ bool Settings::load(const std::string& path) {
   return true;
 }
 
-bool Settings::save(const std::string& path) const {
-  return writeFileSafely(path, text());
+bool Settings::save(const std::string& path, const FileWriteOps& ops) const {
+  return writeFileSafely(path, text(), ops);
 }
 
 std::string Settings::text() const {
@@ -73,12 +73,12 @@ std::string Settings::text() const {
   return out;
 }
 
-bool writeUserData(const UserDataSave& save, bool* userWritten) {
-  const bool user = !save.writeUser || writeFileSafely(save.userPath, save.userText);
-  if (!user) diagLog("user_dict.txt could not be saved");
+bool writeUserData(const UserDataSave& save, bool* userWritten, const FileIo& io) {
+  const bool user = !save.writeUser || writeFileSafely(save.userPath, save.userText, io.write);
+  if (!user) diagReport(io.diag, "user_dict.txt could not be saved");
   if (userWritten) *userWritten = save.writeUser && user;
-  const bool settingsOk = writeFileSafely(save.settingsPath, save.settingsText);
-  if (!settingsOk) diagLog("settings.ini could not be saved");
+  const bool settingsOk = writeFileSafely(save.settingsPath, save.settingsText, io.write);
+  if (!settingsOk) diagReport(io.diag, "settings.ini could not be saved");
   return user && settingsOk;
 }
 
@@ -86,7 +86,7 @@ bool Engine::persistUserData() {
   std::optional<UserDataSave> save = prepareSave();
   if (!save) return true;  // nothing may be written now
   bool userWritten = false;
-  const bool ok = writeUserData(*save, &userWritten);
+  const bool ok = writeUserData(*save, &userWritten, io_);
   noteSaved(userWritten);
   return ok && save->writeUser;
 }
@@ -102,7 +102,7 @@ std::optional<UserDataSave> Engine::prepareSave() {
   // them in first, and leave the file alone for as long as it stays unreadable.
   if (dict_.userFileUnread) {
     bool complete = false;
-    dict_.mergeUserFile(userPath, &complete);
+    dict_.mergeUserFile(userPath, &complete, io_.read);
     if (complete) dict_.userFileUnread = false;
   }
   UserDataSave save;
@@ -115,7 +115,7 @@ std::optional<UserDataSave> Engine::prepareSave() {
   if (save.writeUser)
     save.userText = dict_.userFileText();
   else
-    diagLog("user_dict.txt cannot be read: the learned words were not saved");
+    diagReport(io_.diag, "user_dict.txt cannot be read: the learned words were not saved");
   return save;
 }
 
@@ -127,7 +127,7 @@ uint64_t Engine::userDictFileSize() const {
 
 int Engine::userDictPinyinRev() const {
   std::string text;
-  if (!readTextFile(userDir_ + "/user_dict.txt", text)) return 0;
+  if (!readTextFile(userDir_ + "/user_dict.txt", text, io_.read)) return 0;
   std::string_view rest = text;
   while (!rest.empty()) {
     size_t nl = rest.find('\n');
@@ -164,7 +164,7 @@ void Engine::mergeSyncConflicts() {
   std::vector<std::string> merged;  // copies read completely; the others stay for next time
   for (const std::string& name : names) {
     bool complete = false;
-    added += dict_.mergeUserFile(userDir_ + "/" + name, &complete);
+    added += dict_.mergeUserFile(userDir_ + "/" + name, &complete, io_.read);
     if (complete) merged.push_back(name);
   }
   auto removeMerged = [&] {
@@ -178,11 +178,11 @@ void Engine::mergeSyncConflicts() {
   std::string userPath = userDir_ + "/user_dict.txt";
   if (dict_.userFileUnread) {
     bool complete = false;
-    dict_.mergeUserFile(userPath, &complete);
+    dict_.mergeUserFile(userPath, &complete, io_.read);
     if (!complete) return;  // the copies are merged again at the next start
     dict_.userFileUnread = false;
   }
-  if (!dict_.saveUser(userPath)) return;
+  if (!dict_.saveUser(userPath, io_.write)) return;
   dict_.userFileKnown = true;
   removeMerged();
   std::ofstream log(pathFromUtf8(userDir_ + "/sync_merge.log"), std::ios::binary | std::ios::app);

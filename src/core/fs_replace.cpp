@@ -200,11 +200,6 @@ FileWriteOps defaultFileWriteOps() {
   return ops;
 }
 
-FileWriteOps& fileWriteOps() {
-  static FileWriteOps s_ops = defaultFileWriteOps();
-  return s_ops;
-}
-
 std::string tempPathFor(const std::string& path) {
   std::random_device rd;
   uint64_t v = (static_cast<uint64_t>(rd()) << 32) ^ rd();
@@ -224,8 +219,7 @@ bool isTempNameOf(std::string_view fileName, std::string_view baseName) {
   return true;
 }
 
-bool writeFileSafely(const std::string& path, const std::string& content) {
-  const FileWriteOps& ops = fileWriteOps();
+bool writeFileSafely(const std::string& path, const std::string& content, const FileWriteOps& ops) {
   std::string tmp;
   std::unique_ptr<std::ostream> out;
   // A taken name (another save's, or anything planted there) is never written through.
@@ -315,14 +309,9 @@ bool readWholeFile(const std::string& path, std::string& out) {
   return true;
 }
 
-FileReader& fileReader() {
-  static FileReader s_reader = readWholeFile;
-  return s_reader;
-}
-
-bool readTextFile(const std::string& path, std::string& text) {
+bool readTextFile(const std::string& path, std::string& text, const FileReader& read) {
   std::string bytes;
-  if (!fileReader()(path, bytes)) {
+  if (!read(path, bytes)) {
     text.clear();
     return false;
   }

@@ -1,6 +1,6 @@
 // Safe replacement of user files: new contents go to a temporary file of their own beside
 // the real one, which takes the real file's place only once every byte reached the disk.
-// The steps are replaceable so tests can break a save at each of them.
+// The steps are handed in so that tests can break a save at each of them.
 #pragma once
 
 #include <chrono>
@@ -10,6 +10,8 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+
+#include "core/diag.h"
 
 namespace kavri {
 
@@ -39,9 +41,6 @@ struct FileWriteOps {
 // The real file system.
 FileWriteOps defaultFileWriteOps();
 
-// The steps every user file is written with (the real ones unless a test swapped them).
-FileWriteOps& fileWriteOps();
-
 // A fresh temporary name beside path: path + "." + 16 hex digits + ".tmp". Each call gives
 // another, so two saves at once never share a file.
 std::string tempPathFor(const std::string& path);
@@ -52,7 +51,8 @@ bool isTempNameOf(std::string_view fileName, std::string_view baseName);
 // Writes content to path through a temporary file of its own. true only when the new file
 // is in place; otherwise the previous file is untouched and the temporary file is removed.
 // Two saves at once each replace the file whole: the last one to finish wins.
-bool writeFileSafely(const std::string& path, const std::string& content);
+bool writeFileSafely(const std::string& path, const std::string& content,
+                     const FileWriteOps& ops = defaultFileWriteOps());
 
 // Removes the temporary files of path's saves that are older than maxAge (regular files
 // under tempPathFor's names only); returns how many.
@@ -62,13 +62,21 @@ int removeStaleTempFiles(const std::string& path, std::chrono::seconds maxAge);
 // is no regular file (a directory, a pipe, a device), is too large or was not read to its end.
 bool readWholeFile(const std::string& path, std::string& out);
 
-// The reader every user file is read with: readWholeFile unless a test swapped it.
+// Reads one whole file as readWholeFile does (tests hand in one that fails).
 using FileReader = std::function<bool(const std::string& path, std::string& out)>;
-FileReader& fileReader();
 
-// Reads a user text file through fileReader(): UTF-16 with a byte-order mark comes out as
-// UTF-8, a UTF-8 mark is dropped; other bytes stay as they are (lines that are no UTF-8 are
-// the caller's to refuse). false as fileReader().
-bool readTextFile(const std::string& path, std::string& text);
+// Reads a user text file through read: UTF-16 with a byte-order mark comes out as UTF-8, a
+// UTF-8 mark is dropped; other bytes stay as they are (lines that are no UTF-8 are the
+// caller's to refuse). false as read.
+bool readTextFile(const std::string& path, std::string& text,
+                  const FileReader& read = readWholeFile);
+
+// How the core reaches the user's files: the real file system unless a test breaks a step,
+// and where it reports what went wrong with them.
+struct FileIo {
+  FileWriteOps write = defaultFileWriteOps();
+  FileReader read = readWholeFile;
+  DiagSink diag;
+};
 
 }  // namespace kavri

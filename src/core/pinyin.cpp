@@ -9,8 +9,6 @@
 
 namespace kavri {
 
-std::unordered_set<std::string> g_syllables;
-
 namespace {
 
 constexpr size_t kMaxPiece = 6;            // longest syllable in letters
@@ -32,7 +30,8 @@ static_assert(std::all_of(kZero.begin(), kZero.end(), shortVowelFirst));
 // out once per input: the segmenters ask about the same few pieces again and again.
 class PieceTable {
  public:
-  explicit PieceTable(const std::string& s) : s_(s), n_(s.size()), flags_(n_ * kMaxPiece) {}
+  PieceTable(const SyllableSet& syllables, const std::string& s)
+      : syllables_(syllables), s_(s), n_(s.size()), flags_(n_ * kMaxPiece) {}
 
   const std::string& text() const { return s_; }
   size_t size() const { return n_; }
@@ -72,12 +71,13 @@ class PieceTable {
     if (f & kKnown) return f;
     f = kKnown;
     std::string p = s_.substr(pos, len);
-    if (isSyllable(p)) f |= kSyllable;
+    if (syllables_.contains(p)) f |= kSyllable;
     if (shortVowelFirst(p) && isZeroInitial(p)) f |= kZeroInitial;
     if ((f & kSyllable) && isInterjectionalSyllable(p)) f |= kInterjection;
     return f;
   }
 
+  const SyllableSet& syllables_;
   const std::string& s_;
   size_t n_;
   mutable std::vector<uint8_t> flags_;
@@ -128,8 +128,8 @@ struct PathNode {
   uint32_t end;
 };
 
-Segmentations segBlock(const std::string& block, const SyllableScore& scoreOfSyllable,
-                       int maxCount) {
+Segmentations segBlock(const SyllableSet& syllables, const std::string& block,
+                       const SyllableScore& scoreOfSyllable, int maxCount) {
   size_t n = block.size();
   if (n == 0) return {};
   size_t k = static_cast<size_t>(std::max(maxCount, 1));
@@ -137,7 +137,7 @@ Segmentations segBlock(const std::string& block, const SyllableScore& scoreOfSyl
   std::vector<PathNode> nodes{{0, 0, 0}};  // the root: no piece
   at[0].push_back(Path{});
   auto higher = [](const Path& a, const Path& b) { return a.score > b.score; };
-  PieceTable t(block);
+  PieceTable t(syllables, block);
   for (size_t i = 0; i < n; ++i) {
     if (!at[i].empty()) {
       for (size_t j = i + 1; j <= std::min(i + kMaxPiece, n); ++j) {
@@ -174,19 +174,15 @@ Segmentations segBlock(const std::string& block, const SyllableScore& scoreOfSyl
 
 }  // namespace
 
-bool loadSyllables(const std::string& path) {
+bool SyllableSet::load(const std::string& path) {
   std::ifstream in(pathFromUtf8(path), std::ios::binary);
   if (!in) return false;
   std::string line;
   while (std::getline(in, line)) {
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
-    if (!line.empty()) g_syllables.insert(line);
+    if (!line.empty()) set_.insert(line);
   }
-  return !g_syllables.empty();
-}
-
-bool isSyllable(const std::string& s) {
-  return g_syllables.count(s) != 0;
+  return !set_.empty();
 }
 bool isZeroInitial(const std::string& s) {
   return inTable(kZero, s);
@@ -251,18 +247,19 @@ std::vector<std::string> splitByApostrophe(const std::string& s) {
   return out;
 }
 
-Segmentations segmentAll(const std::string& s, int maxCount) {
+Segmentations segmentAll(const SyllableSet& syllables, const std::string& s, int maxCount) {
   Segmentations out;
   Segmentation current;
   std::string lowered = lowerAscii(s);
   EnumState state;
   state.dead.assign(lowered.size() + 1, false);
-  enumSeg(PieceTable(lowered), 0, current, out, maxCount, state);
+  enumSeg(PieceTable(syllables, lowered), 0, current, out, maxCount, state);
   return out;
 }
 
-Segmentations rankSplits(const std::string& s, const SplitScore& scoreOfSplit, int maxCount) {
-  Segmentations segs = segmentAll(s, maxCount);
+Segmentations rankSplits(const SyllableSet& syllables, const std::string& s,
+                         const SplitScore& scoreOfSplit, int maxCount) {
+  Segmentations segs = segmentAll(syllables, s, maxCount);
   if (scoreOfSplit) {
     std::stable_sort(segs.begin(), segs.end(), [&](const Segmentation& a, const Segmentation& b) {
       return scoreOfSplit(a) > scoreOfSplit(b);
@@ -271,27 +268,27 @@ Segmentations rankSplits(const std::string& s, const SplitScore& scoreOfSplit, i
   return segs;
 }
 
-Segmentations bestSegmentations(const std::string& s, const SyllableScore& scoreOfSyllable,
-                                int maxCount) {
+Segmentations bestSegmentations(const SyllableSet& syllables, const std::string& s,
+                                const SyllableScore& scoreOfSyllable, int maxCount) {
   std::vector<std::string> blocks = splitByApostrophe(s);
   if (blocks.empty()) return {};
-  if (blocks.size() == 1) return segBlock(blocks.front(), scoreOfSyllable, maxCount);
+  if (blocks.size() == 1) return segBlock(syllables, blocks.front(), scoreOfSyllable, maxCount);
   Segmentation joined;
   for (const std::string& block : blocks) {
-    Segmentations best = segBlock(block, scoreOfSyllable, 1);
+    Segmentations best = segBlock(syllables, block, scoreOfSyllable, 1);
     if (best.empty()) return {};
     joined.insert(joined.end(), best.front().begin(), best.front().end());
   }
   return {joined};
 }
 
-Segmentations segmentSyllables(const std::string& s) {
+Segmentations segmentSyllables(const SyllableSet& syllables, const std::string& s) {
   std::string t = lowerAscii(s);
   if (t.empty()) return {};
   Segmentation seg;
   size_t n = t.size();
   size_t pos = 0;
-  PieceTable pieces(t);
+  PieceTable pieces(syllables, t);
   while (pos < n) {
     size_t taken = 0;
     for (size_t len = std::min(kMaxPiece, n - pos); len >= 1; --len) {
@@ -320,19 +317,20 @@ QueryKey keyOfSegmentation(const Segmentation& seg, const FuzzyOptions& fuzzy) {
   return q;
 }
 
-std::vector<QueryKey> queryKeys2(const std::string& s, const FuzzyOptions& fuzzy) {
+std::vector<QueryKey> queryKeys2(const SyllableSet& syllables, const std::string& s,
+                                 const FuzzyOptions& fuzzy) {
   std::vector<QueryKey> out;
   std::unordered_set<std::string> seen;
-  for (const Segmentation& seg : segmentAll(s, kQueryKeySegs)) {
+  for (const Segmentation& seg : segmentAll(syllables, s, kQueryKeySegs)) {
     QueryKey q = keyOfSegmentation(seg, fuzzy);
     if (seen.insert(q.key).second) out.push_back(std::move(q));
   }
   if (out.empty()) {
     // Greedy fallback: a half-typed rest stays as typed so that completion still finds it.
-    for (const Segmentation& seg : segmentSyllables(s)) {
+    for (const Segmentation& seg : segmentSyllables(syllables, s)) {
       QueryKey q;
       for (const std::string& piece : seg) {
-        q.key += isSyllable(piece) ? normalizeSyllable(piece, fuzzy) : piece;
+        q.key += syllables.contains(piece) ? normalizeSyllable(piece, fuzzy) : piece;
         q.ends.push_back(q.key.size());
       }
       if (!q.key.empty()) out.push_back(std::move(q));

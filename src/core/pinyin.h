@@ -26,7 +26,18 @@ inline bool foldsAll(const FuzzyOptions& f) {
   return f.flatRising && f.nasal;
 }
 
-extern std::unordered_set<std::string> g_syllables;
+// The syllable inventory read from syllables.txt: every piece the splitters accept.
+class SyllableSet {
+ public:
+  // Adds the file's lines (line ends stripped, empty lines skipped); false when the file
+  // does not open or the set is still empty afterwards.
+  bool load(const std::string& path);
+  bool contains(const std::string& s) const { return set_.count(s) != 0; }
+  bool empty() const { return set_.empty(); }
+
+ private:
+  std::unordered_set<std::string> set_;
+};
 
 // Zero-initial syllables: a piece that is one of these may be split further.
 inline constexpr std::array<std::string_view, 12> kZero = {"a",  "ai", "an",  "ang", "ao", "e",
@@ -34,8 +45,6 @@ inline constexpr std::array<std::string_view, 12> kZero = {"a",  "ai", "an",  "a
 // Interjections: accepted only in restricted positions of an input.
 inline constexpr std::array<std::string_view, 7> kInterj = {"o", "ng", "m", "n", "hm", "hng", "e"};
 
-bool loadSyllables(const std::string& path);
-bool isSyllable(const std::string& s);
 bool isZeroInitial(const std::string& s);
 bool isInterjectionalSyllable(const std::string& s);
 std::string lowerAscii(const std::string& s);
@@ -58,12 +67,14 @@ struct QueryKey {
   std::vector<uint64_t> ends;
 };
 
-Segmentations segmentAll(const std::string& s, int maxCount);
-Segmentations rankSplits(const std::string& s, const SplitScore& scoreOfSplit, int maxCount);
-Segmentations bestSegmentations(const std::string& s, const SyllableScore& scoreOfSyllable,
-                                int maxCount);
-Segmentations segmentSyllables(const std::string& s);
-std::vector<QueryKey> queryKeys2(const std::string& s, const FuzzyOptions& fuzzy);
+Segmentations segmentAll(const SyllableSet& syllables, const std::string& s, int maxCount);
+Segmentations rankSplits(const SyllableSet& syllables, const std::string& s,
+                         const SplitScore& scoreOfSplit, int maxCount);
+Segmentations bestSegmentations(const SyllableSet& syllables, const std::string& s,
+                                const SyllableScore& scoreOfSyllable, int maxCount);
+Segmentations segmentSyllables(const SyllableSet& syllables, const std::string& s);
+std::vector<QueryKey> queryKeys2(const SyllableSet& syllables, const std::string& s,
+                                 const FuzzyOptions& fuzzy);
 
 // QueryKey of one segmentation: the normalizeSyllable forms of its pieces.
 QueryKey keyOfSegmentation(const Segmentation& seg, const FuzzyOptions& fuzzy);

@@ -283,7 +283,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR cmdLine, int) {
   setDpiAwareness();
   startCaretTracking();
   // The core's word on the user's files (a failed save, a dictionary kept aside).
-  diagSink() = [](const std::string& line) { dbgLogA("%s", line.c_str()); };
+  appRoot().engine.setDiagSink([](const std::string& line) { dbgLogA("%s", line.c_str()); });
   if (!startEngine(options)) return 1;
   HWND mainWindow = createMainWindow(instance);
   if (!mainWindow) return 1;

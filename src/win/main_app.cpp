@@ -21,8 +21,11 @@ bool s_stopped = false;  // no save after the last one at exit
 
 SaveWriter& writer() {
   if (!s_writer) {
-    // Failed writes reach the debug log through the core's diagnostics sink.
-    s_writer = std::make_unique<SaveWriter>();
+    // A copy of the engine's file access: the writer thread must not reach into the engine.
+    s_writer =
+        std::make_unique<SaveWriter>([io = appRoot().engine.fileIo()](const UserDataSave& save) {
+          return writeUserData(save, nullptr, io);
+        });
   }
   return *s_writer;
 }

@@ -45,8 +45,8 @@ Dictionary& dictionary() {
       std::ofstream out(path);
       for (const char* syl : kSyllables) out << syl << '\n';
     }
-    if (!kavri::loadSyllables(path)) std::abort();
     auto* d = new Dictionary;
+    if (!d->syllables.load(path)) std::abort();
     const struct {
       const char* word;
       const char* pinyin;

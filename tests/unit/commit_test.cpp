@@ -12,10 +12,7 @@ namespace {
 
 class CommitTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    test::loadFixtureSyllables();
-    ASSERT_TRUE(eng.init(test::coreFixtureDir(), dir.str()));
-  }
+  void SetUp() override { ASSERT_TRUE(eng.init(test::coreFixtureDir(), dir.str())); }
 
   void type(const std::string& letters) {
     eng.reset();
@@ -152,7 +149,6 @@ TEST_F(CommitTest, OutOfRangeChangesNothing) {
 
 // Two words of one reading: the one the user picks comes first from then on.
 TEST(LearnedRankingTest, ChosenWordLeadsInTheNextConversionAndAfterARestart) {
-  test::loadFixtureSyllables();
   std::string data = std::string(KAVRI_FIXTURE_DIR) + "/learn";
   test::TempDir dir;
   Engine eng;

@@ -14,7 +14,7 @@ namespace {
 class ConstrainedTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    test::loadFixtureSyllables();
+    test::loadFixtureSyllables(d);
     add("中", "zhong", 5000);
     add("钟", "zhong", 3000);
     add("终", "zhong", 2000);

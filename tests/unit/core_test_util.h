@@ -35,7 +35,8 @@ struct EngineTestAccess {
         radicalKey(e.radicalKey_),
         editPos(e.editPos_),
         editLen(e.editLen_),
-        editText(e.editText_) {}
+        editText(e.editText_),
+        io(e.io_) {}
   std::string& userDir;
   std::string& raw;
   std::vector<Candidate>& candidates;
@@ -50,6 +51,7 @@ struct EngineTestAccess {
   uint64_t& editPos;
   uint64_t& editLen;
   std::string& editText;
+  FileIo& io;
 };
 
 }  // namespace kavri
@@ -60,9 +62,9 @@ inline std::string coreFixtureDir() {
   return std::string(KAVRI_FIXTURE_DIR) + "/core";
 }
 
-// Loads the fixture syllable inventory (the set only grows, so loading twice is harmless).
-inline void loadFixtureSyllables() {
-  ASSERT_TRUE(loadSyllables(coreFixtureDir() + "/syllables.txt"));
+// Loads the fixture syllable inventory into a dictionary built by hand.
+inline void loadFixtureSyllables(Dictionary& dict) {
+  ASSERT_TRUE(dict.syllables.load(coreFixtureDir() + "/syllables.txt"));
 }
 
 class TempDir {
@@ -109,22 +111,29 @@ inline std::vector<std::string> tempFilesBeside(const std::string& path) {
   return out;
 }
 
-// Replaces the file reader for one scope, failing for the given paths (a lock held by a
-// synchronisation client, as far as the reader can tell).
+// A reader that fails for the given paths (a lock held by a synchronisation client, as far
+// as the reader can tell) and reads every other file.
+inline FileReader failingReader(std::vector<std::string> paths) {
+  return [paths = std::move(paths)](const std::string& path, std::string& out) {
+    for (const auto& p : paths)
+      if (p == path) return false;
+    return readWholeFile(path, out);
+  };
+}
+
+// Makes an engine's reads of the given paths fail for one scope.
 class FailingReader {
  public:
-  explicit FailingReader(std::vector<std::string> paths) : saved_(fileReader()) {
-    fileReader() = [paths = std::move(paths)](const std::string& path, std::string& out) {
-      for (const auto& p : paths)
-        if (p == path) return false;
-      return readWholeFile(path, out);
-    };
+  FailingReader(Engine& e, std::vector<std::string> paths)
+      : slot_(EngineTestAccess(e).io.read), saved_(slot_) {
+    slot_ = failingReader(std::move(paths));
   }
-  ~FailingReader() { fileReader() = saved_; }
+  ~FailingReader() { slot_ = saved_; }
   FailingReader(const FailingReader&) = delete;
   FailingReader& operator=(const FailingReader&) = delete;
 
  private:
+  FileReader& slot_;
   FileReader saved_;
 };
 

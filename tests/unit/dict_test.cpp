@@ -187,7 +187,7 @@ TEST(DictLoad, CompactListAddKeepsOrderAndLookup) {
 class SystemDictTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    test::loadFixtureSyllables();
+    test::loadFixtureSyllables(dict);
     ASSERT_TRUE(dict.loadSystem(test::coreFixtureDir() + "/dict_sys.txt"));
   }
   Dictionary dict;

@@ -13,7 +13,7 @@ namespace {
 class EditTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    test::loadFixtureSyllables();
+    test::loadFixtureSyllables(e.dict());
     for (auto [w, p, f] : std::initializer_list<std::tuple<const char*, const char*, uint32_t>>{
              {"中", "zhong", 5000},
              {"钟", "zhong", 3000},
@@ -169,6 +169,7 @@ TEST_F(EditTest, CommitLearnsTheSentWithTypedSyllables) {
 
 TEST_F(EditTest, PositionWithoutAlternatives) {
   e = Engine();
+  test::loadFixtureSyllables(e.dict());
   add("中国", "zhong guo", 9000);
   add("中", "zhong", 5000);
   add("人", "ren", 4000);

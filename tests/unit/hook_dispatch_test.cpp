@@ -219,13 +219,6 @@ namespace {
 TEST(DispatchRealDataTest, EditModeReplacementTypesAndLearnsTheSentence) {
   if (!std::filesystem::exists(std::filesystem::path(KAVRI_DATA_DIR) / "dict_sys.txt"))
     GTEST_SKIP() << "data not generated";
-  // The syllable inventory is still process-wide: the shipped one must not stay behind
-  // for the fixture tests that follow.
-  std::unordered_set<std::string> fixtureSyllables = g_syllables;
-  struct Restore {
-    std::unordered_set<std::string>& saved;
-    ~Restore() { g_syllables.swap(saved); }
-  } restore{fixtureSyllables};
   TempDir userDir;
   Engine eng;
   Symbols sym;

@@ -30,7 +30,7 @@ std::string cjk(int i) {
 class IndexTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    test::loadFixtureSyllables();
+    test::loadFixtureSyllables(dict);
     ASSERT_TRUE(dict.loadSystem(test::coreFixtureDir() + "/dict_sys.txt"));
   }
   Dictionary dict;

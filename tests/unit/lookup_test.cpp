@@ -13,7 +13,7 @@ namespace {
 class LookupTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    test::loadFixtureSyllables();
+    test::loadFixtureSyllables(dict);
     ASSERT_TRUE(dict.loadSystem(test::coreFixtureDir() + "/dict_sys.txt"));
   }
 

@@ -50,13 +50,15 @@ struct StreamOwningBuf : std::ostream {
   FullDiskBuf buf;
 };
 
-// Swaps the write steps for one test and restores the real ones afterwards.
+// Swaps an engine's write steps for one scope and restores them afterwards.
 class WriteOpsScope {
  public:
-  WriteOpsScope() : saved_(fileWriteOps()) {}
-  ~WriteOpsScope() { fileWriteOps() = saved_; }
+  explicit WriteOpsScope(Engine& e) : slot_(EngineTestAccess(e).io.write), saved_(slot_) {}
+  ~WriteOpsScope() { slot_ = saved_; }
+  FileWriteOps& ops() { return slot_; }
 
  private:
+  FileWriteOps& slot_;
   FileWriteOps saved_;
 };
 
@@ -75,9 +77,8 @@ TEST(SafeWriteTest, EveryInterruptedStepKeepsThePreviousFile) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     std::string path = dir.write("user_dict.txt", "old contents\n");
-    WriteOpsScope scope;
     FileWriteOps real = defaultFileWriteOps();
-    FileWriteOps& ops = fileWriteOps();
+    FileWriteOps ops = real;
     if (c.at == Break::Open) ops.open = [](const std::string&) { return nullptr; };
     if (c.at == Break::Write)
       ops.open = [](const std::string&) -> std::unique_ptr<std::ostream> {
@@ -97,7 +98,7 @@ TEST(SafeWriteTest, EveryInterruptedStepKeepsThePreviousFile) {
     if (c.at == Break::Replace)
       ops.replace = [](const std::string&, const std::string&) { return false; };
 
-    bool ok = writeFileSafely(path, content);
+    bool ok = writeFileSafely(path, content, ops);
     EXPECT_EQ(ok, c.at == Break::None);
     EXPECT_EQ(readFile(path), ok ? content : "old contents\n");
     EXPECT_TRUE(test::tempFilesBeside(path).empty()) << "no temporary copy left";
@@ -134,12 +135,12 @@ TEST(SafeWriteTest, RealFullDiskIsDetected) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   TempDir dir;
   std::string path = dir.write("settings.ini", "flat_rising=0\nnasal=0\n");
-  WriteOpsScope scope;
   FileWriteOps real = defaultFileWriteOps();
+  FileWriteOps ops = real;
   // The real stream, writing where every write fails as on a full disk.
-  fileWriteOps().open = [real](const std::string&) { return real.open("/dev/full"); };
+  ops.open = [real](const std::string&) { return real.open("/dev/full"); };
   Settings s;
-  EXPECT_FALSE(s.save(path));
+  EXPECT_FALSE(s.save(path, ops));
   EXPECT_EQ(readFile(path), "flat_rising=0\nnasal=0\n");
 }
 
@@ -236,8 +237,6 @@ TEST(SettingsTest, SaveWritesExactlyTwoLines) {
 // An engine over the core fixture with its user data in a temporary directory.
 class PersistTest : public ::testing::Test {
  protected:
-  void SetUp() override { test::loadFixtureSyllables(); }
-
   bool start() { return eng.init(test::coreFixtureDir(), dir.str()); }
   std::string userPath() const { return dir.file("user_dict.txt"); }
   bool has(const std::string& word) const {
@@ -320,7 +319,7 @@ TEST_F(PersistTest, UnreadableDictionaryIsMergedBeforeAnySave) {
   std::string old = "中国\tzhong guo\t9\t100\t3\t0\n张三\tzhang san\t5\t0\t2\t0\n";
   dir.write("user_dict.txt", old);
   {
-    test::FailingReader locked({userPath()});
+    test::FailingReader locked(eng, {userPath()});
     ASSERT_TRUE(start());
     EXPECT_TRUE(eng.dict().userItems.empty());
     eng.dict().learn(Entry{"西安", "xi an", 1, 1, 0, 0}, 50);
@@ -341,8 +340,8 @@ TEST_F(PersistTest, FailedUserSaveKeepsThePreviousFile) {
   ASSERT_TRUE(start());
   eng.dict().learn(Entry{"西安", "xi an", 1, 1, 0, 0}, 50);
   {
-    WriteOpsScope scope;
-    fileWriteOps().open = [](const std::string&) -> std::unique_ptr<std::ostream> {
+    WriteOpsScope scope(eng);
+    scope.ops().open = [](const std::string&) -> std::unique_ptr<std::ostream> {
       return std::make_unique<StreamOwningBuf>(20);
     };
     eng.persistUserData();
@@ -413,7 +412,7 @@ TEST_F(PersistTest, UnreadableCopyIsKept) {
   std::string locked = dir.write("user_dict (1).txt", "人\tren\t1\t0\t3\t0\n");
   std::string fine = dir.write("user_dict (2).txt", "西安\txi an\t2\t0\t3\t0\n");
   {
-    test::FailingReader scope({locked});
+    test::FailingReader scope(eng, {locked});
     ASSERT_TRUE(start());
     EXPECT_TRUE(has("西安"));
     EXPECT_FALSE(has("人"));
@@ -433,8 +432,8 @@ TEST_F(PersistTest, UnreadableCopyIsKept) {
 TEST_F(PersistTest, CopiesStayWhenTheMergedDictionaryCannotBeSaved) {
   dir.write("user_dict.txt", "中国\tzhong guo\t9\t100\t3\t0\n");
   std::string copy = dir.write("user_dict (1).txt", "人\tren\t1\t0\t3\t0\n");
-  WriteOpsScope scope;
-  fileWriteOps().replace = [](const std::string&, const std::string&) { return false; };
+  WriteOpsScope scope(eng);
+  scope.ops().replace = [](const std::string&, const std::string&) { return false; };
   ASSERT_TRUE(start());
   EXPECT_TRUE(fs::exists(copy));
   EXPECT_FALSE(fs::exists(dir.file("sync_merge.log")));
@@ -445,7 +444,7 @@ TEST_F(PersistTest, CopiesStayWhileTheMainDictionaryIsUnreadable) {
   std::string old = "中国\tzhong guo\t9\t100\t3\t0\n";
   dir.write("user_dict.txt", old);
   std::string copy = dir.write("user_dict (1).txt", "人\tren\t1\t0\t3\t0\n");
-  test::FailingReader scope({userPath()});
+  test::FailingReader scope(eng, {userPath()});
   ASSERT_TRUE(start());
   EXPECT_EQ(readFile(userPath()), old);
   EXPECT_TRUE(fs::exists(copy));

@@ -11,7 +11,8 @@ using test::TempDir;
 
 class PinyinTest : public ::testing::Test {
  protected:
-  void SetUp() override { test::loadFixtureSyllables(); }
+  void SetUp() override { ASSERT_TRUE(syl.load(test::coreFixtureDir() + "/syllables.txt")); }
+  SyllableSet syl;
 };
 
 std::string joined(const Segmentation& seg) {
@@ -70,23 +71,21 @@ TEST(PinyinText, FixedTables) {
 }
 
 TEST_F(PinyinTest, SyllableFileLoading) {
-  EXPECT_TRUE(isSyllable("zhuang"));  // the fixture's CR LF line
-  EXPECT_FALSE(isSyllable("zhi"));    // "zhi " with a blank is a different entry
+  EXPECT_TRUE(syl.contains("zhuang"));  // the fixture's CR LF line
+  EXPECT_FALSE(syl.contains("zhi"));    // "zhi " with a blank is a different entry
   TempDir dir;
-  EXPECT_FALSE(loadSyllables(dir.file("missing.txt")));
+  EXPECT_FALSE(syl.load(dir.file("missing.txt")));
   dir.write("crlf.txt", "qqa\r\nqqb\r\n\r\n");
-  EXPECT_TRUE(loadSyllables(dir.file("crlf.txt")));
-  EXPECT_TRUE(isSyllable("qqa"));
-  EXPECT_TRUE(isSyllable("qqb"));
-  EXPECT_FALSE(isSyllable(""));
+  EXPECT_TRUE(syl.load(dir.file("crlf.txt")));
+  EXPECT_TRUE(syl.contains("qqa"));
+  EXPECT_TRUE(syl.contains("qqb"));
+  EXPECT_FALSE(syl.contains(""));
 }
 
 TEST(PinyinLoad, EmptyFileIntoEmptySetFails) {
-  std::unordered_set<std::string> saved;
-  saved.swap(g_syllables);
+  SyllableSet syl;
   TempDir dir;
-  EXPECT_FALSE(loadSyllables(dir.write("empty.txt", "")));
-  saved.swap(g_syllables);
+  EXPECT_FALSE(syl.load(dir.write("empty.txt", "")));
 }
 
 TEST_F(PinyinTest, SegmentAllEnumerationOrder) {
@@ -106,78 +105,81 @@ TEST_F(PinyinTest, SegmentAllEnumerationOrder) {
       {"ezhong", {}},  // a leading e is not accepted
       {"zhonge", {}},  // nor a trailing one
   };
-  for (const Case& c : cases) EXPECT_EQ(joinedAll(segmentAll(c.in, 64)), c.want) << c.in;
-  EXPECT_EQ(joinedAll(segmentAll("xian", 1)), (std::vector<std::string>{"xian"}));
+  for (const Case& c : cases) EXPECT_EQ(joinedAll(segmentAll(syl, c.in, 64)), c.want) << c.in;
+  EXPECT_EQ(joinedAll(segmentAll(syl, "xian", 1)), (std::vector<std::string>{"xian"}));
 }
 
 TEST_F(PinyinTest, RankSplitsSortsStablyByScore) {
   auto fewerPieces = [](const Segmentation& s) { return -static_cast<float>(s.size()); };
-  EXPECT_EQ(joinedAll(rankSplits("xian", fewerPieces, 8)),
+  EXPECT_EQ(joinedAll(rankSplits(syl, "xian", fewerPieces, 8)),
             (std::vector<std::string>{"xian", "xi|an"}));
   auto morePieces = [](const Segmentation& s) { return static_cast<float>(s.size()); };
-  EXPECT_EQ(joinedAll(rankSplits("xian", morePieces, 8)),
+  EXPECT_EQ(joinedAll(rankSplits(syl, "xian", morePieces, 8)),
             (std::vector<std::string>{"xi|an", "xian"}));
   auto flat = [](const Segmentation&) { return 1.0f; };
-  EXPECT_EQ(joinedAll(rankSplits("xian", flat, 8)), joinedAll(segmentAll("xian", 8)));
-  EXPECT_EQ(joinedAll(rankSplits("xian", nullptr, 8)), joinedAll(segmentAll("xian", 8)));
+  EXPECT_EQ(joinedAll(rankSplits(syl, "xian", flat, 8)), joinedAll(segmentAll(syl, "xian", 8)));
+  EXPECT_EQ(joinedAll(rankSplits(syl, "xian", nullptr, 8)), joinedAll(segmentAll(syl, "xian", 8)));
 }
 
 TEST_F(PinyinTest, BestSegmentationsBeamSearch) {
   // zhong is cheaper than the -6 penalty of a non-syllable, and every piece costs -1.
   auto cost = [](const std::string&) { return -1.0f; };
-  EXPECT_EQ(joinedAll(bestSegmentations("zhongg", cost, 5)),
+  EXPECT_EQ(joinedAll(bestSegmentations(syl, "zhongg", cost, 5)),
             (std::vector<std::string>{"zhongg", "zhong|g"}));
-  EXPECT_EQ(joinedAll(bestSegmentations("xi'an", cost, 5)), (std::vector<std::string>{"xi|an"}));
-  EXPECT_EQ(joinedAll(bestSegmentations("Xi'An", cost, 5)), (std::vector<std::string>{"xi|an"}));
-  EXPECT_TRUE(bestSegmentations("xi'qqqqqqqqq", cost, 5).empty());  // no path through block 2
-  EXPECT_TRUE(bestSegmentations("'", cost, 5).empty());
-  EXPECT_EQ(joinedAll(bestSegmentations("xian", cost, 1)), (std::vector<std::string>{"xian"}));
+  EXPECT_EQ(joinedAll(bestSegmentations(syl, "xi'an", cost, 5)),
+            (std::vector<std::string>{"xi|an"}));
+  EXPECT_EQ(joinedAll(bestSegmentations(syl, "Xi'An", cost, 5)),
+            (std::vector<std::string>{"xi|an"}));
+  EXPECT_TRUE(bestSegmentations(syl, "xi'qqqqqqqqq", cost, 5).empty());  // no path through block 2
+  EXPECT_TRUE(bestSegmentations(syl, "'", cost, 5).empty());
+  EXPECT_EQ(joinedAll(bestSegmentations(syl, "xian", cost, 1)), (std::vector<std::string>{"xian"}));
   // Per-piece reward: the split with more syllables wins, at most maxCount results.
   auto reward = [](const std::string&) { return 1.0f; };
-  EXPECT_EQ(joinedAll(bestSegmentations("xian", reward, 1)), (std::vector<std::string>{"xi|an"}));
+  EXPECT_EQ(joinedAll(bestSegmentations(syl, "xian", reward, 1)),
+            (std::vector<std::string>{"xi|an"}));
   // An interjection inside the input is used only at the penalty.
-  EXPECT_EQ(joinedAll(bestSegmentations("ngai", reward, 1)).front(), "ng|ai");
+  EXPECT_EQ(joinedAll(bestSegmentations(syl, "ngai", reward, 1)).front(), "ng|ai");
 }
 
 TEST_F(PinyinTest, SegmentSyllablesGreedy) {
-  EXPECT_EQ(joinedAll(segmentSyllables("zhongguoren")),
+  EXPECT_EQ(joinedAll(segmentSyllables(syl, "zhongguoren")),
             (std::vector<std::string>{"zhong|guo|ren"}));
-  EXPECT_EQ(joinedAll(segmentSyllables("qqzhong")), (std::vector<std::string>{"qqzhong"}));
-  EXPECT_EQ(joinedAll(segmentSyllables("zhongq")), (std::vector<std::string>{"zhong|q"}));
-  EXPECT_TRUE(segmentSyllables("").empty());
+  EXPECT_EQ(joinedAll(segmentSyllables(syl, "qqzhong")), (std::vector<std::string>{"qqzhong"}));
+  EXPECT_EQ(joinedAll(segmentSyllables(syl, "zhongq")), (std::vector<std::string>{"zhong|q"}));
+  EXPECT_TRUE(segmentSyllables(syl, "").empty());
 }
 
 TEST_F(PinyinTest, QueryKeys) {
-  std::vector<QueryKey> keys = queryKeys2("xian", kFoldAll);
+  std::vector<QueryKey> keys = queryKeys2(syl, "xian", kFoldAll);
   ASSERT_EQ(keys.size(), 1u);
   EXPECT_EQ(keys[0].key, "xian");
   EXPECT_EQ(keys[0].ends, (std::vector<uint64_t>{4}));
 
-  keys = queryKeys2("zhongguo", kFoldAll);
+  keys = queryKeys2(syl, "zhongguo", kFoldAll);
   ASSERT_FALSE(keys.empty());
   EXPECT_EQ(keys[0].key, "zongguo");
   EXPECT_EQ(keys[0].ends, (std::vector<uint64_t>{4, 7}));
 
-  keys = queryKeys2("zhongguo", {false, false});
+  keys = queryKeys2(syl, "zhongguo", {false, false});
   EXPECT_EQ(keys[0].key, "zhongguo");
 
   // Greedy fallback keeps a half-typed rest as typed.
-  keys = queryKeys2("zhangq", kFoldAll);
+  keys = queryKeys2(syl, "zhangq", kFoldAll);
   ASSERT_EQ(keys.size(), 1u);
   EXPECT_EQ(keys[0].key, "zanq");
   EXPECT_EQ(keys[0].ends, (std::vector<uint64_t>{3, 4}));
 
   for (const char* in : {"zhongguoren", "xian", "zhangsan", "qq"})
-    for (const QueryKey& q : queryKeys2(in, kFoldAll)) EXPECT_EQ(q.ends.back(), q.key.size());
+    for (const QueryKey& q : queryKeys2(syl, in, kFoldAll)) EXPECT_EQ(q.ends.back(), q.key.size());
 }
 
 // The enumeration as plainly written, without memory of dead ends or a budget: the results
 // must not change by either.
-void plainEnumSeg(const std::string& s, size_t pos, Segmentation& current, Segmentations& out,
-                  int maxCount) {
+void plainEnumSeg(const SyllableSet& syl, const std::string& s, size_t pos, Segmentation& current,
+                  Segmentations& out, int maxCount) {
   auto acceptable = [&](size_t p, size_t len) {
     std::string piece = s.substr(p, len);
-    if (!isSyllable(piece)) return false;
+    if (!syl.contains(piece)) return false;
     if (!isInterjectionalSyllable(piece)) return true;
     if (p == 0 && len == s.size()) return true;
     return len == 1 && (piece == "a" || piece == "e" || piece == "o") && p > 0 &&
@@ -188,7 +190,7 @@ void plainEnumSeg(const std::string& s, size_t pos, Segmentation& current, Segme
     if (isZeroInitial(piece)) return true;
     for (size_t k = 1; k < len; ++k) {
       std::string a = piece.substr(0, k), b = piece.substr(k);
-      if (isSyllable(a) && isSyllable(b) && (isZeroInitial(a) || isZeroInitial(b))) return true;
+      if (syl.contains(a) && syl.contains(b) && (isZeroInitial(a) || isZeroInitial(b))) return true;
     }
     return false;
   };
@@ -201,7 +203,7 @@ void plainEnumSeg(const std::string& s, size_t pos, Segmentation& current, Segme
     bool ok = acceptable(pos, len);
     if (ok) {
       current.push_back(s.substr(pos, len));
-      plainEnumSeg(s, pos + len, current, out, maxCount);
+      plainEnumSeg(syl, s, pos + len, current, out, maxCount);
       current.pop_back();
     }
     if (len == 1) break;
@@ -225,8 +227,8 @@ TEST_F(PinyinTest, SegmentAllIsThePlainEnumeration) {
     for (int maxCount : {1, 64, 1000}) {
       Segmentations plain;
       Segmentation current;
-      plainEnumSeg(s, 0, current, plain, maxCount);
-      ASSERT_EQ(joinedAll(segmentAll(s, maxCount)), joinedAll(plain)) << s << " " << maxCount;
+      plainEnumSeg(syl, s, 0, current, plain, maxCount);
+      ASSERT_EQ(joinedAll(segmentAll(syl, s, maxCount)), joinedAll(plain)) << s << " " << maxCount;
     }
   }
 }
@@ -237,13 +239,13 @@ TEST_F(PinyinTest, UnsplittableLongInputsEnd) {
   std::string xian;
   for (int i = 0; i < 40; ++i) xian += "xian";
   for (const std::string& s : {xian + "x", xian + "zh", xian + "xianan" + "q"}) {
-    EXPECT_TRUE(segmentAll(s, 64).empty()) << s;
-    std::vector<QueryKey> keys = queryKeys2(s, kFoldAll);
+    EXPECT_TRUE(segmentAll(syl, s, 64).empty()) << s;
+    std::vector<QueryKey> keys = queryKeys2(syl, s, kFoldAll);
     ASSERT_EQ(keys.size(), 1u);
     EXPECT_EQ(keys[0].ends.back(), keys[0].key.size());
   }
   // A long input that does split still gives its splits, longest pieces first.
-  Segmentations segs = segmentAll(xian, 64);
+  Segmentations segs = segmentAll(syl, xian, 64);
   ASSERT_EQ(segs.size(), 64u);
   EXPECT_EQ(segs[0].size(), 40u);
 }

@@ -15,7 +15,7 @@ namespace {
 
 class SentenceTest : public ::testing::Test {
  protected:
-  void SetUp() override { test::loadFixtureSyllables(); }
+  void SetUp() override { test::loadFixtureSyllables(d); }
 
   void add(const std::string& word, const std::string& pinyin, uint32_t freq,
            uint8_t type = kTypeWord, int64_t lastUsed = 0) {
@@ -67,6 +67,7 @@ TEST_F(SentenceTest, WorkedEdgeScores) {
   };
   for (const Case& c : cases) {
     d = Dictionary();
+    test::loadFixtureSyllables(d);
     add("我", "wo", 999);
     add(c.word, c.pinyin, c.freq, c.type, c.lastUsed);
     std::vector<Candidate> out = decode(c.input);
@@ -255,6 +256,7 @@ TEST_F(SentenceTest, SpelledWordsBeatTheirFoldedTwins) {
   };
   for (const Case& c : cases) {
     d = Dictionary();
+    test::loadFixtureSyllables(d);
     for (auto [w, py, f] : c.words) add(w, py, f);
     std::vector<std::string> got = words(c.input);
     ASSERT_FALSE(got.empty()) << c.input;

@@ -222,15 +222,16 @@ TEST(UserDictFileTest, MissingAndUnreadableFilesAreTold) {
   EXPECT_FALSE(d.userFileKnown);
 
   std::string path = dir.write("user_dict.txt", "中国\tzhong guo\t5\n");
-  test::FailingReader locked({path});
-  EXPECT_FALSE(d.loadUser(path));
+  FileIo locked;
+  locked.read = test::failingReader({path});
+  EXPECT_FALSE(d.loadUser(path, locked));
   EXPECT_TRUE(d.userItems.empty());
   EXPECT_TRUE(d.userFileUnread) << "an existing file that cannot be read is not an empty one";
 }
 
 class UserDictTest : public ::testing::Test {
  protected:
-  void SetUp() override { test::loadFixtureSyllables(); }
+  void SetUp() override { test::loadFixtureSyllables(d); }
   Dictionary d;
 };
 
@@ -343,8 +344,7 @@ TEST_F(UserDictTest, MergeTakesMaximaAndUpdatesNamesByWord) {
 
   EXPECT_EQ(d.mergeUserFile(dir.file("missing.txt"), &complete), 0);
   EXPECT_FALSE(complete);
-  test::FailingReader locked({copy});
-  EXPECT_EQ(d.mergeUserFile(copy, &complete), 0);
+  EXPECT_EQ(d.mergeUserFile(copy, &complete, test::failingReader({copy})), 0);
   EXPECT_FALSE(complete);
 }
 

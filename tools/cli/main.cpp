@@ -157,11 +157,12 @@ int run(const std::vector<std::string>& args) {
     }
   }
   if (!prepareDirs(opts)) return kExitData;
-  // The core's word on the user's files (a failed save, a dictionary kept aside).
-  diagSink() = [](const std::string& line) { std::cerr << "kavri-cli: warning: " << line << '\n'; };
   // On the heap: the engine is the size of its tables.
   const auto engine = std::make_unique<Engine>();
   Engine& eng = *engine;
+  // The core's word on the user's files (a failed save, a dictionary kept aside).
+  eng.setDiagSink(
+      [](const std::string& line) { std::cerr << "kavri-cli: warning: " << line << '\n'; });
   if (!eng.init(opts.dataDir, opts.userDir)) {
     std::cerr << "kavri-cli: cannot load syllables.txt and dict_sys.txt from '" << opts.dataDir
               << "'\n";
