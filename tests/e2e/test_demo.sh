@@ -248,6 +248,21 @@ t_uia_probe_reports_foreground_and_mouse() {
   e2e_assert_eq 5 "$(wc -l <"$report")" "lines"
 }
 
+# The focus goes back to the screen when the focused application ends.
+t_uia_probe_without_foreground_window() {
+  local report=$E2E_APP_DIR/uia_probe.txt
+  e2e_start_testapp
+  e2e_focus "$TESTAPP_WIN"
+  e2e_stop_pid "$TESTAPP_PID"
+  probe "$report" --uia-probe
+  cp "$report" "$E2E_CASE_DIR/"
+  e2e_assert_eq 1 "$PROBE_RC" "exit code"
+  e2e_assert_eq "fg=0x0000000000000000 class=" "$(sed -n 1p "$report")" "line 1"
+  e2e_assert_eq "ok=0" "$(sed -n 2p "$report")" "line 2"
+  [[ "$(sed -n 4p "$report")" =~ ^queries=#0:[0-9]+ms/none\ #1:[0-9]+ms/none\ #2:[0-9]+ms/none$ ]] ||
+    e2e_fail "line 4: $(sed -n 4p "$report")"
+}
+
 set_log_pixels() {
   local key
   for key in 'HKCU\Control Panel\Desktop' \
