@@ -70,8 +70,10 @@ struct DemoScenario {
 };
 
 void PrintTo(const DemoScenario& s, std::ostream* os) {
-  *os << '"' << s.before << "\" + " << static_cast<int>(s.demo.kind) << ':' << s.demo.letters
-      << " + \"" << s.keys << '"';
+  static const char* const kKinds[] = {"composition", "strokes", "radical", "symbols",
+                                       "symbolsEnd"};
+  *os << '"' << s.before << "\" + " << kKinds[static_cast<int>(s.demo.kind)] << ' '
+      << s.demo.letters << (s.demo.deleteMode ? " deleting" : "") << " + \"" << s.keys << '"';
 }
 
 DemoRequest deleting(std::string letters) {
