@@ -93,7 +93,7 @@ t_demo_cand_in_delete_mode() {
 # The delayed demo opens beside whatever has the focus when its timer fires, here the
 # application started after kavri.exe.
 delayed_demo() {
-  start_kavri --demo-cand --demo-delay=4000 "$@"
+  start_kavri --demo-cand --demo-delay=6000 "$@"
   ! cand_geometry >/dev/null || e2e_fail "the delayed demo showed at once"
   e2e_start_testapp
   e2e_focus "$TESTAPP_WIN"
@@ -229,12 +229,16 @@ t_symbol_probe_without_table() {
   e2e_assert_eq 1 "$(wc -l <"$bare/symbol_probe.txt")" "lines"
 }
 
+mouse_at() { [[ "$(timeout 5 xdotool getmouselocation)" == "x:$1 y:$2 "* ]]; }
+
 # UI Automation is not available under Wine: three failed queries for the foreground window.
 t_uia_probe_reports_foreground_and_mouse() {
   local report=$E2E_APP_DIR/uia_probe.txt
   e2e_start_testapp
   e2e_focus "$TESTAPP_WIN"
-  timeout 5 xdotool mousemove --sync 321 234
+  # Without --sync, which would wait for ever when the pointer is already there.
+  timeout 5 xdotool mousemove 321 234
+  e2e_wait_for 5 mouse_at 321 234 || e2e_fail "the pointer did not move"
   probe "$report" --uia-probe
   cp "$report" "$E2E_CASE_DIR/"
   e2e_assert_eq 1 "$PROBE_RC" "exit code"
