@@ -15,6 +15,7 @@ namespace kavri {
 
 class Engine;
 class Symbols;
+struct DemoRequest;
 
 // Win32 virtual-key codes the dispatch tests.
 namespace vk {
@@ -116,6 +117,9 @@ class InputSession {
   Reply turnPage(int delta);
   // Chinese input on or off from the tray menu; the composition stays as it is.
   Reply setChineseMode(bool on);
+  // A demonstration state (main_demo.h), reached as if typed in Chinese mode; the reply
+  // shows it as a key's would.
+  Reply demo(const DemoRequest& request);
 
   bool chineseMode() const { return chineseMode_; }
   bool deleteMode() const { return deleteMode_; }

@@ -14,6 +14,7 @@
 #include "win/handles.h"
 #include "win/hook.h"
 #include "win/main_app.h"
+#include "win/main_demo.h"
 #include "win/main_system.h"
 #include "win/main_tray.h"
 #include "win/uia_caret.h"
@@ -48,20 +49,6 @@ int quitRunningInstance() {
   return 1;
 }
 
-// symbol_probe.txt beside the executable; 0 when the symbol table loaded.
-int writeSymbolProbe(const std::string& letters) {
-  const std::wstring exe = exeDir();
-  Symbols symbols;
-  symbols.symbolLoad(wideToUtf8(exe + L"\\data"));
-  const std::string report = symbolProbeReport(symbols, letters);
-  UniqueHandle file(CreateFileW((exe + L"\\symbol_probe.txt").c_str(), GENERIC_WRITE, 0, nullptr,
-                                CREATE_ALWAYS, 0, nullptr));
-  DWORD written = 0;
-  if (file)
-    WriteFile(file.get(), report.data(), static_cast<DWORD>(report.size()), &written, nullptr);
-  return symbols.symbolLoaded() ? 0 : 1;
-}
-
 // Serves an option that only talks to a running instance or writes a report; nullopt
 // when none applies and the start-up goes on.
 std::optional<int> serveRemote(const MainOptions& options) {
@@ -81,8 +68,7 @@ std::optional<int> serveRemote(const MainOptions& options) {
     case RemoteAction::symbolProbe:
       return writeSymbolProbe(options.symbolProbeInput);
     case RemoteAction::uiaProbe:
-      // The caret probe belongs to the diagnostic modes, not built into this program yet.
-      return 1;
+      return writeUiaProbe();
     case RemoteAction::none:
       break;
   }
@@ -294,6 +280,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR cmdLine, int) {
     return 1;
   }
   openRequestedWindows(options);
+  runStartupDemos(options);
   if (!options.minimized) showWelcomeOnce();
   const int rc = runMessageLoop();
   hookRemove();

@@ -3,9 +3,11 @@
 
 #include <shellapi.h>
 
+#include "front/main_options.h"
 #include "front/main_texts.h"
 #include "win/hook.h"
 #include "win/main_app.h"
+#include "win/main_demo.h"
 #include "win/main_system.h"
 
 namespace kavri {
@@ -144,6 +146,10 @@ LRESULT CALLBACK wndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case kMsgSaveDue:
       scheduleSave();
+      return 0;
+    case kMsgDemoCand:
+    case kMsgDemoSymbol:
+      handleDemoMessage(msg, wParam);
       return 0;
     case WM_DESTROY:
       PostQuitMessage(0);
