@@ -114,11 +114,6 @@ HWND createDialog(HWND owner) {
 void runModal(HWND owner, HWND dialog) {
   EnableWindow(owner, FALSE);
   ShowWindow(dialog, SW_SHOW);
-  // Wine without a window manager can leave a new window that lies wholly over another
-  // unpainted until something restacks it.
-  SetWindowPos(dialog, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-  RedrawWindow(dialog, nullptr, nullptr,
-               RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
   SetFocus(GetDlgItem(dialog, kWordId));
   SendMessageW(GetDlgItem(dialog, kWordId), EM_SETSEL, 0, -1);
   MSG msg;

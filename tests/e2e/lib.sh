@@ -424,7 +424,16 @@ e2e_click_control() {
   local l t r b
   read -r l t r b <<<"$(e2e_probe --class="$1" --rect="$2")"
   [[ -n "$b" ]] || e2e_fail "no control $2 in a window of class $1"
-  timeout 5 xdotool mousemove --sync $(((l + r) / 2)) $(((t + b) / 2)) click 1
+  e2e_click_at $(((l + r) / 2)) $(((t + b) / 2))
+}
+
+# Clicks at X Y on the screen. A move onto the point where the pointer already is would wait
+# for motion that never comes.
+e2e_click_at() {
+  local here
+  here=$(timeout 5 xdotool getmouselocation | awk '{print $1, $2}')
+  if [[ "$here" != "x:$1 y:$2" ]]; then timeout 5 xdotool mousemove --sync "$1" "$2"; fi
+  timeout 5 xdotool click 1
 }
 
 # Puts TEXT (UTF-8) on the Windows clipboard; prints the clipboard's text.

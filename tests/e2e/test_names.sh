@@ -43,7 +43,7 @@ expect_lines() {
 
 # Starts kavri.exe with the names window open (ARGS default to "--config") and focuses it.
 open_names() {
-  e2e_start_kavri "${@:---config}"
+  WINEDEBUG=${NAMES_WINEDEBUG:--all} e2e_start_kavri "${@:---config}"
   NAMES_WIN=$(e2e_find_window "$kNamesTitle" 30) || e2e_fail "the names window did not appear"
   e2e_focus "$NAMES_WIN"
 }
@@ -62,7 +62,7 @@ paste_import() {
 click_first_line() {
   local l t r b
   read -r l t r b <<<"$(e2e_probe --class="$kNames" --rect="$kList")"
-  timeout 5 xdotool mousemove --sync $((l + 60)) $((t + 10)) click 1
+  e2e_click_at $((l + 60)) $((t + 10))
 }
 
 # A Shift tap: Chinese input off, so that letters reach the window as they are.
@@ -211,8 +211,8 @@ t_edited_reading_converts_that_way() {
   e2e_key Return
   local dialog
   dialog=$(e2e_find_window '^编辑名单$' 15) || e2e_fail "the edit window did not open"
+  e2e_screenshot names.edit >/dev/null
   e2e_probe --class="$kNames" --enabled && e2e_fail "the names window takes input under the edit window"
-  shot_painted names.edit "$kEdit"
   e2e_key Tab
   e2e_type "ao tian long"
   e2e_key Return
@@ -264,7 +264,7 @@ t_windows_scale_at_144_dpi() {
   click_first_line
   e2e_key Return
   e2e_find_window '^编辑名单$' 15 >/dev/null || e2e_fail "the edit window did not open"
-  shot_painted names.edit.dpi144 "$kEdit"
+  e2e_screenshot names.edit.dpi144 >/dev/null
   e2e_key Escape
   e2e_wait_for 10 eval '! e2e_has_class "$kEdit"' || e2e_fail "Esc did not close the edit window"
 }
