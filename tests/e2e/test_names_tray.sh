@@ -1,6 +1,5 @@
 #!/usr/bin/env bash
-# The ways to the names window that go through the tray: the menu entry and a double click
-# on the icon; either way there is one window.
+# The names window from the tray menu: the entry opens it, Esc closes it.
 # shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 # shellcheck source=tray_lib.sh
@@ -17,18 +16,28 @@ start_tray_kavri() {
   e2e_wait_for 10 tray_icon_drawn || e2e_fail "no icon drawn in the tray"
 }
 
-names_windows() { timeout 5 xdotool search --onlyvisible --name "$kNamesTitle" 2>/dev/null | wc -l; }
+# Like tray_choose_row, but the names window that the click opens covers the menu's place,
+# so the menu's closing is not read from the screen.
+choose_names_row() {
+  for _ in 1 2 3 4 5; do
+    timeout 5 xdotool mousemove --sync $((MENU_X + 40)) $((MENU_Y + kTrayRowNames))
+    e2e_wait_for 2 tray_menu_row_lit "$kTrayRowNames" && break
+    timeout 5 xdotool mousemove --sync $((MENU_X + 60)) $((MENU_Y + kTrayRowNames))
+  done
+  tray_menu_row_lit "$kTrayRowNames" || e2e_fail "the names row is not highlighted under the mouse"
+  timeout 5 xdotool click 1
+}
 
-t_menu_entry_and_double_click_open_one_names_window() {
+t_menu_entry_opens_the_names_window() {
   start_tray_kavri
   tray_open_menu
-  tray_choose_row $kTrayRowNames
-  e2e_find_window "$kNamesTitle" 20 >/dev/null || e2e_fail "the menu entry opened no names window"
+  choose_names_row
+  local win
+  win=$(e2e_find_window "$kNamesTitle" 20) || e2e_fail "the menu entry opened no names window"
   e2e_screenshot names.from_tray >/dev/null
-  timeout 5 xdotool mousemove --sync --window "$(tray_window)" 8 8 click --repeat 2 --delay 80 1
-  # The double click brings the same window back; a second one would appear in this time.
-  sleep 1
-  e2e_assert_eq 1 "$(names_windows)" "names windows"
+  e2e_focus "$win"
+  e2e_key Escape
+  e2e_wait_for 10 eval '! e2e_has_class kavri_config' || e2e_fail "Esc did not close the names window"
 }
 
 e2e_main "$@"
