@@ -96,6 +96,16 @@ shot_painted() {
   e2e_screenshot "$1" >/dev/null
 }
 
+# Wine without a window manager leaves a window that opens wholly over another window of the
+# program black (on Windows it paints); moved clear of it, it paints, and its picture shows
+# what the user sees.
+shot_moved_clear() {
+  local win
+  win=$(e2e_find_window "$2") || e2e_fail "no window $2"
+  timeout 5 xdotool windowmove --sync "$win" 700 480 || true
+  shot_painted "$1" "$3"
+}
+
 user_dict_has() { grep -q "$1" "$E2E_CASE_DIR/user/user_dict.txt" 2>/dev/null; }
 
 t_paste_and_clipboard_import_fill_the_list() {
@@ -211,7 +221,7 @@ t_edited_reading_converts_that_way() {
   e2e_key Return
   local dialog
   dialog=$(e2e_find_window '^编辑名单$' 15) || e2e_fail "the edit window did not open"
-  e2e_screenshot names.edit >/dev/null
+  shot_moved_clear names.edit '^编辑名单$' "$kEdit"
   e2e_probe --class="$kNames" --enabled && e2e_fail "the names window takes input under the edit window"
   e2e_key Tab
   e2e_type "ao tian long"
@@ -264,7 +274,7 @@ t_windows_scale_at_144_dpi() {
   click_first_line
   e2e_key Return
   e2e_find_window '^编辑名单$' 15 >/dev/null || e2e_fail "the edit window did not open"
-  e2e_screenshot names.edit.dpi144 >/dev/null
+  shot_moved_clear names.edit.dpi144 '^编辑名单$' "$kEdit"
   e2e_key Escape
   e2e_wait_for 10 eval '! e2e_has_class "$kEdit"' || e2e_fail "Esc did not close the edit window"
 }
