@@ -43,7 +43,7 @@ expect_lines() {
 
 # Starts kavri.exe with the names window open (ARGS default to "--config") and focuses it.
 open_names() {
-  WINEDEBUG=${NAMES_WINEDEBUG:--all} e2e_start_kavri "${@:---config}"
+  e2e_start_kavri "${@:---config}"
   NAMES_WIN=$(e2e_find_window "$kNamesTitle" 30) || e2e_fail "the names window did not appear"
   e2e_focus "$NAMES_WIN"
 }
