@@ -75,6 +75,13 @@ int categoryToImport() {
 
 // ---------------------------------------------------------------- keyboard
 
+bool isPushButton(HWND hwnd) {
+  wchar_t cls[16] = {};
+  GetClassNameW(hwnd, cls, 16);
+  const LONG type = GetWindowLongW(hwnd, GWL_STYLE) & BS_TYPEMASK;
+  return lstrcmpiW(cls, L"Button") == 0 && (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON);
+}
+
 LRESULT CALLBACK navProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
   const HWND top = GetAncestor(hwnd, GA_ROOT);
   if (msg == WM_KEYDOWN && wParam == VK_TAB) {
@@ -97,7 +104,13 @@ LRESULT CALLBACK navProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT
     PostMessageW(top, WM_CLOSE, 0, 0);
     return 0;
   }
-  if (msg == WM_CHAR && (wParam == L'\t' || wParam == 0x1B)) return 0;
+  if (msg == WM_KEYDOWN && wParam == VK_RETURN && isPushButton(hwnd)) {
+    SendMessageW(hwnd, BM_CLICK, 0, 0);
+    return 0;
+  }
+  if (msg == WM_CHAR &&
+      (wParam == L'\t' || wParam == 0x1B || (wParam == L'\r' && isPushButton(hwnd))))
+    return 0;
   if (msg == WM_NCDESTROY) RemoveWindowSubclass(hwnd, navProc, kNavSubclassId);
   return DefSubclassProc(hwnd, msg, wParam, lParam);
 }

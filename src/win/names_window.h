@@ -31,8 +31,8 @@ const std::vector<std::string>& namesLastErrors();
 std::string windowTextUtf8(HWND hwnd);
 std::wstring wideOf(const std::string& utf8);
 
-// Tab and Shift+Tab move between the controls of `hwnd`'s top-level parent, Esc closes it:
-// the process's message loop is no dialog loop.
+// Tab and Shift+Tab move between the controls of `control`'s top-level window, Enter clicks a
+// push button, Esc closes the window: the process's message loop is no dialog loop.
 void namesAddKeyNavigation(HWND control);
 
 // The import-error window (names_imperr.cpp); only called with failures to show.

@@ -117,12 +117,16 @@ t_paste_and_clipboard_import_fill_the_list() {
   expect_lines "[人] [Z] 张三    zhang san"
   wait_status "读取 2 行：成功 1，已存在跳过 0，失败 1　｜　第 2 行「王${kNoReading}」"
   [[ -z "$(e2e_control_text "$kNames" "$kPaste")" ]] || e2e_fail "the paste box was not emptied"
+  # From the paste box Tab reaches the import button, and Enter presses it.
+  e2e_clip_set $'李四\n'
+  e2e_key ctrl+v Tab Return
+  wait_label "已导入名单（全部，2 条）"
   # Organisations from the clipboard; the name already in the list is skipped.
   e2e_click_control "$kNames" "$kOrg"
   e2e_clip_set $'名称\n1. 北京大学\n张三\n'
   e2e_click_control "$kNames" "$kImportClip"
-  wait_label "已导入名单（全部，2 条）"
-  expect_lines $'[司] [B] 北京大学    bei jing da xue\n[人] [Z] 张三    zhang san'
+  wait_label "已导入名单（全部，3 条）"
+  expect_lines $'[司] [B] 北京大学    bei jing da xue\n[人] [L] 李四    li si\n[人] [Z] 张三    zhang san'
   wait_status "从剪贴板读取 2 行：成功 1，已存在跳过 1，失败 0"
   e2e_wait_for 15 user_dict_has 北京大学 || e2e_fail "the import was not saved"
   shot_painted names.imported "$kNames"
