@@ -17,6 +17,7 @@
 #include "win/main_demo.h"
 #include "win/main_system.h"
 #include "win/main_tray.h"
+#include "win/names_window.h"
 #include "win/uia_caret.h"
 
 namespace kavri {
@@ -213,6 +214,7 @@ bool startKeyboard(HINSTANCE instance) {
 
 void openRequestedWindows(const MainOptions& options) {
   if (options.config) openNamesWindow();
+  if (options.demoImportErrors) cfgDemoImportErrors(g_hInst);
   if (options.learn) openLearnedWindow();
   if (options.userDirWindow) openUserDirWindow();
 }

@@ -11,6 +11,7 @@
 #include "win/hook.h"
 #include "win/main_app.h"
 #include "win/main_tray.h"
+#include "win/names_window.h"
 
 namespace kavri {
 
@@ -137,7 +138,9 @@ void appRestart() {
   if (HWND main = FindWindowW(L"kavri_main", nullptr)) PostMessageW(main, WM_CLOSE, 0, 0);
 }
 
-void openNamesWindow() {}
+void openNamesWindow() {
+  cfgShow(g_hInst);
+}
 void openLearnedWindow() {}
 void openUserDirWindow() {}
 

@@ -404,3 +404,56 @@ e2e_main() {
   fi
   ((failed == 0))
 }
+
+# ---------------------------------------------------------------- windows read back by id
+
+# Runs tests/win's kavri_names_probe.exe (bounded): lines of a list box, a control's text
+# or screen rectangle, in a top-level window found by class; and the clipboard.
+e2e_probe() {
+  e2e_wine_bounded 20 "$E2E_BUILD_DIR/tests/win/kavri_names_probe.exe" "$@" 2>/dev/null | tr -d '\r'
+}
+
+# Lines of list box ID in the window of CLASS.
+e2e_list_lines() { e2e_probe --class="$1" --list="$2"; }
+
+# Text of control ID (0: the title) in the window of CLASS.
+e2e_control_text() { e2e_probe --class="$1" --text="$2"; }
+
+# Clicks the middle of control ID of the window of CLASS with the mouse.
+e2e_click_control() {
+  local l t r b
+  read -r l t r b <<<"$(e2e_probe --class="$1" --rect="$2")"
+  [[ -n "$b" ]] || e2e_fail "no control $2 in a window of class $1"
+  e2e_click_at $(((l + r) / 2)) $(((t + b) / 2))
+}
+
+# Clicks at X Y on the screen. A move onto the point where the pointer already is would wait
+# for motion that never comes.
+e2e_click_at() {
+  local here
+  here=$(timeout 5 xdotool getmouselocation | awk '{print $1, $2}')
+  if [[ "$here" != "x:$1 y:$2" ]]; then timeout 5 xdotool mousemove --sync "$1" "$2"; fi
+  timeout 5 xdotool click 1
+}
+
+# Puts TEXT (UTF-8) on the Windows clipboard; prints the clipboard's text.
+e2e_clip_set() {
+  local file=$E2E_CASE_DIR/clip.txt
+  printf '%s' "$1" >"$file"
+  e2e_probe --clip-set="$(e2e_winpath "$file")"
+}
+e2e_clip_get() { e2e_probe --clip-get; }
+
+# Sets the DPI that Wine gives programs (96 is the default) and restarts the Wine server
+# so that the next program reads it.
+e2e_set_log_pixels() {
+  local key
+  for key in 'HKCU\Control Panel\Desktop' \
+    'HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts'; do
+    e2e_wine_bounded 30 reg add "$key" /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
+  done
+  timeout 20 wineserver -k >/dev/null 2>&1 9>&- || true
+  timeout 20 wineserver -w >/dev/null 2>&1 9>&- || true
+  timeout 20 wineserver -p >/dev/null 2>&1 9>&- || true
+  e2e_testapp --has-class=kavri_e2e_warmup >/dev/null 2>&1 || true
+}
