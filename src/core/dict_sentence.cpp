@@ -150,14 +150,6 @@ struct Scratch {
   std::unordered_set<std::string> produced;
 };
 
-// Two lattices: the first and the second segmentation of the input.
-struct DecoderState {
-  std::array<Lattice, 2> lattices;
-  Scratch scratch;
-};
-
-thread_local DecoderState s_state;
-
 size_t syllableCount(std::string_view pinyin) {
   return static_cast<size_t>(std::count(pinyin.begin(), pinyin.end(), ' ')) + 1;
 }
@@ -697,11 +689,11 @@ void normalizeInto(const Segmentation& syls, const FuzzyOptions& fuzzy, Scratch&
 
 // The kept lattice sharing the most leading syllables with the one in the scratch, other
 // than the one excluded.
-Lattice& closestLattice(const Dictionary& dict, const FuzzyOptions& fuzzy, const Lattice* excluded,
-                        Scratch& s) {
+Lattice& closestLattice(const Dictionary& dict, const FuzzyOptions& fuzzy,
+                        std::span<Lattice> lattices, const Lattice* excluded, Scratch& s) {
   Lattice* best = nullptr;
   size_t bestShared = 0;
-  for (Lattice& lat : s_state.lattices) {
+  for (Lattice& lat : lattices) {
     if (&lat == excluded) continue;
     size_t shared = sharedSyllables(lat, dict, fuzzy, s);
     if (!best || shared > bestShared) {
@@ -714,12 +706,12 @@ Lattice& closestLattice(const Dictionary& dict, const FuzzyOptions& fuzzy, const
 
 // Decodes one segmentation; returns the lattice it used.
 const Lattice* decodeFromSyls(const Dictionary& dict, const Segmentation& syls,
-                              const FuzzyOptions& fuzzy, const Lattice* excluded,
-                              std::vector<Candidate>& out, size_t limit) {
+                              const FuzzyOptions& fuzzy, std::span<Lattice> lattices,
+                              const Lattice* excluded, Scratch& s, std::vector<Candidate>& out,
+                              size_t limit) {
   if (syls.empty()) return nullptr;
-  Scratch& s = s_state.scratch;
   normalizeInto(syls, fuzzy, s);
-  Lattice& lat = closestLattice(dict, fuzzy, excluded, s);
+  Lattice& lat = closestLattice(dict, fuzzy, lattices, excluded, s);
   size_t dirty = updateLattice(dict, fuzzy, lat, s);
   search(dict, lat, dirty, s);
   extract(lat, limit, s, out);
@@ -728,16 +720,36 @@ const Lattice* decodeFromSyls(const Dictionary& dict, const Segmentation& syls,
 
 }  // namespace
 
+// Two lattices: the first and the second segmentation of the input.
+struct SentenceDecoder::State {
+  std::array<Lattice, 2> lattices;
+  Scratch scratch;
+};
+
+SentenceDecoder::SentenceDecoder() : state_(std::make_unique<State>()) {}
+SentenceDecoder::~SentenceDecoder() = default;
+SentenceDecoder::SentenceDecoder(SentenceDecoder&&) noexcept = default;
+SentenceDecoder& SentenceDecoder::operator=(SentenceDecoder&&) noexcept = default;
+
 void Dictionary::decodeSentence(const std::string& input, const FuzzyOptions& fuzzy,
                                 std::vector<Candidate>& out, size_t limit) const {
+  SentenceDecoder fresh;
+  decodeSentence(input, fuzzy, fresh, out, limit);
+}
+
+void Dictionary::decodeSentence(const std::string& input, const FuzzyOptions& fuzzy,
+                                SentenceDecoder& decoder, std::vector<Candidate>& out,
+                                size_t limit) const {
   out.clear();
   Segmentations segs = segmentForInput(input, 3);
   if (segs.empty()) return;
+  SentenceDecoder::State& st = decoder.state();
   std::vector<Candidate> work;
-  const Lattice* first = decodeFromSyls(*this, segs[0], fuzzy, nullptr, work, limit);
+  const Lattice* first =
+      decodeFromSyls(*this, segs[0], fuzzy, st.lattices, nullptr, st.scratch, work, limit);
   if (segs.size() > 1) {
     size_t firstCount = work.size();
-    decodeFromSyls(*this, segs[1], fuzzy, first, work, kSecondLimit);
+    decodeFromSyls(*this, segs[1], fuzzy, st.lattices, first, st.scratch, work, kSecondLimit);
     size_t extra = segs[1].size() > segs[0].size() ? segs[1].size() - segs[0].size() : 0;
     float penalty = kSecondPenalty + kSecondPerSyllable * static_cast<float>(extra);
     for (size_t i = firstCount; i < work.size(); ++i) work[i].score -= penalty;

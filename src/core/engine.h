@@ -143,6 +143,7 @@ class Engine {
   bool loaded_ = false;
   Settings settings_;
   Dictionary dict_;
+  SentenceDecoder decoder_;  // the sentence lattices kept from key to key
   std::string raw_;
   std::vector<Candidate> candidates_;
   bool strokeMode_ = false;
