@@ -15,6 +15,7 @@
 
 #include "core/dict_bigram.h"
 #include "core/dict_pairs.h"
+#include "core/dict_sentence.h"
 #include "core/dict_wordpairs.h"
 #include "core/dict_words.h"
 #include "core/entry.h"
@@ -113,6 +114,10 @@ class Dictionary {
   void listLearned(std::vector<Entry>& out) const;
 
   // Sentence and constrained decoding.
+  // Keeps its lattices in decoder, so that the next call for a longer or shorter input
+  // builds only what changed; the overload without one decodes from scratch.
+  void decodeSentence(const std::string& input, const FuzzyOptions& fuzzy, SentenceDecoder& decoder,
+                      std::vector<Candidate>& out, size_t limit) const;
   void decodeSentence(const std::string& input, const FuzzyOptions& fuzzy,
                       std::vector<Candidate>& out, size_t limit) const;
   float transitionBonus(const std::string& prevLastChar, const std::string& curFirstChar,

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "core/dict.h"
+#include "core/dict_weights.h"
 
 namespace kavri {
 
@@ -82,15 +83,25 @@ void Dictionary::lookupByStroke(const std::string& strokes, std::vector<Candidat
   if (strokes.empty()) return;
   auto it = std::lower_bound(strokeIndex.begin(), strokeIndex.end(), std::string_view(strokes),
                              [](const auto& p, std::string_view s) { return p.first < s; });
-  std::vector<WordView> found;
+  // A character whose strokes are exactly those typed ranks as if kCompleteStrokesFactor times
+  // as frequent: the word counts rank characters by their use inside words too, so a simple
+  // character typed to its end (十 for h s) sank below the many common ones it begins.
+  struct Found {
+    WordView entry;
+    double rank;
+  };
+  std::vector<Found> found;
   for (; it != strokeIndex.end() && found.size() < kStrokeScanMax; ++it) {
     if (it->first.compare(0, strokes.size(), strokes) != 0) break;
-    found.push_back(systemItems.at(it->second));
+    WordView e = systemItems.at(it->second);
+    bool complete = it->first.size() == strokes.size();
+    found.push_back(
+        Found{e, static_cast<double>(e.freq) * (complete ? kCompleteStrokesFactor : 1.0)});
   }
-  std::sort(found.begin(), found.end(),
-            [](const WordView& a, const WordView& b) { return a.freq > b.freq; });
+  std::stable_sort(found.begin(), found.end(),
+                   [](const Found& a, const Found& b) { return a.rank > b.rank; });
   if (found.size() > limit) found.resize(limit);
-  for (const WordView& e : found) {
+  for (const auto& [e, rank] : found) {
     Candidate c;
     static_cast<Entry&>(c) = e.toEntry();
     c.score = static_cast<float>(std::log10(e.freq + 10.0));

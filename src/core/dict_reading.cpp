@@ -27,10 +27,6 @@ constexpr size_t kMaxProperPrefix = 32 * 3;
 // a record count to reserve for that is seldom exceeded.
 constexpr size_t kPairRecordBytes = 16;
 
-// Scratch key for the count tables, so that a lookup allocates only when a key is longer
-// than any seen before on this thread.
-thread_local std::string s_key;
-
 // Leading decimal digits, saturating at UINT32_MAX; anything else counts 0.
 uint32_t parseCount(std::string_view s) {
   uint64_t v = 0;
@@ -230,10 +226,13 @@ bool Dictionary::loadProperPinyin(const std::string& path) {
 uint32_t Dictionary::posFreq(const std::string& ch, int pos, const std::string& syl) const {
   if (posFreqs.empty()) return 0;
   char digit = pos < 0 ? '1' : pos >= 2 ? '2' : static_cast<char>('0' + pos);
-  s_key.assign(ch);
-  s_key += digit;
-  s_key += syl;
-  auto it = posFreqs.find(s_key);
+  // A character, a digit and a syllable fit the string's inline buffer: no allocation.
+  std::string key;
+  key.reserve(ch.size() + 1 + syl.size());
+  key.assign(ch);
+  key += digit;
+  key += syl;
+  auto it = posFreqs.find(key);
   return it == posFreqs.end() ? 0 : it->second;
 }
 

@@ -47,8 +47,11 @@ struct Edge {
   bool typedExactly;  // its pinyin is the letters typed, not only their folded form
   uint8_t folded;     // syllables that match the typed ones only through folding
   uint64_t wordKey;   // WordPairs::wordKey of the word
-  bool startsPairs;   // some word pair begins with the word
   bool searched;      // among the edges searched from its start (the cut of its position)
+  // Whether some word pair begins with the word: asked only when a seam from it could use a
+  // pair, since most edges never reach such a seam and each question is a cache miss.
+  mutable bool startsFetched;
+  mutable bool startsPairs;
   // The pair counts of the first character and syllable and a bound on the seam bonus they
   // give, fetched when a seam first needs them.
   mutable bool groupFetched;
@@ -149,14 +152,6 @@ struct Scratch {
   std::vector<const Edge*> path;
   std::unordered_set<std::string> produced;
 };
-
-// Two lattices: the first and the second segmentation of the input.
-struct DecoderState {
-  std::array<Lattice, 2> lattices;
-  Scratch scratch;
-};
-
-thread_local DecoderState s_state;
 
 size_t syllableCount(std::string_view pinyin) {
   return static_cast<size_t>(std::count(pinyin.begin(), pinyin.end(), ' ')) + 1;
@@ -277,8 +272,8 @@ uint8_t foldedSyllables(std::string_view pinyin, std::span<const std::string> ty
   return static_cast<uint8_t>(std::min<size_t>(count, 0xFF));
 }
 
-Edge makeEdge(const Dictionary& dict, size_t from, size_t to, const WordView& e, bool whole,
-              std::string_view typedKey, std::span<const std::string> typed) {
+Edge makeEdge(size_t from, size_t to, const WordView& e, bool whole, std::string_view typedKey,
+              std::span<const std::string> typed) {
   Edge edge{};
   edge.from = from;
   edge.to = to;
@@ -293,7 +288,6 @@ Edge makeEdge(const Dictionary& dict, size_t from, size_t to, const WordView& e,
   edge.typedExactly = spellsWithoutSpaces(e.pinyin, typedKey);
   edge.folded = foldedSyllables(e.pinyin, typed, edge.typedExactly);
   edge.wordKey = WordPairs::wordKey(e.word);
-  edge.startsPairs = dict.wordPairs.startsPairs(edge.wordKey);
   edge.logp -= kFoldedSyllableCost * static_cast<float>(edge.folded);
   return edge;
 }
@@ -312,7 +306,7 @@ void buildSpan(const Dictionary& dict, Span& span, size_t from, size_t len, bool
   for (const WordView& e : s.userMatches) span.user.push_back(e.toEntry());
   std::span<const std::string> typed(s.typed.data() + from, len);
   for (const Entry& e : span.user)
-    span.edges.push_back(makeEdge(dict, from, to, WordView::of(e), whole, s.typedKey, typed));
+    span.edges.push_back(makeEdge(from, to, WordView::of(e), whole, s.typedKey, typed));
   if (len <= kMaxSystemSpan) {
     const SystemWords& items = dict.systemItems;
     // Only words without a folding cost bound the later ones: a folded word may lose to any.
@@ -321,7 +315,7 @@ void buildSpan(const Dictionary& dict, Span& span, size_t from, size_t len, bool
       if (plain >= kMaxEdges && plainType(items.typeAt(i))) continue;
       WordView e = wordAt(items, i);
       if (!fitsSpan(e, len, fuzzy, s.spelledKey)) continue;
-      Edge& edge = span.edges.emplace_back(makeEdge(dict, from, to, e, whole, s.typedKey, typed));
+      Edge& edge = span.edges.emplace_back(makeEdge(from, to, e, whole, s.typedKey, typed));
       if (plainType(e.type) && edge.folded == 0) ++plain;
     }
   }
@@ -505,13 +499,21 @@ float charSeamAt(const Dictionary& dict, const Edge& prev, const Edge& next) {
                               std::string(next.firstSyl));
 }
 
+bool startsPairs(const Dictionary& dict, const Edge& e) {
+  if (!e.startsFetched) {
+    e.startsFetched = true;
+    e.startsPairs = dict.wordPairs.startsPairs(e.wordKey);
+  }
+  return e.startsPairs;
+}
+
 // The seam bonus between a word and the next: its characters' and, for a pair of words that
 // often stand together, how much likelier the next word is after this one.
 float seamAt(const Dictionary& dict, const Edge& prev, const Edge& next) {
   groupOf(dict, next);  // sets its pair bound
   float bonus = charSeamAt(dict, prev, next);
   // Most words begin or end no listed pair: the table is not even asked then.
-  if (prev.startsPairs && next.pairBound > 0)
+  if (next.pairBound > 0 && startsPairs(dict, prev))
     bonus += kWordPairWeight * dict.wordPairs.find(prev.wordKey, next.wordKey);
   return bonus;
 }
@@ -697,11 +699,11 @@ void normalizeInto(const Segmentation& syls, const FuzzyOptions& fuzzy, Scratch&
 
 // The kept lattice sharing the most leading syllables with the one in the scratch, other
 // than the one excluded.
-Lattice& closestLattice(const Dictionary& dict, const FuzzyOptions& fuzzy, const Lattice* excluded,
-                        Scratch& s) {
+Lattice& closestLattice(const Dictionary& dict, const FuzzyOptions& fuzzy,
+                        std::span<Lattice> lattices, const Lattice* excluded, Scratch& s) {
   Lattice* best = nullptr;
   size_t bestShared = 0;
-  for (Lattice& lat : s_state.lattices) {
+  for (Lattice& lat : lattices) {
     if (&lat == excluded) continue;
     size_t shared = sharedSyllables(lat, dict, fuzzy, s);
     if (!best || shared > bestShared) {
@@ -714,12 +716,12 @@ Lattice& closestLattice(const Dictionary& dict, const FuzzyOptions& fuzzy, const
 
 // Decodes one segmentation; returns the lattice it used.
 const Lattice* decodeFromSyls(const Dictionary& dict, const Segmentation& syls,
-                              const FuzzyOptions& fuzzy, const Lattice* excluded,
-                              std::vector<Candidate>& out, size_t limit) {
+                              const FuzzyOptions& fuzzy, std::span<Lattice> lattices,
+                              const Lattice* excluded, Scratch& s, std::vector<Candidate>& out,
+                              size_t limit) {
   if (syls.empty()) return nullptr;
-  Scratch& s = s_state.scratch;
   normalizeInto(syls, fuzzy, s);
-  Lattice& lat = closestLattice(dict, fuzzy, excluded, s);
+  Lattice& lat = closestLattice(dict, fuzzy, lattices, excluded, s);
   size_t dirty = updateLattice(dict, fuzzy, lat, s);
   search(dict, lat, dirty, s);
   extract(lat, limit, s, out);
@@ -728,16 +730,36 @@ const Lattice* decodeFromSyls(const Dictionary& dict, const Segmentation& syls,
 
 }  // namespace
 
+// Two lattices: the first and the second segmentation of the input.
+struct SentenceDecoder::State {
+  std::array<Lattice, 2> lattices;
+  Scratch scratch;
+};
+
+SentenceDecoder::SentenceDecoder() : state_(std::make_unique<State>()) {}
+SentenceDecoder::~SentenceDecoder() = default;
+SentenceDecoder::SentenceDecoder(SentenceDecoder&&) noexcept = default;
+SentenceDecoder& SentenceDecoder::operator=(SentenceDecoder&&) noexcept = default;
+
 void Dictionary::decodeSentence(const std::string& input, const FuzzyOptions& fuzzy,
                                 std::vector<Candidate>& out, size_t limit) const {
+  SentenceDecoder fresh;
+  decodeSentence(input, fuzzy, fresh, out, limit);
+}
+
+void Dictionary::decodeSentence(const std::string& input, const FuzzyOptions& fuzzy,
+                                SentenceDecoder& decoder, std::vector<Candidate>& out,
+                                size_t limit) const {
   out.clear();
   Segmentations segs = segmentForInput(input, 3);
   if (segs.empty()) return;
+  SentenceDecoder::State& st = decoder.state();
   std::vector<Candidate> work;
-  const Lattice* first = decodeFromSyls(*this, segs[0], fuzzy, nullptr, work, limit);
+  const Lattice* first =
+      decodeFromSyls(*this, segs[0], fuzzy, st.lattices, nullptr, st.scratch, work, limit);
   if (segs.size() > 1) {
     size_t firstCount = work.size();
-    decodeFromSyls(*this, segs[1], fuzzy, first, work, kSecondLimit);
+    decodeFromSyls(*this, segs[1], fuzzy, st.lattices, first, st.scratch, work, kSecondLimit);
     size_t extra = segs[1].size() > segs[0].size() ? segs[1].size() - segs[0].size() : 0;
     float penalty = kSecondPenalty + kSecondPerSyllable * static_cast<float>(extra);
     for (size_t i = firstCount; i < work.size(); ++i) work[i].score -= penalty;

@@ -23,4 +23,9 @@ inline constexpr float kSecondPerSyllable = 2.0f;
 // on its own) at each seam, beside the characters' seam bonus.
 inline constexpr float kWordPairWeight = 1.0f;
 
+// How much more a character counts in stroke mode when the typed strokes are all of its
+// strokes rather than their beginning: enough for 十 (h s) to lead the common characters that
+// begin with those strokes, too little for a rare one to do so.
+inline constexpr double kCompleteStrokesFactor = 100.0;
+
 }  // namespace kavri

@@ -23,6 +23,14 @@ uint64_t mix(uint64_t x) {
   return x;
 }
 
+constexpr uint64_t kValueMask = 0xFF;
+
+// A key as its slot holds it: the low byte cleared, never 0.
+uint64_t slotKey(uint64_t key) {
+  uint64_t k = key & ~kValueMask;
+  return k == 0 ? kValueMask + 1 : k;
+}
+
 uint8_t parseTenths(std::string_view s) {
   unsigned v = 0;
   for (char c : s) {
@@ -50,35 +58,32 @@ uint64_t WordPairs::pairKey(uint64_t first, uint64_t second) {
 }
 
 void WordPairs::Table::reserve(size_t entries) {
-  size_t slots = 1024;
-  while (slots * 3 < entries * 4) slots *= 2;
-  if (slots <= keys.size()) return;
-  std::vector<uint64_t> oldKeys(slots, 0);
-  std::vector<uint8_t> oldTenths(slots, 0);
-  oldKeys.swap(keys);
-  oldTenths.swap(tenths);
+  size_t want = 1024;
+  while (want * 3 < entries * 4) want *= 2;
+  if (want <= slots.size()) return;
+  std::vector<uint64_t> old(want, 0);
+  old.swap(slots);
   used = 0;
-  for (size_t i = 0; i < oldKeys.size(); ++i)
-    if (oldKeys[i] != 0) at(oldKeys[i]) = oldTenths[i];
+  for (uint64_t slot : old)
+    if (slot != 0) set(slot & ~kValueMask, static_cast<uint8_t>(slot & kValueMask));
 }
 
-uint8_t& WordPairs::Table::at(uint64_t key) {
-  if ((used + 1) * 4 > keys.size() * 3) reserve(std::max<size_t>(1024, used * 2));
-  size_t mask = keys.size() - 1;
-  size_t slot = static_cast<size_t>(key) & mask;
-  while (keys[slot] != 0 && keys[slot] != key) slot = (slot + 1) & mask;
-  if (keys[slot] == 0) {
-    keys[slot] = key;
-    ++used;
-  }
-  return tenths[slot];
+void WordPairs::Table::set(uint64_t key, uint8_t value) {
+  if ((used + 1) * 4 > slots.size() * 3) reserve(std::max<size_t>(1024, used * 2));
+  uint64_t k = slotKey(key);
+  size_t mask = slots.size() - 1;
+  size_t i = static_cast<size_t>(k >> 8) & mask;
+  while (slots[i] != 0 && (slots[i] & ~kValueMask) != k) i = (i + 1) & mask;
+  if (slots[i] == 0) ++used;
+  slots[i] = k | value;
 }
 
 uint8_t WordPairs::Table::find(uint64_t key) const {
   if (used == 0) return 0;
-  size_t mask = keys.size() - 1;
-  for (size_t slot = static_cast<size_t>(key) & mask; keys[slot] != 0; slot = (slot + 1) & mask)
-    if (keys[slot] == key) return tenths[slot];
+  uint64_t k = slotKey(key);
+  size_t mask = slots.size() - 1;
+  for (size_t i = static_cast<size_t>(k >> 8) & mask; slots[i] != 0; i = (i + 1) & mask)
+    if ((slots[i] & ~kValueMask) == k) return static_cast<uint8_t>(slots[i] & kValueMask);
   return 0;
 }
 
@@ -92,11 +97,11 @@ void WordPairs::clear() {
 }
 
 void WordPairs::put(uint64_t first, uint64_t second, uint8_t tenths) {
-  pairs_.at(pairKey(first, second)) = tenths;  // a repeated pair keeps its last weight
+  pairs_.set(pairKey(first, second), tenths);  // a repeated pair keeps its last weight
   used_ = pairs_.used;
-  uint8_t& most = seconds_.at(second == 0 ? 1 : second);
-  most = std::max(most, tenths);
-  firsts_.at(first == 0 ? 1 : first) = 1;
+  uint64_t second1 = second == 0 ? 1 : second;
+  seconds_.set(second1, std::max(seconds_.find(second1), tenths));
+  firsts_.set(first == 0 ? 1 : first, 1);
   maxTenths_ = std::max(maxTenths_, tenths);
 }
 

@@ -42,14 +42,15 @@ class WordPairs {
   static uint64_t pairKey(uint64_t first, uint64_t second);
   void put(uint64_t first, uint64_t second, uint8_t tenths);
 
-  // Open addressing over a power of two of slots; key 0 marks a free slot.
+  // Open addressing over a power of two of slots. A slot holds its key with the low byte
+  // cleared and the value in that byte, so that a lookup touches one cache line, not two; 0
+  // marks a free slot. Keys are hashes, and 56 of their bits tell them apart.
   struct Table {
-    std::vector<uint64_t> keys;
-    std::vector<uint8_t> tenths;
+    std::vector<uint64_t> slots;
     size_t used = 0;
     void reserve(size_t entries);
-    uint8_t& at(uint64_t key);  // 0 for a new key
-    uint8_t find(uint64_t key) const;
+    void set(uint64_t key, uint8_t value);
+    uint8_t find(uint64_t key) const;  // 0 when absent
   };
   Table pairs_;
   Table seconds_;  // per second word: its highest pair weight

@@ -174,7 +174,7 @@ void Engine::refresh() {
   Segmentations segs = dict_.segmentForInput(raw_, 1);
   size_t n = segs.empty() ? 0 : segs.front().size();
   std::vector<Candidate> sentences;
-  if (n >= 3) dict_.decodeSentence(raw_, settings_, sentences, 8);
+  if (n >= 3) dict_.decodeSentence(raw_, settings_, decoder_, sentences, 8);
   std::vector<Candidate> words;
   dict_.lookup(raw_, settings_, words, 120);
 

@@ -147,6 +147,7 @@ class Engine {
   FileIo io_;
   Settings settings_;
   Dictionary dict_;
+  SentenceDecoder decoder_;  // the sentence lattices kept from key to key
   std::string raw_;
   std::vector<Candidate> candidates_;
   bool strokeMode_ = false;

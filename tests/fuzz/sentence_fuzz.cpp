@@ -1,6 +1,6 @@
 // Types, deletes, switches fuzzy pinyin and changes the user's words at random; after every
 // step the sentence decoder, which keeps its lattice from call to call, must answer exactly
-// as the first call of a fresh thread does.
+// as a fresh decoder does.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -9,7 +9,6 @@
 #include <iterator>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -105,6 +104,8 @@ void changeUserWord(Dictionary& d, uint8_t op) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Dictionary& d = dictionary();
+  // Kept across inputs too, as the engine keeps it across compositions.
+  static kavri::SentenceDecoder decoder;
   d.userItems.clear();
   d.rebuildInitialIndex();
   kavri::FuzzyOptions fuzzy = kavri::kFoldAll;
@@ -132,9 +133,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       continue;
     }
     std::vector<kavri::Candidate> kept;
-    d.decodeSentence(input, fuzzy, kept, 8);
+    d.decodeSentence(input, fuzzy, decoder, kept, 8);
     std::vector<kavri::Candidate> fresh;
-    std::thread([&] { d.decodeSentence(input, fuzzy, fresh, 8); }).join();
+    d.decodeSentence(input, fuzzy, fresh, 8);
     if (textOf(kept) != textOf(fresh)) std::abort();
   }
   return 0;

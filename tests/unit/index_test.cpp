@@ -114,5 +114,40 @@ TEST(IndexBuild, DuplicatesCapsAndMissingFiles) {
   EXPECT_EQ(dict.radicalInitialOf("甲"), 0);
 }
 
+// A character typed to its last stroke leads the commoner characters those strokes begin,
+// unless it is rare itself.
+TEST(IndexBuild, CompleteStrokesFirst) {
+  TempDir dir;
+  dir.write("dict_sys.txt", "十\tshi\t200\n打\tda\t10000\n丅\txia\t50\n干\tgan\t300\n");
+  dir.write("strokes.txt", "十\ths\n打\thshsz\n丅\ths\n干\thhs\n");
+  Dictionary dict;
+  ASSERT_TRUE(dict.loadSystem(dir.file("dict_sys.txt")));
+  struct Case {
+    const char* strokes;
+    std::vector<std::string> want;
+  } cases[] = {
+      {"hs", {"十", "打", "丅"}},  // 200 x 100 over 10000 over 50 x 100
+      {"h", {"打", "干", "十", "丅"}},
+      {"hhs", {"干"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(strokeWords(dict, c.strokes), c.want) << c.strokes;
+}
+
+// On the shipped data, the most common characters lead the list of their own strokes.
+TEST(IndexShipped, CommonCharactersLeadTheirOwnStrokes) {
+  Dictionary dict;
+  ASSERT_TRUE(dict.loadSystem(std::string(KAVRI_DATA_DIR) + "/dict_sys.txt"));
+  const std::pair<const char*, const char*> cases[] = {
+      {"十", "hs"},   {"一", "h"},     {"人", "pn"},   {"大", "hpn"}, {"口", "szh"},
+      {"日", "szhh"}, {"了", "zs"},    {"王", "hhsh"}, {"工", "hsh"}, {"二", "hh"},
+      {"又", "zn"},   {"生", "phhsh"}, {"木", "hspn"}, {"门", "nsz"},
+  };
+  for (const auto& [ch, strokes] : cases) {
+    std::vector<std::string> words = strokeWords(dict, strokes);
+    ASSERT_FALSE(words.empty()) << strokes;
+    EXPECT_EQ(words.front(), ch) << strokes;
+  }
+}
+
 }  // namespace
 }  // namespace kavri

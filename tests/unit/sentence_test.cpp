@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <sstream>
-#include <thread>
 
 #include "core/dict.h"
 #include "core/dict_weights.h"
@@ -34,7 +33,7 @@ class SentenceTest : public ::testing::Test {
   std::vector<Candidate> decode(const std::string& input, size_t limit = 8,
                                 FuzzyOptions fuzzy = kFoldAll) const {
     std::vector<Candidate> out{Candidate{}};  // must be cleared
-    d.decodeSentence(input, fuzzy, out, limit);
+    d.decodeSentence(input, fuzzy, decoder, out, limit);
     return out;
   }
 
@@ -45,6 +44,7 @@ class SentenceTest : public ::testing::Test {
   }
 
   Dictionary d;
+  mutable SentenceDecoder decoder;  // keeps its lattices across the calls of a test
 };
 
 TEST_F(SentenceTest, WorkedEdgeScores) {
@@ -274,7 +274,7 @@ TEST_F(SentenceTest, SpelledWordsBeatTheirFoldedTwins) {
 
 // The decoder keeps its lattice from call to call. Whatever came before (typing, deleting,
 // another segmentation, a change of any list it reads), a call must give exactly what the
-// first call of a fresh thread gives.
+// a fresh decoder gives.
 TEST_F(SentenceTest, KeptLatticeGivesWhatAFreshDecodeGives) {
   for (auto [w, py, f] : std::initializer_list<std::tuple<const char*, const char*, uint32_t>>{
            {"中", "zhong", 900},
@@ -302,9 +302,9 @@ TEST_F(SentenceTest, KeptLatticeGivesWhatAFreshDecodeGives) {
   };
   auto check = [&](const std::string& input, FuzzyOptions fuzzy = kFoldAll) {
     std::vector<Candidate> kept;
-    d.decodeSentence(input, fuzzy, kept, 8);
+    d.decodeSentence(input, fuzzy, decoder, kept, 8);
     std::vector<Candidate> fresh;
-    std::thread([&] { d.decodeSentence(input, fuzzy, fresh, 8); }).join();
+    d.decodeSentence(input, fuzzy, fresh, 8);
     EXPECT_EQ(text(kept), text(fresh)) << input;
     return text(kept);
   };
@@ -385,7 +385,8 @@ TEST_F(SentenceTest, KeptLatticeDropsPathsOfEdgesCutLater) {
   ASSERT_FALSE(out.empty());
   EXPECT_EQ(out[0].word, "式界");  // while nothing pushes it out
   add("世界", "shi jie", 100000);
-  for (const char* input : {"shi", "shiji", "shijie"}) d.decodeSentence(input, kFoldAll, out, 8);
+  for (const char* input : {"shi", "shiji", "shijie"})
+    d.decodeSentence(input, kFoldAll, decoder, out, 8);
   ASSERT_FALSE(out.empty());
   for (const Candidate& c : out) EXPECT_NE(c.word, "式界");
 }

@@ -153,7 +153,8 @@ TEST(StrokeLimit, AtMostSixtyCandidates) {
     std::string ch;
     appendUtf8(ch, 0x4E00 + static_cast<char32_t>(i));
     dict += ch + "\ta\t" + std::to_string(100 + i) + "\n";
-    strokes += ch + "\th" + std::string(static_cast<size_t>(i % 5), 's') + "\n";
+    // None ends at the typed h: a complete stroke sequence would rank first.
+    strokes += ch + "\th" + std::string(static_cast<size_t>(i % 5 + 1), 's') + "\n";
   }
   data.write("syllables.txt", "a\n");
   data.write("dict_sys.txt", dict);

@@ -60,6 +60,9 @@ successors with a score, read as scale * 10^score on the raw-count scale): the
 character pair across the seam of each word pair goes into char_pinyin_pair.txt, and
 pairs of up to kMaxPhraseChars characters with a count of kPredictPhraseMin or more
 become phrase entries (的时候, 回到了), as the frequent pairs of the running text do.
+The word pairs of word_pairs.txt (the next-word list's and the running text's) are
+weighed by libime's trigram model itself, through the lm_score tool (see
+kWordPairScale).
 
 A short word whose letters also spell fewer syllables (预案 yu an ~ yuan) is dropped
 unless it is common (dropMergeableWords): the decoder favours the longer reading. The
@@ -94,6 +97,9 @@ kCharAlpha = 1.4
 kCharOffset = 0.0
 kUnseenWordFreq = 1
 kCharFloor = 10
+# How far the standard characters' counts move towards their use as words of their own in
+# libime's model (applyCharModel): 0 keeps the essay's counts, 1 takes the model's.
+kCharModelWeight = 0.0
 kRareCharFreq = 1
 kAltReadingDivisor = 10
 # Interjection readings (嗯 n, ng; 呣 m) would let the decoder split jin into ji n or
@@ -117,14 +123,14 @@ kMergeMinRaw = 10**4
 kPredictScale = 2e8
 kPredictPairWeight = 1.0
 kPredictPhraseMin = 300
-# word_pairs.txt: each pair of libime's next-word list gets scale * (pmi + offset) in tenths,
-# pmi = log10 of how much likelier the second word is after the first than on its own
-# (the pair's count as kPredictScale * 10^score, the words' own counts from the essay and
-# jieba). The offset makes being listed count as much as the ratio: the list holds only each
-# word's likeliest successors. Fitted on the dev clauses (scale 0.5 to 2, offset 0 to 3; both
-# halves moved together).
-kWordPairScale = 1.0
-kWordPairOffset = 2.0
+# word_pairs.txt: each candidate pair (libime's next-word list, and pairs standing together
+# kMinTextPairCount times in the running text) gets scale * (lift + offset) in tenths, lift =
+# log10 of how much likelier the second word is after the first than on its own, as libime's
+# trigram model says. A pair not listed adds nothing in the decoder, so the offset is about
+# what an unlisted pair's lift is on average; pairs below -offset are not listed.
+kWordPairScale = 0.75
+kWordPairOffset = 1.25
+kMinTextPairCount = 2
 # A two- or three-character word rarer than this (raw count, about one in a million
 # words) is dropped: the decoder scores every multi-syllable word above any pair of
 # single characters, so such rare words (安得, 德尔) displaced common characters.
@@ -571,25 +577,64 @@ def addPredictPhrases(counts, chars, words, minRaw):
     return added
 
 
-def buildWordPairs(inp, kept, scale, offset, predictScale):
-    """word<TAB>word<TAB>tenths rows of word_pairs.txt (see kWordPairScale), for pairs of
-    words that the dictionary holds, sorted by their bytes."""
-    unigram = {}
-    for w, c in inp.essay.items():
-        unigram[w] = unigram.get(w, 0) + c
-    for w, (c, _) in inp.jieba.items():
-        unigram[w] = unigram.get(w, 0) + kJiebaWeight * c
-    total = sum(unigram.values())
+def modelScores(tree, work, keys):
+    """{key: score} from libime's trigram model through the lm_score tool that generate.sh
+    builds against libime's core library, for keys of one word (log10 of its probability)
+    or two (log10 of how much likelier the second is right after the first than on its
+    own). Keys with a word the model does not know are left out."""
+    libs = os.path.join(tree, "usr/lib/x86_64-linux-gnu")
+    env = dict(os.environ, LD_LIBRARY_PATH=libs)
+    data = "".join("\t".join(k) + "\n" for k in keys).encode("utf-8")
+    res = subprocess.run([os.path.join(work, "lm_score"), os.path.join(libs, "libime/zh_CN.lm")],
+                         input=data, stdout=subprocess.PIPE, env=env, check=True)
+    out = {}
+    for line in res.stdout.decode("utf-8").splitlines():
+        *k, v = line.split("\t")
+        out[tuple(k)] = float(v)
+    return out
+
+
+def applyCharModel(chars, tree, work, weight):
+    """Moves the counts of the standard characters towards how often each stands as a word
+    of its own in libime's model (weight 1: all the way, keeping the split between readings):
+    the essay's per-reading counts rank characters by their use inside words too, so a
+    character that is mostly part of words (十 in 十分, 十二) sank below ones used alone.
+    The model's probabilities are scaled to the same total count."""
+    common = sorted(ch for ch in chars.readings if ch in chars.common)
+    logp = modelScores(tree, work, [(ch,) for ch in common])
+    totals = {ch: sum(chars.freqs[(ch, r)] for r in chars.readings[ch]) for ch in common}
+    known = [ch for ch in common if (ch,) in logp]
+    scale = sum(totals[ch] for ch in known) / sum(10 ** logp[(ch,)] for ch in known)
+    for ch in known:
+        target = scale * 10 ** logp[(ch,)]
+        total = max(totals[ch], 1)
+        new = math.exp((1 - weight) * math.log(total) + weight * math.log(max(target, 1)))
+        rs = chars.readings[ch]
+        for i, r in enumerate(rs):
+            f = chars.freqs[(ch, r)]
+            v = int(new * f / total)
+            if r in kInterjections:
+                v = min(v, kInterjectionFreq)
+            chars.freqs[(ch, r)] = max(v, kCharFloor if i == 0 else kCharFloor // 5)
+    return len(known)
+
+
+def buildWordPairs(inp, kept, groups, tree, work, scale, offset, minTextCount):
+    """word<TAB>word<TAB>tenths rows of word_pairs.txt (see kWordPairScale), sorted by their
+    bytes: the pairs of libime's next-word list and the pairs of words that stand together
+    in the running text at least minTextCount times, weighed by libime's trigram model."""
     known = {w for w, _ in kept}
+    candidates = {(w1, w2) for w1, w2, _ in inp.predict if w1 in known and w2 in known}
+    seen = text.countWordPairs([(runs, 1) for runs, _ in groups], 2 * kMaxWordChars)
+    candidates.update(k for k, c in seen.items() if c >= minTextCount and k[0] in known and k[1] in known)
+    lifts = modelScores(tree, work, sorted(candidates))
+    # Kept beside the inputs, to try other mappings without scoring again.
+    writeLines(os.path.join(work, "word_pair_lifts.txt"), (f"{a}\t{b}\t{v:.4f}" for (a, b), v in sorted(lifts.items())))
     rows = {}
-    for w1, w2, score in inp.predict:
-        c1, c2 = unigram.get(w1), unigram.get(w2)
-        if not c1 or not c2 or w1 not in known or w2 not in known:
-            continue
-        pmi = math.log10(predictScale * 10**score * total / (c1 * c2))
-        tenths = min(255, int(round(10 * scale * (pmi + offset))))
+    for pair, lift in lifts.items():
+        tenths = min(255, int(round(10 * scale * (lift + offset))))
         if tenths > 0:
-            rows[(w1, w2)] = tenths
+            rows[pair] = tenths
     return sorted(rows.items(), key=lambda kv: (utf8(kv[0][0]), utf8(kv[0][1])))
 
 
@@ -691,8 +736,10 @@ def main():
     ap.add_argument("--word-pair-weight", dest="wordPairWeight", type=float, default=1.0)
     ap.add_argument("--word-pair-scale", dest="wordPairScale", type=float, default=kWordPairScale)
     ap.add_argument("--word-pair-offset", dest="wordPairOffset", type=float, default=kWordPairOffset)
+    ap.add_argument("--min-text-pair-count", dest="minTextPairCount", type=int, default=kMinTextPairCount)
     ap.add_argument("--max-dict-lines", dest="maxDictLines", type=int, default=kMaxDictLines)
     ap.add_argument("--min-phrase-count", dest="minPhraseCount", type=int, default=kMinPhraseCount)
+    ap.add_argument("--char-model-weight", dest="charModelWeight", type=float, default=kCharModelWeight)
     ap.add_argument("--char-alpha", dest="charAlpha", type=float, default=kCharAlpha)
     ap.add_argument("--char-offset", dest="charOffset", type=float, default=kCharOffset)
     args = ap.parse_args()
@@ -702,6 +749,8 @@ def main():
     inp = Inputs(args.tree, args.work, helperDir)
     chars = Characters(inp)
     log(f"{len(chars.readings)} characters")
+    if args.charModelWeight > 0:
+        log(f"{applyCharModel(chars, args.tree, args.work, args.charModelWeight)} characters weighed by the model")
     words = Words(inp, chars, args.helper, args.jiebaWeight)
     log(f"{len(words.entries)} word readings")
     docs, stories = segmentText(inp, chars, words)
@@ -720,7 +769,8 @@ def main():
     writeLines(os.path.join(args.out, "dict_sys.txt"), (f"{w}\t{py}\t{f}" for w, py, f in items))
     log(f"dict_sys.txt: {len(items)} lines")
 
-    wordPairs = buildWordPairs(inp, kept, args.wordPairScale, args.wordPairOffset, args.predictScale)
+    wordPairs = buildWordPairs(inp, kept, groups, args.tree, args.work, args.wordPairScale, args.wordPairOffset,
+                               args.minTextPairCount)
     writeLines(os.path.join(args.out, "word_pairs.txt"), (f"{a}\t{b}\t{t}" for (a, b), t in wordPairs))
     log(f"word_pairs.txt: {len(wordPairs)} lines")
 

@@ -9,7 +9,8 @@
 # Inputs are Debian packages fetched with apt-get download and unpacked into
 # tools/datagen/work/ (nothing is installed system-wide), and npm packages pinned by
 # package-lock.json and installed with npm ci. The same inputs give byte-identical
-# output. Needs: apt-get, dpkg-deb, python3, node and npm.
+# output. Needs: apt-get, dpkg-deb, python3, node, npm and g++ (for lm_score.cpp, built
+# against the unpacked libime to weigh word pairs with its language model).
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -19,7 +20,8 @@ debs="$work/debs"
 tree="$work/root"
 
 # Pinned Debian 12 packages (name=version). The tools among them (opencc,
-# libime_pinyindict) run from the unpacked tree with their libraries beside them.
+# libime_pinyindict) run from the unpacked tree with their libraries beside them; lm_score
+# is built against the unpacked libime headers and libraries.
 # The last one gives running text (help pages) for character-pair counts.
 kDebs=(
   rime-essay=0.0~git20230204.e0519d0-1
@@ -29,6 +31,8 @@ kDebs=(
   libime-data-language-model=1.0.16-1
   libime-bin=1.0.16-1
   libimecore0=1.0.16-1
+  libimecore-dev=1.0.16-1
+  libfcitx5utils-dev=5.0.21-3
   libimepinyin0=1.0.16-1
   libimetable0=1.0.16-1
   libfcitx5utils2=5.0.21-3
@@ -128,10 +132,21 @@ prepareText() {
   fi
 }
 
+# Builds lm_score, which weighs word pairs with libime's language model (build.py runs it).
+buildScorer() {
+  local usr="$tree/usr" libs="$tree/usr/lib/x86_64-linux-gnu"
+  if [[ ! -x "$work/lm_score" || "$here/lm_score.cpp" -nt "$work/lm_score" ]]; then
+    g++ -std=c++17 -O2 -I"$usr/include/LibIME" -I"$usr/include/Fcitx5/Utils" "$here/lm_score.cpp" \
+      -L"$libs" -Wl,-rpath-link,"$libs" -lIMECore -o "$work/lm_score.tmp"
+    mv "$work/lm_score.tmp" "$work/lm_score"
+  fi
+}
+
 start=$(date +%s)
 fetchDebs
 fetchNpm
 prepareText
+buildScorer
 LC_ALL=C.UTF-8 PYTHONHASHSEED=0 PYTHONDONTWRITEBYTECODE=1 python3 "$here/build.py" --tree "$tree" --work "$work" \
   --helper "$here/helper.js" --out "$root/data" "$@"
 echo "data/ rebuilt in $(($(date +%s) - start)) s"
