@@ -30,7 +30,8 @@ void uninstallApp(HWND owner);
 // Saves the user data and starts a new process that waits for this one to end.
 void appRestart();
 
-// The three management windows; each does nothing until its window is part of the program.
+// The three management windows; the names window does nothing until it is part of the
+// program.
 void openNamesWindow();
 void openLearnedWindow();
 void openUserDirWindow();
