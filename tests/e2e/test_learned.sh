@@ -65,7 +65,7 @@ t_tray_entry_lists_deletes_one_and_clears_all() {
   local question
   question=$(msgbox_text)
   [[ "$question" == *'清空全部 1 条学习记录？'*'名单和系统词库不受影响'* ]] || e2e_fail "question: '$question'"
-  e2e_screenshot learned.clear_question >/dev/null
+  msgbox_shot learned.clear_question
   msgbox_answer $kIdYes
   e2e_wait_for 10 status_is '已清空 1 条学习记录' || e2e_fail "status after clearing: '$(learn_status)'"
   e2e_assert_eq '' "$(learn_list)" "list after clearing"

@@ -43,6 +43,7 @@ wait_restarted() {
   e2e_track "$NEW_PID"
   e2e_wait_for 30 e2e_has_class kavri_main || e2e_fail "the new kavri.exe has no main window"
   e2e_wait_for 10 tray_icon_drawn || e2e_fail "the new kavri.exe has no tray icon"
+  e2e_log "new kavri.exe ready $(($(e2e_ms) - RESTART_FROM)) ms after the answer"
 }
 
 e2e_app_pids_but() {
@@ -82,9 +83,10 @@ t_move_with_variable_restarts_from_new_folder_then_default() {
   local question
   question=$(msgbox_text)
   [[ "$question" == *'已保存，已迁移 3 个文件。'*'立即重启吗？'* ]] || e2e_fail "question: '$question'"
-  e2e_screenshot userdir.question >/dev/null
+  msgbox_shot userdir.question
   e2e_assert_eq '%E2E_SYNC_ROOT%\kavri\data\' "$(cat "$kPointer")" "pointer file"
   [[ "$(tail -c 1 "$kPointer" | od -An -c | tr -d ' ')" == '\' ]] || e2e_fail "pointer file ends in a line break"
+  RESTART_FROM=$(e2e_ms)
   msgbox_answer $kIdYes
   wait_restarted
 
@@ -139,7 +141,8 @@ t_nested_folder_refused_and_existing_dictionary_kept_and_merged() {
   local question
   question=$(msgbox_text)
   [[ "$question" == *'已迁移 3 个文件'*'user_dict-moved.txt'* ]] || e2e_fail "question: '$question'"
-  e2e_screenshot userdir.conflict_question >/dev/null
+  msgbox_shot userdir.conflict_question
+  RESTART_FROM=$(e2e_ms)
   msgbox_answer $kIdYes
   wait_restarted
 

@@ -59,6 +59,11 @@ win_count() { timeout 5 xdotool search --onlyvisible --name "^$1\$" 2>/dev/null 
 # The message box of caption "kavri": its text, waiting for it, answering it.
 msgbox_text() { e2e_window_text kavri '#32770'; }
 msgbox_wait() { e2e_wait_for "${1:-15}" e2e_find_window '^kavri$' 1 || e2e_fail "no message box"; }
+# A screenshot NAME once the box has had time to paint.
+msgbox_shot() {
+  sleep 0.5
+  e2e_screenshot "$1" >/dev/null
+}
 msgbox_answer() {
   probe command kavri '#32770' "$1" >/dev/null || e2e_fail "no message box to answer"
   e2e_wait_for 10 eval '! e2e_find_window "^kavri$" 1' || e2e_fail "the message box stayed"
