@@ -2,8 +2,8 @@
 # The user-data-directory window: a folder typed with an environment variable is written to
 # kavri_userdir.txt as typed, the user files are copied there and kavri restarts from it with
 # every learned word; a folder inside the current one is refused; a folder that already has a
-# user dictionary keeps it and gets the current words merged in; "恢复默认" removes the
-# pointer file.
+# user dictionary keeps it and gets the current words merged in; a dictionary held by
+# another program is not moved; "恢复默认" removes the pointer file.
 # shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 # shellcheck source=tray_lib.sh
@@ -151,6 +151,35 @@ t_nested_folder_refused_and_existing_dictionary_kept_and_merged() {
   grep -qF $'你好\tni hao\t' "$other/user_dict.txt" || e2e_fail "the moved word was not merged"
   [[ ! -e "$other/user_dict-moved.txt" ]] || e2e_fail "the conflict copy stayed after the merge"
   quit_restarted
+}
+
+# A dictionary that a synchronisation client holds cannot take the latest words: copying the
+# stale file would lose them, so nothing is moved and the pointer file is not written.
+t_held_dictionary_is_neither_moved_nor_pointed_at() {
+  ud_case_start
+  local holder=$E2E_BUILD_DIR/tests/win/kavri_hold_file.exe other=$E2E_CASE_DIR/other
+  mkdir -p "$E2E_CASE_DIR/user" "$other"
+  printf '我们\two men\t5\t0\t3\t0\n' >"$E2E_CASE_DIR/user/user_dict.txt"
+  E2E_NO_WAIT=1 e2e_start_kavri --minimized --userdir
+  e2e_wait_for 45 e2e_has_class kavri_main || e2e_fail "kavri_main window did not appear"
+  win_park "$kTitle" 30
+  e2e_start_testapp
+  e2e_focus "$TESTAPP_WIN"
+  e2e_type "nihao "
+  e2e_wait_text 你好
+
+  wine "$holder" "$(e2e_winpath "$E2E_CASE_DIR/user/user_dict.txt")" 40 >"$E2E_CASE_DIR/holder.log" 2>&1 9>&- &
+  e2e_track $!
+  e2e_wait_for 20 grep -q held "$E2E_CASE_DIR/holder.log" || e2e_fail "the holder could not open the file"
+  win_focus "$kTitle"
+  e2e_key shift
+  ud_enter "$(e2e_winpath "$other")"
+  win_click "$kTitle" kavri_userdir 2506
+  e2e_wait_for 15 ud_status_is '当前的学习记录没能写盘（文件被占用？），未迁移也未保存，请稍后再试' ||
+    e2e_fail "status with the dictionary held: '$(ud_text 2509)'"
+  [[ ! -e "$kPointer" ]] || e2e_fail "a pointer file although nothing was moved"
+  [[ -z "$(ls -A "$other")" ]] || e2e_fail "files moved: $(ls "$other")"
+  e2e_screenshot userdir.held >/dev/null
 }
 
 e2e_main "$@"
