@@ -91,6 +91,11 @@ class Engine {
 
   // Commit and learning.
   std::string commit(size_t index);
+  // The learned-words window's removals: the words leave the dictionary and its indexes, and
+  // a composition under way gets fresh candidates. They return how many entries went; the
+  // caller saves.
+  size_t forgetLearned(const std::vector<std::string>& words);
+  size_t forgetAllLearned();
 
   // Edit mode.
   bool beginEdit(size_t index, size_t pos);

@@ -96,4 +96,16 @@ std::string Engine::commit(size_t index) {
   return c.word;
 }
 
+size_t Engine::forgetLearned(const std::vector<std::string>& words) {
+  const size_t removed = dict_.removeLearnedBatch(words);
+  if (removed > 0 && !raw_.empty()) refresh();
+  return removed;
+}
+
+size_t Engine::forgetAllLearned() {
+  const size_t removed = dict_.clearLearned();
+  if (removed > 0 && !raw_.empty()) refresh();
+  return removed;
+}
+
 }  // namespace kavri

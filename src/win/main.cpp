@@ -13,12 +13,14 @@
 #include "win/candidate.h"
 #include "win/handles.h"
 #include "win/hook.h"
+#include "win/learned_window.h"
 #include "win/main_app.h"
 #include "win/main_demo.h"
 #include "win/main_system.h"
 #include "win/main_tray.h"
 #include "win/names_window.h"
 #include "win/uia_caret.h"
+#include "win/userdir_window.h"
 
 namespace kavri {
 
@@ -33,9 +35,9 @@ constexpr int kAppIconId = 1;
 // "--quit" gives the running instance 50 x 100 ms to close its main window.
 constexpr int kQuitPolls = 50;
 constexpr DWORD kQuitPollMs = 100;
-// "--wait-start" retries the mutex this often, 100 ms apart, before starting anyway.
-constexpr int kWaitStartTries = 101;
-constexpr DWORD kWaitStartPollMs = 100;
+// "--wait-start" waits this long for the previous instance to release the mutex, then
+// starts anyway.
+constexpr DWORD kWaitStartMs = 10100;
 
 // Asks a running instance to close and waits for its main window to go away.
 // Returns the exit code: 0 when none runs or it closed in time, 1 on time-out.
@@ -76,19 +78,16 @@ std::optional<int> serveRemote(const MainOptions& options) {
   return std::nullopt;
 }
 
-// Takes the instance mutex into `mutex`, held until the process ends (the system releases
-// it even after a crash). Returns the exit code when this process must not start.
+// Takes the instance mutex into `mutex`, held until the shutdown has finished (the system
+// releases it even after a crash). Returns the exit code when this process must not start.
 std::optional<int> acquireInstance(bool waitStart, UniqueHandle& mutex) {
   mutex.reset(CreateMutexW(nullptr, TRUE, kInstanceMutex));
   if (waitStart) {
     if (!mutex) return 1;
-    // About 10 s for a restarting instance to end; then start anyway.
-    for (int i = 1; i < kWaitStartTries && GetLastError() == ERROR_ALREADY_EXISTS; ++i) {
-      mutex.reset();
-      Sleep(kWaitStartPollMs);
-      mutex.reset(CreateMutexW(nullptr, TRUE, kInstanceMutex));
-      if (!mutex) return 1;
-    }
+    // A restarting instance releases the mutex as the last step of its shutdown; waiting on
+    // it (rather than polling for it to vanish) takes over the moment that happens. After
+    // about 10 s start anyway, keeping the handle.
+    if (GetLastError() == ERROR_ALREADY_EXISTS) WaitForSingleObject(mutex.get(), kWaitStartMs);
     return std::nullopt;
   }
   // A failed creation is not a reason to refuse the start.
@@ -249,6 +248,7 @@ void showWelcomeOnce() {
 int runMessageLoop() {
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    if (learnDialogMessage(msg) || userDirDialogMessage(msg)) continue;
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }
@@ -288,5 +288,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR cmdLine, int) {
   hookRemove();
   stopSaving();
   trayRemove();
+  // Last: a new instance waiting to take over ("--wait-start") starts now.
+  ReleaseMutex(instanceMutex.get());
+  instanceMutex.reset();
   return rc;
 }

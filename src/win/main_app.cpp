@@ -64,10 +64,12 @@ void scheduleSave() {
   if (std::optional<UserDataSave> save = engine.prepareSave()) w.submit(std::move(*save));
 }
 
-void saveAndWait() {
-  if (s_stopped) return;
+bool saveAndWait() {
+  if (s_stopped) return false;
   scheduleSave();
-  writer().flush(kSaveWaitOnExit);
+  const bool written = writer().flush(kSaveWaitOnExit);
+  if (writer().takeUserFileWritten()) appRoot().engine.noteSaved(true);
+  return written;
 }
 
 void stopSaving() {

@@ -39,8 +39,9 @@ void setChineseMode(bool on);
 
 // Takes a snapshot of the user data and hands it to the background writer.
 void scheduleSave();
-// Saves and waits (bounded) until everything is written: before exit, restart, uninstall.
-void saveAndWait();
+// Saves and waits (bounded) until everything is written: before exit, restart, uninstall and
+// the move of the user data. False when a save is still pending or failed.
+bool saveAndWait();
 // Ends the background writer after a last save; once, at exit.
 void stopSaving();
 

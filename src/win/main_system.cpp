@@ -9,9 +9,11 @@
 #include "front/main_userdir.h"
 #include "win/handles.h"
 #include "win/hook.h"
+#include "win/learned_window.h"
 #include "win/main_app.h"
 #include "win/main_tray.h"
 #include "win/names_window.h"
+#include "win/userdir_window.h"
 
 namespace kavri {
 
@@ -123,6 +125,8 @@ void uninstallApp(HWND owner) {
 
 void appRestart() {
   saveAndWait();
+  // The new process waits for the instance mutex, which this one releases as the last step
+  // of its shutdown (main.cpp), so the two never run their hooks and tray icons together.
   std::wstring command = restartCommand(exePath());
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
@@ -135,13 +139,21 @@ void appRestart() {
   }
   UniqueHandle thread(process.hThread);
   UniqueHandle child(process.hProcess);
-  if (HWND main = FindWindowW(L"kavri_main", nullptr)) PostMessageW(main, WM_CLOSE, 0, 0);
+  // Our own window: the new process has none until it owns the mutex, but a search by class
+  // must never pick another instance's.
+  if (HWND main = appRoot().mainWindow) PostMessageW(main, WM_CLOSE, 0, 0);
 }
 
 void openNamesWindow() {
   cfgShow(g_hInst);
 }
-void openLearnedWindow() {}
-void openUserDirWindow() {}
+
+void openLearnedWindow() {
+  learnShow(g_hInst);
+}
+
+void openUserDirWindow() {
+  userDirShow(g_hInst);
+}
 
 }  // namespace kavri

@@ -30,7 +30,7 @@ void uninstallApp(HWND owner);
 // Saves the user data and starts a new process that waits for this one to end.
 void appRestart();
 
-// The three management windows; each does nothing until its window is part of the program.
+// The three management windows, each brought to the front when it is already open.
 void openNamesWindow();
 void openLearnedWindow();
 void openUserDirWindow();

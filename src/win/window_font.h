@@ -1,0 +1,61 @@
+// Pieces shared by the management windows: the screen's DPI for a window about to be
+// created, the "Microsoft YaHei" font of their controls, and the routing of Tab and Esc.
+// GUI thread only.
+#pragma once
+
+#include <windows.h>
+
+namespace kavri {
+
+// LOGPIXELSY of the screen; 96 when it cannot be read.
+inline int screenDpi() {
+  HDC dc = GetDC(nullptr);
+  const int dpi = dc ? GetDeviceCaps(dc, LOGPIXELSY) : 0;
+  if (dc) ReleaseDC(nullptr, dc);
+  return dpi > 0 ? dpi : 96;
+}
+
+// Owns the controls' font: "Microsoft YaHei" at the given pixel height, as the candidates'.
+class WindowFont {
+ public:
+  WindowFont() = default;
+  ~WindowFont() { reset(); }
+  WindowFont(const WindowFont&) = delete;
+  WindowFont& operator=(const WindowFont&) = delete;
+  HFONT get() const { return font_; }
+  // The old font goes only after the new one exists; the caller hands the new one to the
+  // controls.
+  void create(int pixels) {
+    HFONT font = CreateFontW(-pixels, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, GB2312_CHARSET,
+                             OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, 0,
+                             L"Microsoft YaHei");
+    reset();
+    font_ = font;
+  }
+  void reset() {
+    if (font_) DeleteObject(font_);
+    font_ = nullptr;
+  }
+
+ private:
+  HFONT font_ = nullptr;
+};
+
+inline void setFontOnChildren(HWND parent, HFONT font) {
+  EnumChildWindows(
+      parent,
+      [](HWND child, LPARAM f) -> BOOL {
+        SendMessageW(child, WM_SETFONT, static_cast<WPARAM>(f), TRUE);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(font));
+}
+
+// Tab, Shift+Tab and Esc for a plain window with controls, as a dialog has them: Esc arrives
+// as WM_COMMAND IDCANCEL. True when the message was used.
+inline bool routeDialogKeys(HWND window, MSG& msg) {
+  if (!window || (msg.hwnd != window && !IsChild(window, msg.hwnd))) return false;
+  return IsDialogMessageW(window, &msg) != 0;
+}
+
+}  // namespace kavri
