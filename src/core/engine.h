@@ -115,6 +115,8 @@ class Engine {
   bool beginRadicalFilter();
   bool setRadicalKey(char c);
   void endRadicalFilter();
+  // Forgets the learned word of candidate index; true when one was removed, which the
+  // caller then saves.
   bool removeLearnedCandidate(size_t index);
 
   // Settings, persistence and sync merge. persistUserData writes at once and is false when

@@ -103,7 +103,7 @@ bool Engine::removeLearnedCandidate(size_t index) {
   if (index >= candidates_.size()) return false;
   const std::string word = candidates_[index].word;
   if (!dict_.removeLearned(word)) return false;
-  persistUserData();
+  // Saved by the caller: this runs on the keyboard's thread, which never waits for a disk.
   if (!raw_.empty()) refresh();
   return true;
 }

@@ -282,7 +282,7 @@ KeyAction InputSession::deleteModeKey(uint32_t key) {
   }
   const bool digit = isDigit19(key);
   if (digit && !ev_.shift) {
-    eng_.removeLearnedCandidate(digitIndex(key));
+    if (eng_.removeLearnedCandidate(digitIndex(key))) reply_.saveDue = true;
     deleteMode_ = false;
     if (eng_.raw().empty())
       hide();

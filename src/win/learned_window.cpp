@@ -8,7 +8,7 @@
 #include "front/learned_list.h"
 #include "front/main_texts.h"
 #include "win/main_app.h"
-#include "win/window_font.h"
+#include "win/window_common.h"
 
 namespace kavri {
 
@@ -16,7 +16,6 @@ namespace {
 
 constexpr wchar_t kLearnClass[] = L"kavri_learn";
 constexpr wchar_t kLearnTitle[] = L"kavri 学习记录";
-constexpr int kAppIconId = 1;
 
 enum : int {
   kIdList = 2301,
@@ -191,19 +190,7 @@ LRESULT CALLBACK learnProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 bool registerClass(HINSTANCE instance) {
-  static bool reg = false;
-  if (reg) return true;
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof(wc);
-  wc.lpfnWndProc = learnProc;
-  wc.hInstance = instance;
-  wc.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(kAppIconId));
-  wc.hIconSm = wc.hIcon;
-  wc.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
-  wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
-  wc.lpszClassName = kLearnClass;
-  reg = RegisterClassExW(&wc) != 0;
-  return reg;
+  return registerWindowClass(instance, learnProc, kLearnClass);
 }
 
 void bringToFront(HWND hwnd) {

@@ -4,6 +4,7 @@
 #include "front/names_texts.h"
 #include "win/main_app.h"
 #include "win/names_window.h"
+#include "win/window_common.h"
 
 namespace kavri {
 
@@ -30,7 +31,6 @@ struct EditState {
 };
 
 EditState* s_ed = nullptr;
-bool s_registered = false;
 
 int u(int n) {
   return scaleForDpi(n, namesDpi());
@@ -86,16 +86,7 @@ LRESULT CALLBACK editProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 bool registerClass() {
-  if (s_registered) return true;
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof(wc);
-  wc.lpfnWndProc = editProc;
-  wc.hInstance = GetModuleHandleW(nullptr);
-  wc.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
-  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  wc.lpszClassName = kClass;
-  s_registered = RegisterClassExW(&wc) != 0;
-  return s_registered;
+  return registerWindowClass(GetModuleHandleW(nullptr), editProc, kClass, true);
 }
 
 HWND createDialog(HWND owner) {

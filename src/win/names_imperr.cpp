@@ -6,14 +6,13 @@
 #include "front/names_layout.h"
 #include "front/names_texts.h"
 #include "win/names_window.h"
+#include "win/window_common.h"
 
 namespace kavri {
 
 namespace {
 
 constexpr wchar_t kClass[] = L"kavri_imperr";
-constexpr wchar_t kFontFace[] = L"Microsoft YaHei";
-constexpr int kAppIconId = 1;
 constexpr int kFontPx = 14;
 constexpr int kLabelId = 2405;
 constexpr int kListId = 2401;
@@ -23,20 +22,11 @@ constexpr int kCloseId = 2404;
 
 HWND s_ieWnd = nullptr;
 HWND s_ieList = nullptr;
-HFONT s_ieFont = nullptr;
+WindowFont s_ieFont;
 unsigned s_ieDpi = 96;
-bool s_ieRegistered = false;
 
 int u(int n) {
   return scaleForDpi(n, s_ieDpi);
-}
-
-unsigned screenDpi() {
-  HDC dc = GetDC(nullptr);
-  if (!dc) return 96;
-  const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
-  ReleaseDC(nullptr, dc);
-  return dpi > 0 ? static_cast<unsigned>(dpi) : 96;
 }
 
 void ieFill() {
@@ -44,7 +34,7 @@ void ieFill() {
   SendMessageW(s_ieList, LB_RESETCONTENT, 0, 0);
   int widest = 0;
   HDC dc = GetDC(s_ieList);
-  HGDIOBJ old = dc ? SelectObject(dc, s_ieFont) : nullptr;
+  HGDIOBJ old = dc ? SelectObject(dc, s_ieFont.get()) : nullptr;
   for (const std::string& line : namesLastErrors()) {
     const std::wstring wide = wideOf(line);
     SendMessageW(s_ieList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide.c_str()));
@@ -94,16 +84,13 @@ HWND addControl(HWND parent, const wchar_t* cls, const wchar_t* text, DWORD styl
       exStyle, cls, text, WS_CHILD | WS_VISIBLE | style, u(x), u(y), u(w), u(h), parent,
       reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
   namesAddKeyNavigation(control);
-  SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(s_ieFont), TRUE);
+  SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(s_ieFont.get()), TRUE);
   return control;
 }
 
 void onCreate(HWND hwnd) {
   s_ieWnd = hwnd;
-  if (!s_ieFont)
-    s_ieFont =
-        CreateFontW(-u(kFontPx), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, GB2312_CHARSET,
-                    OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, 0, kFontFace);
+  if (!s_ieFont.get()) s_ieFont.create(u(kFontPx));
   addControl(hwnd, L"STATIC", L"以下行没有导入成功（可复制后修正再重贴）：", 0, kLabelId, 14, 10,
              620, 20);
   s_ieList =
@@ -163,25 +150,14 @@ LRESULT CALLBACK ieProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 bool registerClass(HINSTANCE instance) {
-  if (s_ieRegistered) return true;
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof(wc);
-  wc.lpfnWndProc = ieProc;
-  wc.hInstance = instance;
-  wc.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(kAppIconId));
-  wc.hIconSm = wc.hIcon;
-  wc.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
-  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  wc.lpszClassName = kClass;
-  s_ieRegistered = RegisterClassExW(&wc) != 0;
-  return s_ieRegistered;
+  return registerWindowClass(instance, ieProc, kClass);
 }
 
 }  // namespace
 
 void showImportErrors(HWND owner) {
   // The font is made once, at the DPI of the first showing.
-  if (!s_ieFont) s_ieDpi = screenDpi();
+  if (!s_ieFont.get()) s_ieDpi = static_cast<unsigned>(screenDpi());
   if (s_ieWnd && IsWindow(s_ieWnd)) {
     ieFill();
     ShowWindow(s_ieWnd, IsIconic(s_ieWnd) ? SW_RESTORE : SW_SHOW);

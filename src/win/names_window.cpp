@@ -17,14 +17,13 @@
 #include "win/dpi.h"
 #include "win/handles.h"
 #include "win/main_app.h"
+#include "win/window_common.h"
 
 namespace kavri {
 
 namespace {
 
 constexpr wchar_t kClass[] = L"kavri_config";
-constexpr wchar_t kFontFace[] = L"Microsoft YaHei";
-constexpr int kAppIconId = 1;
 constexpr int kFontPx = 14;
 constexpr UINT_PTR kNavSubclassId = 1;
 constexpr UINT_PTR kListSubclassId = 2;
@@ -38,35 +37,18 @@ HWND s_status = nullptr;
 HWND s_label = nullptr;
 HWND s_filterBox = nullptr;
 HWND s_lastFocus = nullptr;
-HFONT s_font = nullptr;
+WindowFont s_font;
 unsigned s_dpi = 96;
 int s_filter = kNamesAll;
 NamesJumpMemory s_jump;
 std::vector<std::string> s_lastErrors;
-bool s_registered = false;
 
 int u(int n) {
   return scaleForDpi(n, s_dpi);
 }
 
-// The screen's DPI before the window exists; 96 when it cannot be read.
-unsigned screenDpi() {
-  HDC dc = GetDC(nullptr);
-  if (!dc) return 96;
-  const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
-  ReleaseDC(nullptr, dc);
-  return dpi > 0 ? static_cast<unsigned>(dpi) : 96;
-}
-
 void recreateFont() {
-  if (s_font) DeleteObject(s_font);
-  s_font = CreateFontW(-u(kFontPx), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, GB2312_CHARSET,
-                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, 0, kFontFace);
-}
-
-BOOL CALLBACK setChildFont(HWND child, LPARAM font) {
-  SendMessageW(child, WM_SETFONT, static_cast<WPARAM>(font), TRUE);
-  return TRUE;
+  s_font.create(u(kFontPx));
 }
 
 int categoryToImport() {
@@ -387,7 +369,7 @@ void onCreate(HWND hwnd) {
   if (r.right - r.left != u(kNamesWindowW) || r.bottom - r.top != u(kNamesWindowH))
     resizeToDpi(hwnd, 0);
   createControls(hwnd);
-  EnumChildWindows(hwnd, setChildFont, reinterpret_cast<LPARAM>(s_font));
+  setFontOnChildren(hwnd, s_font.get());
   layout(hwnd);
   refreshList(nullptr);
 }
@@ -396,7 +378,7 @@ void onDpiChanged(HWND hwnd, unsigned dpi) {
   if (dpi == 0 || dpi == s_dpi) return;
   s_dpi = dpi;
   recreateFont();
-  EnumChildWindows(hwnd, setChildFont, reinterpret_cast<LPARAM>(s_font));
+  setFontOnChildren(hwnd, s_font.get());
   resizeToDpi(hwnd, SWP_NOACTIVATE);
   layout(hwnd);
   InvalidateRect(hwnd, nullptr, TRUE);
@@ -486,18 +468,7 @@ LRESULT CALLBACK cfgProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 bool registerClass(HINSTANCE instance) {
-  if (s_registered) return true;
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof(wc);
-  wc.lpfnWndProc = cfgProc;
-  wc.hInstance = instance;
-  wc.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(kAppIconId));
-  wc.hIconSm = wc.hIcon;
-  wc.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
-  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  wc.lpszClassName = kClass;
-  s_registered = RegisterClassExW(&wc) != 0;
-  return s_registered;
+  return registerWindowClass(instance, cfgProc, kClass);
 }
 
 }  // namespace
@@ -508,7 +479,7 @@ HWND namesWindow() {
   return s_wnd;
 }
 HFONT namesFont() {
-  return s_font;
+  return s_font.get();
 }
 unsigned namesDpi() {
   return s_dpi;
@@ -592,7 +563,7 @@ void cfgShow(HINSTANCE instance) {
     return;
   }
   if (!registerClass(instance)) return;
-  s_dpi = screenDpi();
+  s_dpi = static_cast<unsigned>(screenDpi());
   HWND hwnd = CreateWindowExW(0, kClass, wideOf(kNamesTitle).c_str(), WS_OVERLAPPEDWINDOW,
                               CW_USEDEFAULT, CW_USEDEFAULT, u(kNamesWindowW), u(kNamesWindowH),
                               nullptr, nullptr, instance, nullptr);

@@ -11,7 +11,7 @@
 #include "win/handles.h"
 #include "win/main_app.h"
 #include "win/main_system.h"
-#include "win/window_font.h"
+#include "win/window_common.h"
 
 namespace kavri {
 
@@ -19,7 +19,6 @@ namespace {
 
 constexpr wchar_t kUdClass[] = L"kavri_userdir";
 constexpr wchar_t kPointerName[] = L"kavri_userdir.txt";
-constexpr int kAppIconId = 1;
 constexpr int kEditMaxUnits = 1024;
 
 enum : int {
@@ -264,19 +263,7 @@ LRESULT CALLBACK udProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 bool registerClass(HINSTANCE instance) {
-  static bool reg = false;
-  if (reg) return true;
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof(wc);
-  wc.lpfnWndProc = udProc;
-  wc.hInstance = instance;
-  wc.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(kAppIconId));
-  wc.hIconSm = wc.hIcon;
-  wc.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
-  wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
-  wc.lpszClassName = kUdClass;
-  reg = RegisterClassExW(&wc) != 0;
-  return reg;
+  return registerWindowClass(instance, udProc, kUdClass);
 }
 
 }  // namespace

@@ -25,12 +25,7 @@ std::filesystem::path cliPath() {
   return ec ? std::filesystem::path() : self.parent_path().parent_path() / "kavri-cli";
 }
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using test::readFile;
 
 struct CliRun {
   int code = -1;

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -57,6 +58,12 @@ struct EngineTestAccess {
 }  // namespace kavri
 
 namespace kavri::test {
+
+// The bytes of a file; empty when it does not open.
+inline std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 inline std::string coreFixtureDir() {
   return std::string(KAVRI_FIXTURE_DIR) + "/core";

@@ -199,6 +199,20 @@ TEST_F(DispatchTest, AltSequenceIsLogged) {
   EXPECT_EQ(kb.fe.logLines, want);
 }
 
+// Removing a learned word asks for a save instead of writing on the keyboard's thread.
+TEST_F(DispatchTest, DeleteModeDigitForgetsTheLearnedWordAndAsksForASave) {
+  kb.type("nihao ");
+  const int savesBefore = kb.fe.saves;
+  kb.type("nihao{Del}1");
+  EXPECT_EQ(kb.fe.saves, savesBefore + 1);
+  EXPECT_EQ(modeName(), "composing");
+  EXPECT_FALSE(eng.candidates().front().learned);
+  EXPECT_EQ(readFile(userDir.file("user_dict.txt")).find("你好\tni hao"), std::string::npos);
+
+  kb.type("{Esc}ni{Del}1");  // 你 was never learned: nothing to save
+  EXPECT_EQ(kb.fe.saves, savesBefore + 1);
+}
+
 TEST_F(DispatchTest, SymbolPageKeysTurnPages) {
   kb.type("i");
   ASSERT_EQ(modeName(), "symbol");

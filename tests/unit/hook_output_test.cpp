@@ -88,10 +88,7 @@ TEST_F(OutputTest, CountedCommits) {
   }
 }
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using test::readFile;
 
 TEST_F(OutputTest, TenthCommitSavesAndRestartsTheCount) {
   const std::string dictFile = userDir.file("user_dict.txt");

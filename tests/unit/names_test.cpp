@@ -25,10 +25,7 @@ std::string namesFixture(const std::string& name) {
   return std::string(KAVRI_FIXTURE_DIR) + "/names/" + name;
 }
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using test::readFile;
 
 // An engine with only the fixture reading table: enough for every names operation.
 class NamesTest : public ::testing::Test {

@@ -17,12 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::TempDir;
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using test::readFile;
 
 // Accepts `room` bytes, then fails like a full disk.
 class FullDiskBuf : public std::streambuf {

@@ -31,12 +31,7 @@ bool contains(const std::vector<std::string>& words, const std::string& w) {
   return std::find(words.begin(), words.end(), w) != words.end();
 }
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using test::readFile;
 
 class StrokeTest : public ::testing::Test {
  protected:
@@ -333,7 +328,7 @@ class DeleteLearnedTest : public ::testing::Test {
   std::unique_ptr<Engine> eng = std::make_unique<Engine>();
 };
 
-TEST_F(DeleteLearnedTest, LearnedWordIsRemovedSavedAndTheListRebuilt) {
+TEST_F(DeleteLearnedTest, LearnedWordIsRemovedAndTheListRebuilt) {
   eng->input("lili");
   size_t at = indexOf("李力", true);
   ASSERT_LT(at, eng->candidates().size());
@@ -341,7 +336,8 @@ TEST_F(DeleteLearnedTest, LearnedWordIsRemovedSavedAndTheListRebuilt) {
   EXPECT_EQ(indexOf("李力", true), eng->candidates().size());
   EXPECT_EQ(eng->raw(), "lili");
 
-  ASSERT_TRUE(std::filesystem::exists(userPath()));  // saved at once
+  EXPECT_FALSE(std::filesystem::exists(userPath())) << "the caller saves, off the key's thread";
+  ASSERT_TRUE(eng->persistUserData());
   std::string saved = readFile(userPath());
   EXPECT_EQ(saved.find("李力"), std::string::npos);
   EXPECT_NE(saved.find("力量"), std::string::npos);
@@ -364,7 +360,6 @@ TEST_F(DeleteLearnedTest, WithoutACompositionTheListIsLeftAlone) {
   EngineTestAccess(*eng).candidates = {c};
   EXPECT_TRUE(eng->removeLearnedCandidate(0));
   EXPECT_EQ(eng->candidates().size(), 1u);  // no refresh of an empty composition
-  EXPECT_TRUE(std::filesystem::exists(userPath()));
   EXPECT_EQ(eng->dict().userItems.size(), 1u);
 }
 

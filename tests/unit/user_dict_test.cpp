@@ -16,12 +16,7 @@ namespace {
 
 using test::TempDir;
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using test::readFile;
 
 const Entry* findEntry(const Dictionary& d, const std::string& word, const std::string& pinyin) {
   for (const auto& item : d.userItems)

@@ -1,11 +1,31 @@
-// Pieces shared by the management windows: the screen's DPI for a window about to be
-// created, the "Microsoft YaHei" font of their controls, and the routing of Tab and Esc.
-// GUI thread only.
+// Pieces shared by the management windows: their window class, the screen's DPI for a
+// window about to be created, the "Microsoft YaHei" font of their controls, and the routing
+// of Tab and Esc. GUI thread only.
 #pragma once
 
 #include <windows.h>
 
 namespace kavri {
+
+// The program icon's resource id.
+inline constexpr int kAppIconId = 1;
+
+// Registers a window class of the management windows (the program icon unless noIcon, the
+// arrow cursor, the dialog background); true when it exists afterwards, also when an
+// earlier call registered it.
+inline bool registerWindowClass(HINSTANCE instance, WNDPROC proc, const wchar_t* className,
+                                bool noIcon = false) {
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof(wc);
+  wc.lpfnWndProc = proc;
+  wc.hInstance = instance;
+  wc.hIcon = noIcon ? nullptr : LoadIconW(instance, MAKEINTRESOURCEW(kAppIconId));
+  wc.hIconSm = wc.hIcon;
+  wc.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
+  wc.lpszClassName = className;
+  return RegisterClassExW(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+}
 
 // LOGPIXELSY of the screen; 96 when it cannot be read.
 inline int screenDpi() {
