@@ -174,22 +174,9 @@ t_unavailable_locator_costs_the_keyboard_nothing() {
   ! grep -E 'UIA (SYNC|BUSY-wait) .* ms=([0-9]{3,})' "$log" || e2e_fail "a key waited 100 ms or more"
 }
 
-set_log_pixels() {
-  local key
-  for key in 'HKCU\Control Panel\Desktop' \
-    'HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts'; do
-    e2e_wine_bounded 30 reg add "$key" /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
-  done
-  # Programs read the DPI when the Wine server starts them anew.
-  timeout 20 wineserver -k >/dev/null 2>&1 9>&- || true
-  timeout 20 wineserver -w >/dev/null 2>&1 9>&- || true
-  timeout 20 wineserver -p >/dev/null 2>&1 9>&- || true
-  e2e_testapp --has-class=kavri_e2e_warmup >/dev/null 2>&1 || true
-}
-
 t_window_scales_at_144_dpi() {
-  trap 'set_log_pixels 96' EXIT
-  set_log_pixels 144
+  trap 'e2e_set_log_pixels 96' EXIT
+  e2e_set_log_pixels 144
   start_typing
   e2e_type "nihao"
   wait_candidates

@@ -267,24 +267,11 @@ t_uia_probe_without_foreground_window() {
     e2e_fail "line 4: $(sed -n 4p "$report")"
 }
 
-set_log_pixels() {
-  local key
-  for key in 'HKCU\Control Panel\Desktop' \
-    'HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts'; do
-    e2e_wine_bounded 30 reg add "$key" /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
-  done
-  # Programs read the DPI when the Wine server starts them anew.
-  timeout 20 wineserver -k >/dev/null 2>&1 9>&- || true
-  timeout 20 wineserver -w >/dev/null 2>&1 9>&- || true
-  timeout 20 wineserver -p >/dev/null 2>&1 9>&- || true
-  e2e_testapp --has-class=kavri_e2e_warmup >/dev/null 2>&1 || true
-}
-
 # The widest hints at 144 DPI: the window grows with its texts (the pictures show whether
 # anything is clipped).
 t_demo_states_at_144_dpi() {
-  trap 'set_log_pixels 96' EXIT
-  set_log_pixels 144
+  trap 'e2e_set_log_pixels 96' EXIT
+  e2e_set_log_pixels 144
   start_demo --demo-cand --demo-del
   shoot demo.dpi144.delete
   e2e_assert_eq 114 "$CH" "window height"

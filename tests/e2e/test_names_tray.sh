@@ -8,14 +8,6 @@ source "$(dirname "$0")/tray_lib.sh"
 kTrayRowNames=53
 kNamesTitle='^kavri 设置 - 名单管理$'
 
-start_tray_kavri() {
-  e2e_wait_for 15 eval '! tray_visible' || e2e_fail "the tray still shows an icon of an earlier program"
-  E2E_NO_WAIT=1 e2e_start_kavri --minimized
-  e2e_wait_for 45 e2e_has_class kavri_main || e2e_fail "kavri_main window did not appear"
-  tray_window >/dev/null || e2e_fail "no tray window"
-  e2e_wait_for 10 tray_icon_drawn || e2e_fail "no icon drawn in the tray"
-}
-
 # Like tray_choose_row, but the names window that the click opens covers the menu's place,
 # so the menu's closing is not read from the screen.
 choose_names_row() {

@@ -10,17 +10,6 @@ source "$(dirname "$0")/tray_lib.sh"
 
 kRunKey='HKCU\Software\Microsoft\Windows\CurrentVersion\Run'
 
-# Starts kavri.exe once the tray is empty: the icon of a program killed at the end of an
-# earlier case stays for about 2 s, in the place where ours would be clicked. Then waits
-# for our icon; the main window comes after the dictionary, slow on a busy machine.
-start_tray_kavri() {
-  e2e_wait_for 15 eval '! tray_visible' || e2e_fail "the tray still shows an icon of an earlier program"
-  E2E_NO_WAIT=1 e2e_start_kavri --minimized
-  e2e_wait_for 45 e2e_has_class kavri_main || e2e_fail "kavri_main window did not appear"
-  tray_window >/dev/null || e2e_fail "no tray window"
-  e2e_wait_for 10 tray_icon_drawn || e2e_fail "no icon drawn in the tray"
-}
-
 # Checksum of the inner pixels of the tray icon. Wine blends the icon's soft edge over
 # whatever the icon before it left there, so the edge differs between two paintings.
 icon_sum() {
