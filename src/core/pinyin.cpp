@@ -17,7 +17,7 @@ constexpr int kQueryKeySegs = 64;          // segmentations queryKeys2 enumerate
 constexpr size_t kEnumStepBudget = 20000;  // positions one enumeration may visit
 
 template <size_t N>
-bool inTable(const std::array<std::string_view, N>& table, const std::string& s) {
+bool inTable(const std::array<std::string_view, N>& table, std::string_view s) {
   return std::find(table.begin(), table.end(), s) != table.end();
 }
 
@@ -70,10 +70,10 @@ class PieceTable {
     uint8_t& f = flags_[pos * kMaxPiece + len - 1];
     if (f & kKnown) return f;
     f = kKnown;
-    std::string p = s_.substr(pos, len);
+    std::string_view p = std::string_view(s_).substr(pos, len);
     if (syllables_.contains(p)) f |= kSyllable;
-    if (shortVowelFirst(p) && isZeroInitial(p)) f |= kZeroInitial;
-    if ((f & kSyllable) && isInterjectionalSyllable(p)) f |= kInterjection;
+    if (shortVowelFirst(p) && inTable(kZero, p)) f |= kZeroInitial;
+    if ((f & kSyllable) && inTable(kInterj, p)) f |= kInterjection;
     return f;
   }
 
@@ -182,7 +182,53 @@ bool SyllableSet::load(const std::string& path) {
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
     if (!line.empty()) set_.insert(line);
   }
+  rebuildPacked();
   return !set_.empty();
+}
+
+uint32_t SyllableSet::packed(std::string_view s) {
+  if (s.empty() || s.size() > kPackedMax) return 0;
+  uint32_t code = 0;
+  for (char c : s) {
+    if (c < 'a' || c > 'z') return 0;
+    code = code << 5 | static_cast<uint32_t>(c - 'a' + 1);
+  }
+  return code;
+}
+
+namespace {
+
+size_t packedSlot(uint32_t code, size_t mask) {
+  return static_cast<size_t>((code * 0x9E3779B1u) >> 8) & mask;
+}
+
+}  // namespace
+
+void SyllableSet::rebuildPacked() {
+  size_t slots = 16;
+  while (slots < set_.size() * 2) slots *= 2;
+  packed_.assign(slots, 0);
+  allPacked_ = true;
+  for (const std::string& syl : set_) {
+    uint32_t code = packed(syl);
+    if (code == 0) {
+      allPacked_ = false;
+      continue;
+    }
+    size_t slot = packedSlot(code, slots - 1);
+    while (packed_[slot] != 0) slot = (slot + 1) & (slots - 1);
+    packed_[slot] = code;
+  }
+}
+
+bool SyllableSet::contains(std::string_view s) const {
+  uint32_t code = packed(s);
+  if (code == 0) return !allPacked_ && set_.count(std::string(s)) != 0;
+  if (packed_.empty()) return false;
+  size_t mask = packed_.size() - 1;
+  for (size_t slot = packedSlot(code, mask); packed_[slot] != 0; slot = (slot + 1) & mask)
+    if (packed_[slot] == code) return true;
+  return false;
 }
 bool isZeroInitial(const std::string& s) {
   return inTable(kZero, s);
