@@ -81,6 +81,11 @@ class Dictionary {
   void lookup(const std::string& input, const FuzzyOptions& fuzzy, std::vector<Candidate>& out,
               size_t count) const;
   void lookupInitial(const std::string& input, std::vector<Candidate>& out, size_t count) const;
+  // The same, given segmentForInput(input, 1), which a caller on the typing path has at hand.
+  void lookup(const std::string& input, const Segmentations& best, const FuzzyOptions& fuzzy,
+              std::vector<Candidate>& out, size_t count) const;
+  void lookupInitial(const std::string& input, const Segmentations& best,
+                     std::vector<Candidate>& out, size_t count) const;
   Segmentations segmentForInput(const std::string& input, int maxCount) const;
   float splitScore(const Segmentation& split, const FuzzyOptions& fuzzy) const;
   void rebuildInitialIndex();

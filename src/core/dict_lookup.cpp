@@ -684,6 +684,12 @@ float Dictionary::splitScore(const Segmentation& split, const FuzzyOptions& fuzz
 
 void Dictionary::lookup(const std::string& input, const FuzzyOptions& fuzzy,
                         std::vector<Candidate>& out, size_t count) const {
+  lookup(input, segmentForInput(input, 1), fuzzy, out, count);
+}
+
+void Dictionary::lookup(const std::string& input, const Segmentations& best,
+                        const FuzzyOptions& fuzzy, std::vector<Candidate>& out,
+                        size_t count) const {
   out.clear();
   int64_t now = static_cast<int64_t>(std::time(nullptr));
   std::string lowered = lowerAscii(input);
@@ -691,7 +697,6 @@ void Dictionary::lookup(const std::string& input, const FuzzyOptions& fuzzy,
 
   std::vector<LookupKey> keys;
   std::vector<std::string> forcedSyls;
-  Segmentations best = segmentForInput(input, 1);
   if (hasApostrophe && !best.empty()) {
     for (const std::string& syl : best.front()) forcedSyls.push_back(normalizeSyllable(syl, fuzzy));
     LookupKey k = keysOf(best.front(), fuzzy);
@@ -753,8 +758,12 @@ void Dictionary::lookup(const std::string& input, const FuzzyOptions& fuzzy,
 
 void Dictionary::lookupInitial(const std::string& input, std::vector<Candidate>& out,
                                size_t count) const {
+  lookupInitial(input, segmentForInput(input, 1), out, count);
+}
+
+void Dictionary::lookupInitial(const std::string& input, const Segmentations& segs,
+                               std::vector<Candidate>& out, size_t count) const {
   out.clear();
-  Segmentations segs = segmentForInput(input, 1);
   auto isSyllable = [this](const std::string& piece) { return syllables.contains(piece); };
   if (!segs.empty() && std::all_of(segs.front().begin(), segs.front().end(), isSyllable)) return;
   std::string letters;

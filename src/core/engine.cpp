@@ -171,12 +171,13 @@ void Engine::refresh() {
     return;
   }
 
+  // One segmentation serves the word list and the abbreviations.
   Segmentations segs = dict_.segmentForInput(raw_, 1);
   size_t n = segs.empty() ? 0 : segs.front().size();
   std::vector<Candidate> sentences;
   if (n >= 3) dict_.decodeSentence(raw_, settings_, decoder_, sentences, 8);
   std::vector<Candidate> words;
-  dict_.lookup(raw_, settings_, words, 120);
+  dict_.lookup(raw_, segs, settings_, words, 120);
 
   // Lookup lists each word once, so a word can only repeat one of the few sentences.
   bool hasSentences = !sentences.empty();
@@ -195,7 +196,7 @@ void Engine::refresh() {
   }
 
   std::vector<Candidate> abbrev;
-  dict_.lookupInitial(raw_, abbrev, 5);
+  dict_.lookupInitial(raw_, segs, abbrev, 5);
   // Abbreviations not listed yet go in front, in their own order (their words are distinct).
   std::erase_if(abbrev, [&](const Candidate& a) { return hasWord(candidates_, a.word); });
 

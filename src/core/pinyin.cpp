@@ -17,7 +17,7 @@ constexpr int kQueryKeySegs = 64;          // segmentations queryKeys2 enumerate
 constexpr size_t kEnumStepBudget = 20000;  // positions one enumeration may visit
 
 template <size_t N>
-bool inTable(const std::array<std::string_view, N>& table, const std::string& s) {
+bool inTable(const std::array<std::string_view, N>& table, std::string_view s) {
   return std::find(table.begin(), table.end(), s) != table.end();
 }
 
@@ -70,10 +70,10 @@ class PieceTable {
     uint8_t& f = flags_[pos * kMaxPiece + len - 1];
     if (f & kKnown) return f;
     f = kKnown;
-    std::string p = s_.substr(pos, len);
+    std::string_view p = std::string_view(s_).substr(pos, len);
     if (syllables_.contains(p)) f |= kSyllable;
-    if (shortVowelFirst(p) && isZeroInitial(p)) f |= kZeroInitial;
-    if ((f & kSyllable) && isInterjectionalSyllable(p)) f |= kInterjection;
+    if (shortVowelFirst(p) && inTable(kZero, p)) f |= kZeroInitial;
+    if ((f & kSyllable) && inTable(kInterj, p)) f |= kInterjection;
     return f;
   }
 
@@ -133,38 +133,44 @@ Segmentations segBlock(const SyllableSet& syllables, const std::string& block,
   size_t n = block.size();
   if (n == 0) return {};
   size_t k = static_cast<size_t>(std::max(maxCount, 1));
-  std::vector<std::vector<Path>> at(n + 1);
+  // A position is reached from at most kMaxPiece earlier ones, each holding at most k paths
+  // once its own turn has come: the paths of all positions fit one block, allocated once.
+  size_t cap = kMaxPiece * k;
+  std::vector<Path> paths((n + 1) * cap);
+  std::vector<size_t> counts(n + 1, 0);
+  auto pathsAt = [&](size_t i) { return paths.begin() + static_cast<long>(i * cap); };
   std::vector<PathNode> nodes{{0, 0, 0}};  // the root: no piece
-  at[0].push_back(Path{});
+  nodes.reserve(n * cap + 1);
+  counts[0] = 1;
   auto higher = [](const Path& a, const Path& b) { return a.score > b.score; };
   PieceTable t(syllables, block);
   for (size_t i = 0; i < n; ++i) {
-    if (!at[i].empty()) {
+    if (counts[i] != 0) {
       for (size_t j = i + 1; j <= std::min(i + kMaxPiece, n); ++j) {
         bool syllable = t.syllable(i, j - i);
         if (!syllable && j != n) continue;
         float v = kBadPiecePenalty;
         if (syllable && t.acceptable(i, j - i)) v = scoreOfSyllable(block.substr(i, j - i));
-        for (const Path& path : at[i]) {
-          nodes.push_back({path.node, static_cast<uint32_t>(i), static_cast<uint32_t>(j)});
-          at[j].push_back(Path{path.score + v, static_cast<uint32_t>(nodes.size() - 1)});
+        for (auto path = pathsAt(i); path != pathsAt(i) + static_cast<long>(counts[i]); ++path) {
+          nodes.push_back({path->node, static_cast<uint32_t>(i), static_cast<uint32_t>(j)});
+          pathsAt(j)[static_cast<long>(counts[j]++)] =
+              Path{path->score + v, static_cast<uint32_t>(nodes.size() - 1)};
         }
       }
     }
-    std::vector<Path>& following = at[i + 1];
-    if (following.size() > k) {
-      std::partial_sort(following.begin(), following.begin() + static_cast<long>(k),
-                        following.end(), higher);
-      following.resize(k);
+    if (counts[i + 1] > k) {
+      auto following = pathsAt(i + 1);
+      std::partial_sort(following, following + static_cast<long>(k),
+                        following + static_cast<long>(counts[i + 1]), higher);
+      counts[i + 1] = k;
     }
-    at[i].clear();
-    at[i].shrink_to_fit();
   }
-  std::sort(at[n].begin(), at[n].end(), higher);
+  auto last = pathsAt(n);
+  std::sort(last, last + static_cast<long>(counts[n]), higher);
   Segmentations out;
-  for (size_t i = 0; i < at[n].size() && i < k; ++i) {
+  for (size_t i = 0; i < counts[n] && i < k; ++i) {
     Segmentation pieces;
-    for (uint32_t v = at[n][i].node; v != 0; v = nodes[v].parent)
+    for (uint32_t v = last[static_cast<long>(i)].node; v != 0; v = nodes[v].parent)
       pieces.push_back(block.substr(nodes[v].begin, nodes[v].end - nodes[v].begin));
     std::reverse(pieces.begin(), pieces.end());
     out.push_back(std::move(pieces));
@@ -182,7 +188,53 @@ bool SyllableSet::load(const std::string& path) {
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
     if (!line.empty()) set_.insert(line);
   }
+  rebuildPacked();
   return !set_.empty();
+}
+
+uint32_t SyllableSet::packed(std::string_view s) {
+  if (s.empty() || s.size() > kPackedMax) return 0;
+  uint32_t code = 0;
+  for (char c : s) {
+    if (c < 'a' || c > 'z') return 0;
+    code = code << 5 | static_cast<uint32_t>(c - 'a' + 1);
+  }
+  return code;
+}
+
+namespace {
+
+size_t packedSlot(uint32_t code, size_t mask) {
+  return static_cast<size_t>((code * 0x9E3779B1u) >> 8) & mask;
+}
+
+}  // namespace
+
+void SyllableSet::rebuildPacked() {
+  size_t slots = 16;
+  while (slots < set_.size() * 2) slots *= 2;
+  packed_.assign(slots, 0);
+  allPacked_ = true;
+  for (const std::string& syl : set_) {
+    uint32_t code = packed(syl);
+    if (code == 0) {
+      allPacked_ = false;
+      continue;
+    }
+    size_t slot = packedSlot(code, slots - 1);
+    while (packed_[slot] != 0) slot = (slot + 1) & (slots - 1);
+    packed_[slot] = code;
+  }
+}
+
+bool SyllableSet::contains(std::string_view s) const {
+  uint32_t code = packed(s);
+  if (code == 0) return !allPacked_ && set_.count(std::string(s)) != 0;
+  if (packed_.empty()) return false;
+  size_t mask = packed_.size() - 1;
+  for (size_t slot = packedSlot(code, mask); packed_[slot] != 0; slot = (slot + 1) & mask)
+    if (packed_[slot] == code) return true;
+  return false;
 }
 bool isZeroInitial(const std::string& s) {
   return inTable(kZero, s);

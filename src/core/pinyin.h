@@ -32,11 +32,20 @@ class SyllableSet {
   // Adds the file's lines (line ends stripped, empty lines skipped); false when the file
   // does not open or the set is still empty afterwards.
   bool load(const std::string& path);
-  bool contains(const std::string& s) const { return set_.count(s) != 0; }
+  bool contains(std::string_view s) const;
   bool empty() const { return set_.empty(); }
 
  private:
+  // The segmenters ask about every piece of every input on each key: a piece of one to six
+  // lowercase letters, as all real syllables are, is packed into a number and looked up in
+  // a small open-addressing table instead of being hashed as a string.
+  static constexpr size_t kPackedMax = 6;
+  static uint32_t packed(std::string_view s);  // 0 when s does not pack
+  void rebuildPacked();
+
   std::unordered_set<std::string> set_;
+  std::vector<uint32_t> packed_;  // power-of-two slots, 0 = empty
+  bool allPacked_ = true;         // every member packs: a piece that does not is no member
 };
 
 // Zero-initial syllables: a piece that is one of these may be split further.

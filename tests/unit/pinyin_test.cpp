@@ -82,6 +82,19 @@ TEST_F(PinyinTest, SyllableFileLoading) {
   EXPECT_FALSE(syl.contains(""));
 }
 
+// Pieces of up to six lowercase letters take a packed path, all others the plain set: both
+// must answer for every member, across loads, and never for a near miss.
+TEST(PinyinLoad, ContainsAgreesForPackedAndOtherPieces) {
+  SyllableSet syl;
+  TempDir dir;
+  ASSERT_TRUE(syl.load(dir.write("a.txt", "a\nzhuang\nlve\n")));
+  ASSERT_TRUE(syl.load(dir.write("b.txt", "Ng\nzhuangzhuang\nl\xC3\xBC\nzhi \n")));
+  for (const char* in : {"a", "zhuang", "lve", "Ng", "zhuangzhuang", "l\xC3\xBC", "zhi "})
+    EXPECT_TRUE(syl.contains(in)) << in;
+  for (const char* in : {"b", "zhuan", "zhuangz", "ng", "zhi", "lv", "aa", "`", "{"})
+    EXPECT_FALSE(syl.contains(in)) << in;
+}
+
 TEST(PinyinLoad, EmptyFileIntoEmptySetFails) {
   SyllableSet syl;
   TempDir dir;
