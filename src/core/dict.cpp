@@ -19,7 +19,6 @@ constexpr float kUserListWeight = 2.5f;
 constexpr float kSystemListWeight = 1.0f;
 constexpr double kDomainFreqCap = 4000000000.0;
 constexpr uint32_t kMinSylFreq = 200;
-constexpr size_t kSylSlots = 1024;  // distinct syllables as written, kept at most half full
 
 // Sums, per character, the freqs of the domain words among the first count of a list.
 template <typename WordAt>
@@ -56,10 +55,11 @@ void matchList(const List& items, const std::string& key, float weight,
 }
 
 // Adjacent character pairs of the words, each with the highest freq of a word holding it.
+// The pairs are packed here, where their characters' lengths are known already.
 void buildBigrams(const SystemWords& items, BigramTable& bigram) {
   bigram.clear();
   bigram.reserve(items.size());
-  std::vector<std::pair<std::string_view, uint32_t>> batch;
+  std::vector<std::pair<uint64_t, uint32_t>> batch;
   constexpr size_t kBatch = 4096;
   batch.reserve(kBatch + 64);
   for (size_t i = 0; i < items.size(); ++i) {
@@ -75,7 +75,12 @@ void buildBigrams(const SystemWords& items, BigramTable& bigram) {
       if (p + l >= w.size()) break;
       size_t o = static_cast<size_t>(utf8Len(static_cast<unsigned char>(w[p + l])));
       if (p + l + o > w.size()) break;
-      batch.emplace_back(w.substr(p, l + o), e.freq);
+      uint64_t packed = BigramTable::packKey(w.substr(p, l + o));
+      if (packed != 0) {
+        batch.emplace_back(packed, e.freq);
+      } else {
+        bigram.raise(w.substr(p, l + o), e.freq);
+      }
       p += l;
     }
   }
@@ -178,92 +183,41 @@ void Dictionary::loadTsv(const std::string& path, std::vector<Item>& items,
 bool Dictionary::loadSystem(const std::string& path) {
   systemItems.clear();
   wordPairs.clear();
-  FileText data;
-  if (data.open(path)) systemItems.load(std::move(data), kFoldAll);
-  if (systemItems.empty()) return false;
-
   size_t slash = path.find_last_of("/\\");
   std::string dir = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-  // The pair table is only read by edit mode: it is built beside the other tables, and the
-  // word pairs are read meanwhile.
-  SideTask bigrams([this, &dir] {
-    buildBigrams(systemItems, bigram);
-    wordPairs.load(dir + "/word_pairs.txt");
-  });
+  // The word pairs do not depend on the word list: they are read while it is parsed.
+  SideTask pairs([this, &dir] { wordPairs.load(dir + "/word_pairs.txt"); });
+  FileText data;
+  if (data.open(path)) systemItems.load(std::move(data), kFoldAll);
+  if (systemItems.empty()) {
+    pairs.join();
+    wordPairs.clear();
+    return false;
+  }
 
+  // The pair table is only read by edit mode: it is built beside the other tables.
+  SideTask bigrams([this] { buildBigrams(systemItems, bigram); });
   sumDomainFreqs(
       systemItems.size(), [this](size_t i) { return systemItems.at(i); }, domainCharFreq);
   buildSylFreq();
   buildInitialChars();
   loadAux(dir);
   bigrams.join();
+  pairs.join();
   return true;
 }
 
 void Dictionary::buildSylFreq() {
   sylFreqs.clear();
+  // The system list sums its freqs per syllable as written while it is read; they are
+  // normalized once per syllable here.
   std::string syl;
-  auto addNormalized = [&](std::string_view raw, uint32_t freq) {
+  systemItems.syllableSums().forEach([&](std::string_view raw, uint32_t sum) {
     syl.clear();
     appendNormalized(syl, raw, {false, false});
     uint32_t& v = sylFreqs[syl];
-    v = saturatingAdd(v, freq);
-  };
-  // Sums per syllable as written are gathered first under packed integer keys (a syllable
-  // is a few bytes), and normalized once each at the end: saturating sums of counts come
-  // out the same in any grouping.
-  std::vector<std::pair<uint64_t, uint32_t>> sums(kSylSlots);
-  size_t used = 0;
-  auto addSyllables = [&](std::string_view pinyin, uint32_t freq) {
-    size_t start = 0;
-    for (size_t end = 0; end <= pinyin.size(); ++end) {
-      if (end < pinyin.size() && pinyin[end] != ' ') continue;
-      std::string_view raw = pinyin.substr(start, end - start);
-      start = end + 1;
-      if (raw.empty()) continue;
-      if (raw.size() > 7) {
-        addNormalized(raw, freq);
-        continue;
-      }
-      uint64_t packed = 0;
-      for (char c : raw) packed = (packed << 8) | static_cast<unsigned char>(c);
-      packed = (packed << (8 * (8 - raw.size()))) | raw.size();
-      size_t i = static_cast<size_t>((packed * 0x9E3779B97F4A7C15ULL) >> 54) & (kSylSlots - 1);
-      while (sums[i].first != 0 && sums[i].first != packed) i = (i + 1) & (kSylSlots - 1);
-      if (sums[i].first == 0) {
-        if (2 * used >= kSylSlots) {  // full enough: the rest go straight to the table
-          addNormalized(raw, freq);
-          continue;
-        }
-        sums[i].first = packed;
-        ++used;
-      }
-      sums[i].second = saturatingAdd(sums[i].second, freq);
-    }
-  };
-  // Neighbouring words often share their pinyin: their freqs are summed first and their
-  // syllables read once.
-  std::string_view runPinyin;
-  uint32_t runFreq = 0;
-  for (size_t row = 0; row < systemItems.size(); ++row) {
-    WordView item = systemItems.at(row);
-    if (row > 0 && item.pinyin == runPinyin) {
-      runFreq = saturatingAdd(runFreq, item.freq);
-      continue;
-    }
-    if (row > 0) addSyllables(runPinyin, runFreq);
-    runPinyin = item.pinyin;
-    runFreq = item.freq;
-  }
-  if (!systemItems.empty()) addSyllables(runPinyin, runFreq);
-  std::string raw;
-  for (const auto& [packed, sum] : sums) {
-    if (packed == 0) continue;
-    raw.clear();
-    size_t len = static_cast<size_t>(packed & 0xFF);
-    for (size_t b = 0; b < len; ++b) raw += static_cast<char>(packed >> (56 - 8 * b));
-    addNormalized(raw, sum);
-  }
+    v = saturatingAdd(v, sum);
+  });
   sylFreqTotal = 0;
   for (const auto& [s, f] : sylFreqs) sylFreqTotal += f;
 }

@@ -31,9 +31,7 @@ bool BigramTable::pack(std::string_view key, uint64_t& packed) {
   if (first >= key.size()) return false;
   size_t second = static_cast<size_t>(utf8Len(static_cast<unsigned char>(key[first])));
   if (first + second != key.size()) return false;
-  packed = 0;
-  for (char c : key) packed = (packed << 8) | static_cast<unsigned char>(c);
-  packed <<= 8 * (8 - key.size());
+  packed = packKey(key);
   return packed != 0;
 }
 
@@ -125,24 +123,19 @@ void BigramTable::insertPacked(uint64_t packed, uint32_t value) {
   values_[i] = std::max(values_[i], value);
 }
 
-void BigramTable::raiseAll(const std::vector<std::pair<std::string_view, uint32_t>>& batch) {
+void BigramTable::raiseAll(const std::vector<std::pair<uint64_t, uint32_t>>& batch) {
   constexpr size_t kAhead = 16;
   if (full(batch.size())) reserve(2 * (used_ + batch.size()));
-  std::vector<uint64_t> packed(batch.size());
   auto prefetch = [this](uint64_t p) {
     size_t h = home(p);
     __builtin_prefetch(&keys_[h]);
     __builtin_prefetch(&values_[h]);
   };
   auto apply = [&](size_t j) {
-    if (packed[j] == 0)
-      raise(batch[j].first, batch[j].second);
-    else
-      insertPacked(packed[j], batch[j].second);
+    if (batch[j].first != 0) insertPacked(batch[j].first, batch[j].second);
   };
   for (size_t i = 0; i < batch.size(); ++i) {
-    if (!pack(batch[i].first, packed[i])) packed[i] = 0;
-    if (packed[i] != 0) prefetch(packed[i]);
+    if (batch[i].first != 0) prefetch(batch[i].first);
     if (i >= kAhead) apply(i - kAhead);
   }
   for (size_t j = batch.size() > kAhead ? batch.size() - kAhead : 0; j < batch.size(); ++j)

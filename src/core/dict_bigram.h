@@ -33,9 +33,18 @@ class BigramTable {
 
   // Stores max(current, value) under key, inserting it at 0 first.
   void raise(std::string_view key, uint32_t value);
-  // raise() for each pair in turn; the slots of a batch are fetched ahead, which matters when
-  // the table is filled from a whole dictionary.
-  void raiseAll(const std::vector<std::pair<std::string_view, uint32_t>>& batch);
+  // raise() for each pair in turn, the keys given by packKey() (pairs under 0 are passed
+  // over); the slots of a batch are fetched ahead, which matters when the table is filled
+  // from a whole dictionary.
+  void raiseAll(const std::vector<std::pair<uint64_t, uint32_t>>& batch);
+  // The packed form of a key of exactly two characters by their lead bytes (at most eight
+  // bytes): its bytes from the top down. A caller that knows its keys' shape packs them
+  // for raiseAll without the checks of raise(); a key packing to 0 goes to raise().
+  static uint64_t packKey(std::string_view key) {
+    uint64_t packed = 0;
+    for (char c : key) packed = (packed << 8) | static_cast<unsigned char>(c);
+    return packed << (8 * (8 - key.size()));
+  }
   // The value under key, or nullptr.
   const uint32_t* find(std::string_view key) const;
   size_t count(std::string_view key) const { return find(key) ? 1 : 0; }

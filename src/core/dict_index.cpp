@@ -20,6 +20,68 @@ bool isOneChar(std::string_view word) {
          static_cast<size_t>(utf8Len(static_cast<unsigned char>(word[0]))) == word.size();
 }
 
+// A row of the system list per character code, in one open-addressed block: the stroke
+// index looks up each of its tens of thousands of characters here.
+class CharRows {
+ public:
+  static constexpr uint32_t kNone = UINT32_MAX;
+  explicit CharRows(size_t most) {
+    while ((size_t{1} << bits_) < 2 * most) ++bits_;
+    slots_.assign(size_t{1} << bits_, Slot{0, kNone});
+  }
+  // The row stored for code, kNone until one is.
+  uint32_t& at(uint32_t code) {
+    Slot& s = slots_[slotOf(code)];
+    s.code = code;
+    return s.row;
+  }
+  uint32_t find(uint32_t code) const { return slots_[slotOf(code)].row; }
+
+ private:
+  struct Slot {
+    uint32_t code;
+    uint32_t row;
+  };
+  // The slot holding code, or the free one where it would go.
+  size_t slotOf(uint32_t code) const {
+    size_t mask = slots_.size() - 1;
+    size_t i = static_cast<size_t>((code * 0x9E3779B97F4A7C15ULL) >> (64 - bits_));
+    while (slots_[i].code != code && slots_[i].row != kNone) i = (i + 1) & mask;
+    return i;
+  }
+  int bits_ = 6;
+  std::vector<Slot> slots_;
+};
+
+// Sorts by stroke letters as a string compare does, deciding nearly every comparison on the
+// first sixteen letters packed into two integers. The comparisons come out exactly as the
+// string compare's, so equal sequences end in the same order as sorting the strings would
+// leave them.
+void sortStrokeIndex(std::vector<std::pair<std::string_view, uint32_t>>& index) {
+  struct Keyed {
+    uint64_t hi;
+    uint64_t lo;
+    std::pair<std::string_view, uint32_t> entry;
+  };
+  auto pack = [](std::string_view s, size_t from) {
+    uint64_t v = 0;
+    for (size_t i = from; i < from + 8; ++i)
+      v = (v << 8) | (i < s.size() ? static_cast<unsigned char>(s[i]) : 0u);
+    return v;
+  };
+  std::vector<Keyed> keyed;
+  keyed.reserve(index.size());
+  for (const auto& e : index) keyed.push_back(Keyed{pack(e.first, 0), pack(e.first, 8), e});
+  // A zero byte sorts like the end of the text, so a tie of the packed prefixes is settled
+  // by the letters themselves.
+  std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+    if (a.hi != b.hi) return a.hi < b.hi;
+    if (a.lo != b.lo) return a.lo < b.lo;
+    return a.entry.first < b.entry.first;
+  });
+  for (size_t i = 0; i < keyed.size(); ++i) index[i] = keyed[i].entry;
+}
+
 }  // namespace
 
 void Dictionary::loadAux(const std::string& dir) {
@@ -27,14 +89,13 @@ void Dictionary::loadAux(const std::string& dir) {
   radicalInitials.clear();
   strokeText.clear();
   // The most frequent entry of each single character (the first of equals), by packed code.
-  std::unordered_map<uint32_t, uint32_t> chars;  // code -> index in systemItems
-  chars.reserve(1 << 15);
-  for (size_t i = 0; i < systemItems.size(); ++i) {
+  CharRows chars(systemItems.shortRows().size());
+  for (uint32_t i : systemItems.shortRows()) {
     WordView e = systemItems.at(i);
     uint32_t code = 0;
-    if (e.word.size() > 4 || !packChar(e.word, code)) continue;
-    auto [it, fresh] = chars.try_emplace(code, static_cast<uint32_t>(i));
-    if (!fresh && e.freq > systemItems.at(it->second).freq) it->second = static_cast<uint32_t>(i);
+    if (!packChar(e.word, code)) continue;
+    uint32_t& row = chars.at(code);
+    if (row == CharRows::kNone || e.freq > systemItems.at(row).freq) row = i;
   }
 
   // The stroke letters stay in the file's text, which is kept for them.
@@ -46,12 +107,11 @@ void Dictionary::loadAux(const std::string& dir) {
       if (tab == std::string_view::npos || tab < 3 || tab + 1 >= line.size()) return;
       uint32_t code = 0;
       if (!packChar(line.substr(0, tab), code)) return;
-      auto it = chars.find(code);
-      if (it != chars.end()) strokeIndex.emplace_back(line.substr(tab + 1), it->second);
+      uint32_t row = chars.find(code);
+      if (row != CharRows::kNone) strokeIndex.emplace_back(line.substr(tab + 1), row);
     });
   }
-  std::sort(strokeIndex.begin(), strokeIndex.end(),
-            [](const auto& a, const auto& b) { return a.first < b.first; });
+  sortStrokeIndex(strokeIndex);
 
   FileText radicals;
   if (radicals.open(dir + "/radicals.txt")) {
@@ -123,14 +183,14 @@ void Dictionary::buildInitialChars() {
   initialChars.clear();
   // Ranked by row number, not by copies of the words: this runs over the whole list at start-up.
   std::array<std::vector<std::pair<float, uint32_t>>, 26> lists;
-  for (size_t i = 0; i < systemItems.size(); ++i) {
+  for (uint32_t i : systemItems.shortRows()) {
     WordView e = systemItems.at(i);
-    if (e.word.size() > 4 || !isOneChar(e.word) || e.pinyin.empty() || e.pinyin[0] < 'a' ||
-        e.pinyin[0] > 'z' || e.pinyin.find(' ') != std::string_view::npos)
+    if (!isOneChar(e.word) || e.pinyin.empty() || e.pinyin[0] < 'a' || e.pinyin[0] > 'z' ||
+        e.pinyin.find(' ') != std::string_view::npos)
       continue;
     float score =
         static_cast<float>(std::log10(fusedCharFreq(domainCharFreq, e.word, e.freq) + 10.0));
-    lists[static_cast<size_t>(e.pinyin[0] - 'a')].emplace_back(score, static_cast<uint32_t>(i));
+    lists[static_cast<size_t>(e.pinyin[0] - 'a')].emplace_back(score, i);
   }
   for (size_t letter = 0; letter < lists.size(); ++letter) {
     auto& list = lists[letter];

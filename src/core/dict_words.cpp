@@ -31,13 +31,149 @@ uint32_t parseFreq(std::string_view s) {
   return static_cast<uint32_t>(std::min<uint64_t>(parseUnsigned(s), UINT32_MAX));
 }
 
+// splitTabs() by a library search per field: the system list's million or so fields are
+// found several times faster than by a loop over their bytes.
+template <size_t N>
+size_t splitFields(std::string_view line, std::string_view (&cols)[N]) {
+  size_t count = 0;
+  const char* start = line.data();
+  const char* end = start + line.size();
+  for (;;) {
+    const char* tab =
+        static_cast<const char*>(std::memchr(start, '\t', static_cast<size_t>(end - start)));
+    const char* stop = tab ? tab : end;
+    if (count < N) cols[count] = std::string_view(start, static_cast<size_t>(stop - start));
+    ++count;
+    if (!tab) return count;
+    start = tab + 1;
+  }
+}
+
+// lineCount() by a library search per line.
+size_t countLines(std::string_view text) {
+  size_t n = 0;
+  const char* p = text.data();
+  const char* end = p + text.size();
+  while (p < end) {
+    const void* nl = std::memchr(p, '\n', static_cast<size_t>(end - p));
+    if (!nl) return n + 1;
+    ++n;
+    p = static_cast<const char*>(nl) + 1;
+  }
+  return n;
+}
+
+uint32_t addSaturating(uint32_t a, uint32_t b) {
+  return b > UINT32_MAX - a ? UINT32_MAX : a + b;
+}
+
+// Which syllables of one pinyin SyllableFolds holds, for adding its words' freqs to them.
+struct HeldSyllables {
+  static constexpr size_t kMax = 16;
+  uint16_t slot[kMax] = {};
+  size_t count = 0;
+  bool all = true;  // false: some syllable is not held, and the sums take the whole pinyin
+};
+
+// The syllables as written that one run of the list reads over and over (a few hundred
+// distinct ones among a quarter of a million words): each is folded once, and the freqs of
+// the words holding it are summed in place. Syllables of more than seven bytes, or beyond
+// what the table takes, are folded and summed the ordinary way.
+class SyllableFolds {
+ public:
+  explicit SyllableFolds(const FuzzyOptions& fuzzy) : fuzzy_(fuzzy), slots_(kSlots) {}
+
+  // writeKey() of pinyin, noting the syllables held.
+  size_t writeKey(char* d, std::string_view pinyin, HeldSyllables& held) {
+    held.count = 0;
+    held.all = true;
+    size_t len = 0;
+    size_t start = 0;
+    uint64_t packed = 0;
+    for (size_t i = 0; i <= pinyin.size(); ++i) {
+      if (i < pinyin.size() && pinyin[i] != ' ') {
+        packed = (packed << 8) | static_cast<unsigned char>(pinyin[i]);
+        continue;
+      }
+      size_t n = i - start;
+      if (n > 0) {
+        std::string_view raw = pinyin.substr(start, n);
+        size_t at = n <= 7 ? find((packed << (8 * (8 - n))) | n, raw) : kSlots;
+        if (at < kSlots && held.count < HeldSyllables::kMax) {
+          const Slot& s = slots_[at];
+          std::memcpy(d + len, s.folded, s.foldedLen);
+          len += s.foldedLen;
+          held.slot[held.count++] = static_cast<uint16_t>(at);
+        } else {
+          len += normalizeTo(d + len, raw, fuzzy_);
+          held.all = false;
+        }
+      }
+      packed = 0;
+      start = i + 1;
+    }
+    return len;
+  }
+
+  // Adds freq to each syllable of pinyin, which writeKey() found held as held says.
+  void addFreq(std::string_view pinyin, const HeldSyllables& held, uint32_t freq,
+               SyllableSums& rest) {
+    if (!held.all) {
+      rest.add(pinyin, freq);
+      return;
+    }
+    for (size_t i = 0; i < held.count; ++i) {
+      uint32_t& sum = slots_[held.slot[i]].sum;
+      sum = addSaturating(sum, freq);
+    }
+  }
+
+  // Hands the sums of the syllables held over to sums.
+  void addTo(SyllableSums& sums) const {
+    std::string raw;
+    for (const Slot& s : slots_) {
+      if (s.raw == 0) continue;
+      raw.clear();
+      size_t len = static_cast<size_t>(s.raw & 0xFF);
+      for (size_t b = 0; b < len; ++b) raw += static_cast<char>(s.raw >> (56 - 8 * b));
+      sums.add(raw, s.sum);  // one syllable: no spaces
+    }
+  }
+
+ private:
+  static constexpr size_t kSlots = 1024;  // kept at most half full
+  struct Slot {
+    uint64_t raw = 0;  // the syllable packed: its bytes from the top down, its length below
+    uint32_t sum = 0;
+    uint8_t foldedLen = 0;
+    char folded[7] = {};
+  };
+
+  // The slot of a packed syllable, taken if need be; kSlots when the table is full.
+  size_t find(uint64_t packed, std::string_view raw) {
+    size_t i = static_cast<size_t>((packed * 0x9E3779B97F4A7C15ULL) >> 54) & (kSlots - 1);
+    while (slots_[i].raw != 0 && slots_[i].raw != packed) i = (i + 1) & (kSlots - 1);
+    if (slots_[i].raw == 0) {
+      if (2 * used_ >= kSlots) return kSlots;
+      ++used_;
+      slots_[i].raw = packed;
+      slots_[i].foldedLen = static_cast<uint8_t>(normalizeTo(slots_[i].folded, raw, fuzzy_));
+    }
+    return i;
+  }
+
+  FuzzyOptions fuzzy_;
+  std::vector<Slot> slots_;
+  size_t used_ = 0;
+};
+
 }  // namespace
 
 bool parseWordLine(std::string_view line, bool isUser, WordView& e) {
   while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
   if (line.empty() || line[0] == '#') return false;
   std::string_view cols[6];
-  size_t count = splitTabs(line, cols);
+  size_t count = splitFields(line, cols);
   if (count < 3 || cols[0].empty()) return false;
   e.word = cols[0];
   e.pinyin = cols[1];
@@ -74,9 +210,75 @@ void appendKey(std::string& key, std::string_view pinyin, const FuzzyOptions& fu
   key.resize(base + writeKey(key.data() + base, pinyin, fuzzy));
 }
 
+void SyllableSums::add(std::string_view pinyin, uint32_t freq) {
+  // Each syllable is packed as it is read: its bytes from the top down, its length below.
+  uint64_t packed = 0;
+  size_t start = 0;
+  for (size_t i = 0; i <= pinyin.size(); ++i) {
+    if (i < pinyin.size() && pinyin[i] != ' ') {
+      packed = (packed << 8) | static_cast<unsigned char>(pinyin[i]);
+      continue;
+    }
+    size_t len = i - start;
+    if (len > 0) {
+      std::string_view raw = pinyin.substr(start, len);
+      addPacked(len <= 7 ? (packed << (8 * (8 - len))) | len : 0, freq, raw);
+    }
+    packed = 0;
+    start = i + 1;
+  }
+}
+
+void SyllableSums::addOne(std::string_view raw, uint32_t freq) {
+  uint64_t packed = 0;
+  for (char c : raw) packed = (packed << 8) | static_cast<unsigned char>(c);
+  addPacked(raw.size() <= 7 ? (packed << (8 * (8 - raw.size()))) | raw.size() : 0, freq, raw);
+}
+
+// A packed syllable goes to the table while it has room; anything else is kept aside.
+void SyllableSums::addPacked(uint64_t packed, uint32_t freq, std::string_view raw) {
+  if (packed != 0) {
+    if (slots_.empty()) slots_.resize(kSlots);
+    size_t i = static_cast<size_t>((packed * 0x9E3779B97F4A7C15ULL) >> 54) & (kSlots - 1);
+    while (slots_[i].first != 0 && slots_[i].first != packed) i = (i + 1) & (kSlots - 1);
+    if (slots_[i].first != 0 || 2 * used_ < kSlots) {
+      if (slots_[i].first == 0) {
+        slots_[i].first = packed;
+        ++used_;
+      }
+      slots_[i].second = addSaturating(slots_[i].second, freq);
+      return;
+    }
+  }
+  uint32_t& sum = rest_[std::string(raw)];
+  sum = addSaturating(sum, freq);
+}
+
+void SyllableSums::merge(const SyllableSums& other) {
+  for (const auto& [packed, sum] : other.slots_) {
+    if (packed == 0) continue;
+    std::string raw;
+    size_t len = static_cast<size_t>(packed & 0xFF);
+    for (size_t b = 0; b < len; ++b) raw += static_cast<char>(packed >> (56 - 8 * b));
+    addPacked(packed, sum, raw);
+  }
+  for (const auto& [syl, sum] : other.rest_) addOne(syl, sum);
+}
+
+void SyllableSums::clear() {
+  slots_.clear();
+  used_ = 0;
+  rest_.clear();
+}
+
 bool SystemWords::rowLess(const Row& a, const Row& b) const {
-  int c = keyOfRow(a).compare(keyOfRow(b));
-  if (c != 0) return c < 0;
+  std::string_view ka = keyOfRow(a);
+  std::string_view kb = keyOfRow(b);
+  // Neighbours of one key share its copy: no need to compare the bytes.
+  if (ka.data() != kb.data() || ka.size() != kb.size()) {
+    int c = ka.compare(kb);
+    if (c != 0) return c < 0;
+  }
   return a.freq > b.freq;
 }
 
@@ -106,28 +308,47 @@ SystemWords::Row SystemWords::makeRow(const WordView& w, uint32_t wordOffset, ui
 // which holds every key: a key is never longer than the pinyin it comes from.
 void SystemWords::parseRun(Run& run, const FuzzyOptions& fuzzy) {
   std::string_view all = text_.view();
+  SyllableFolds folds(fuzzy);
   WordView w;
+  std::string_view prevPinyin;  // of the last row, whose key is the last one written
+  HeldSyllables prevHeld;       // its syllables
+  HeldSyllables held;
+  uint32_t pinyinFreq = 0;  // the freqs of the rows since prevPinyin began
   forEachLine(run.text, [&](std::string_view line) {
     if (!parseWordLine(line, false, w)) return;
-    char* key = run.keys + run.keyUsed;
-    size_t keyLen = writeKey(key, w.pinyin, fuzzy);
-    if (keyLen == 0) return;
-    size_t keyOffset = run.keyBase + run.keyUsed;
-    // Words of one key are usually next to each other: they share its copy.
-    if (run.count > 0) {
+    size_t keyOffset = 0;
+    size_t keyLen = 0;
+    if (run.count > 0 && w.pinyin == prevPinyin) {
+      pinyinFreq = addSaturating(pinyinFreq, w.freq);
+      // Neighbours mostly share their pinyin: its key is taken over without folding it again.
       std::string_view prev = keyOfRun(run, run.rows[run.count - 1]);
-      if (prev == std::string_view(key, keyLen)) {
+      keyOffset = static_cast<size_t>(prev.data() - keys_.data());
+      keyLen = prev.size();
+    } else {
+      char* key = run.keys + run.keyUsed;
+      keyLen = folds.writeKey(key, w.pinyin, held);
+      if (keyLen == 0) return;
+      keyOffset = run.keyBase + run.keyUsed;
+      // Words of one key are usually next to each other: they share its copy.
+      std::string_view prev =
+          run.count > 0 ? keyOfRun(run, run.rows[run.count - 1]) : std::string_view();
+      if (run.count > 0 && prev == std::string_view(key, keyLen)) {
         keyOffset = static_cast<size_t>(prev.data() - keys_.data());
         keyLen = prev.size();
       } else {
         run.keyUsed += keyLen;
       }
-    } else {
-      run.keyUsed += keyLen;
+      // The syllables of a pinyin are counted once, for all its rows together.
+      if (run.count > 0) folds.addFreq(prevPinyin, prevHeld, pinyinFreq, run.sylSums);
+      pinyinFreq = w.freq;
+      prevHeld = held;
     }
+    prevPinyin = w.pinyin;
     run.rows[run.count++] = makeRow(w, static_cast<uint32_t>(w.word.data() - all.data()),
                                     static_cast<uint32_t>(keyOffset), keyLen, run.rare);
   });
+  if (run.count > 0) folds.addFreq(prevPinyin, prevHeld, pinyinFreq, run.sylSums);
+  folds.addTo(run.sylSums);
 }
 
 std::string_view SystemWords::keyOfRun(const Run& run, const Row& r) const {
@@ -157,8 +378,8 @@ void SystemWords::load(FileText text, const FuzzyOptions& fuzzy) {
   Run second;
   second.text = all.substr(mid);
   second.keyBase = mid;
-  size_t firstLines = lineCount(first.text);
-  rows_.resize(firstLines + lineCount(second.text));
+  size_t firstLines = countLines(first.text);
+  rows_.resize(firstLines + countLines(second.text));
   keys_.resize(all.size());
   first.rows = rows_.data();
   first.keys = keys_.data();
@@ -179,6 +400,8 @@ void SystemWords::load(FileText text, const FuzzyOptions& fuzzy) {
   keys_.resize(second.keyUsed > 0 ? second.keyBase + second.keyUsed : first.keyUsed);
   rare_ = std::move(first.rare);
   rare_.insert(rare_.end(), second.rare.begin(), second.rare.end());
+  sylSums_ = std::move(first.sylSums);
+  sylSums_.merge(second.sylSums);
 
   // The shipped file is usually in order already; checking is much cheaper than sorting.
   auto less = [this](const Row& a, const Row& b) { return rowLess(a, b); };
@@ -214,6 +437,7 @@ void SystemWords::add(std::string_view word, std::string_view pinyin, uint32_t f
   size_t keyLen = writeKey(keys_.data() + keyOffset, pinyin, kFoldAll);
   keys_.resize(keyOffset + keyLen);
   if (keyLen == 0) return;
+  sylSums_.add(pinyin, freq);
   Row r = makeRow(w, offset, static_cast<uint32_t>(keyOffset), keyLen, rare_);
   auto at = std::upper_bound(rows_.begin(), rows_.end(), r,
                              [this](const Row& a, const Row& b) { return rowLess(a, b); });
@@ -228,6 +452,7 @@ void SystemWords::clear() {
   rows_.clear();
   rare_.clear();
   shortRows_.clear();
+  sylSums_.clear();
 }
 
 size_t SystemWords::lowerBound(std::string_view key) const {

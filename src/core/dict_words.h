@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -46,6 +47,40 @@ size_t writeKey(char* d, std::string_view pinyin, const FuzzyOptions& fuzzy);
 // The same, appended to key.
 void appendKey(std::string& key, std::string_view pinyin, const FuzzyOptions& fuzzy);
 
+// Freq sums per syllable as written (before normalizing) over the pinyin of many words,
+// for the syllable statistics: a syllable of up to seven bytes is kept as a packed integer
+// in a small open-addressing table, anything else aside. Sums saturate, so they come out
+// the same however the words are grouped or ordered.
+class SyllableSums {
+ public:
+  // Adds freq to each space-separated syllable of pinyin.
+  void add(std::string_view pinyin, uint32_t freq);
+  void merge(const SyllableSums& other);
+  void clear();
+  // Calls f(syllable, sum) for each syllable seen, in no particular order.
+  template <typename F>
+  void forEach(F f) const {
+    std::string raw;
+    for (const auto& [packed, sum] : slots_) {
+      if (packed == 0) continue;
+      raw.clear();
+      size_t len = static_cast<size_t>(packed & 0xFF);
+      for (size_t b = 0; b < len; ++b) raw += static_cast<char>(packed >> (56 - 8 * b));
+      f(std::string_view(raw), sum);
+    }
+    for (const auto& [syl, sum] : rest_) f(std::string_view(syl), sum);
+  }
+
+ private:
+  static constexpr size_t kSlots = 1024;  // distinct syllables, kept at most half full
+  void addOne(std::string_view raw, uint32_t freq);
+  void addPacked(uint64_t packed, uint32_t freq, std::string_view raw);
+
+  std::vector<std::pair<uint64_t, uint32_t>> slots_;
+  size_t used_ = 0;
+  std::unordered_map<std::string, uint32_t> rest_;
+};
+
 class SystemWords {
  public:
   // Takes the text of a dictionary file; sorted by key, equal keys by freq descending.
@@ -82,6 +117,8 @@ class SystemWords {
   }
   // The first row whose key is not less than key.
   size_t lowerBound(std::string_view key) const;
+  // The freq sums per syllable of all words, gathered as they are loaded or added.
+  const SyllableSums& syllableSums() const { return sylSums_; }
   // The rows whose word is at most kShortWord bytes (one character at most), in order: an
   // input of one or two letters lists single characters only, and walks just these.
   static constexpr size_t kShortWord = 4;
@@ -116,6 +153,7 @@ class SystemWords {
     size_t count = 0;
     size_t keyUsed = 0;
     std::vector<Rare> rare;
+    SyllableSums sylSums;
   };
   std::string_view keyOfRow(const Row& r) const {
     return std::string_view(keys_.data() + r.key,
@@ -134,6 +172,7 @@ class SystemWords {
   std::vector<Row, BulkAllocator<Row>> rows_;
   std::vector<Rare> rare_;
   std::vector<uint32_t> shortRows_;
+  SyllableSums sylSums_;
   ContentStamp stamp_;
 };
 

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <ctime>
+#include <map>
+#include <sstream>
 
 #include "core_test_util.h"
 
@@ -117,7 +119,36 @@ TEST(DictLoad, SortedByKeyThenFreqDescending) {
   EXPECT_EQ(order, (std::vector<std::string>{"丙", "乙", "丁", "甲"}));  // zang folds to zan
 }
 
-// The compact system list holds exactly what the line reader makes of the same text.
+// More distinct syllables than the packed sums table takes, in a list read in two halves.
+std::string manySyllables() {
+  std::string text;
+  for (int i = 0; i < 4000; ++i)
+    text += "词\tx" + std::to_string(i % 700) + " y" + std::to_string(i % 13) + "\t" +
+            std::to_string(i) + "\n";
+  return text;
+}
+
+// The freq sums per syllable as written that the rows of a list add up to.
+std::map<std::string, uint32_t> syllableSums(const std::vector<Dictionary::Item>& items) {
+  std::map<std::string, uint32_t> sums;
+  for (const auto& item : items) {
+    std::istringstream syllables(item.entry.pinyin);
+    std::string syl;
+    while (syllables >> syl) sums[syl] = saturatingAdd(sums[syl], item.entry.freq);
+  }
+  return sums;
+}
+
+std::map<std::string, uint32_t> sumsOf(const SyllableSums& sums) {
+  std::map<std::string, uint32_t> out;
+  sums.forEach([&](std::string_view syl, uint32_t sum) {
+    EXPECT_TRUE(out.emplace(syl, sum).second) << syl;
+  });
+  return out;
+}
+
+// The compact system list holds exactly what the line reader makes of the same text, and
+// sums its syllables' freqs as they are.
 TEST(DictLoad, CompactListMatchesLineReader) {
   const std::string longWord(3000, 'w');
   // Large enough to be read in two halves: lines that are skipped, rows with extra fields and
@@ -141,6 +172,8 @@ TEST(DictLoad, CompactListMatchesLineReader) {
       "乙\tzan\t30\n甲\tzhang\t10\n丁\tzang\t30\n丙\tan\t1\n",  // out of order, ties
       "五列\twu lie\t100\t5\t4\n六列\tliu lie\t7\t-9\t2\t1\textra\n空\t \t5\n丁\tding\t3\t7\n",
       longWord + "\t" + std::string(2000, 'a') + " ba\t1\n长\tchang\t2\n",
+      "甲\tzhong guo\t4294967295\n乙\tzhong\t7\n丙\tZhong\t1\n",  // sums saturate
+      manySyllables(),
   };
   TempDir dir;
   for (const std::string& text : texts) {
@@ -165,6 +198,7 @@ TEST(DictLoad, CompactListMatchesLineReader) {
       if (items[i].entry.word.size() <= SystemWords::kShortWord)
         shortRows.push_back(static_cast<uint32_t>(i));
     EXPECT_EQ(words.shortRows(), shortRows) << text;
+    EXPECT_EQ(sumsOf(words.syllableSums()), syllableSums(items)) << text;
   }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/dict.h"
@@ -131,6 +132,36 @@ TEST(IndexBuild, CompleteStrokesFirst) {
       {"hhs", {"干"}},
   };
   for (const Case& c : cases) EXPECT_EQ(strokeWords(dict, c.strokes), c.want) << c.strokes;
+}
+
+// Characters of equal frequency are listed in the order of their stroke letters, however
+// long the sequences and wherever they first differ.
+TEST(IndexBuild, StrokeOrderOfLongSequences) {
+  const std::string h16(16, 'h');
+  const std::vector<std::string> strokes = {
+      h16 + "zs",          h16 + "hh", h16,  h16 + "s", "hhhhhhhz",
+      h16.substr(1) + "p", h16 + "p",  "hs", h16 + "z", h16 + "hhhhhhhhhn",
+  };
+  TempDir dir;
+  std::string sys;
+  std::string lines;
+  for (size_t i = 0; i < strokes.size(); ++i) {
+    sys += cjk(static_cast<int>(i)) + "\tyi\t100\n";
+    lines += cjk(static_cast<int>(i)) + "\t" + strokes[i] + "\n";
+  }
+  dir.write("dict_sys.txt", sys);
+  dir.write("strokes.txt", lines);
+  Dictionary dict;
+  ASSERT_TRUE(dict.loadSystem(dir.file("dict_sys.txt")));
+  std::vector<size_t> order(strokes.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(),
+            [&](size_t a, size_t b) { return strokes[a] < strokes[b]; });
+  std::vector<std::string> want;
+  for (size_t i : order) want.push_back(cjk(static_cast<int>(i)));
+  EXPECT_EQ(strokeWords(dict, "h"), want);
+  EXPECT_EQ(strokeWords(dict, h16 + "h"),
+            (std::vector<std::string>{cjk(1), cjk(9)}));  // hh before hhhhhhhhhn
 }
 
 // On the shipped data, the most common characters lead the list of their own strokes.
