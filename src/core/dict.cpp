@@ -20,15 +20,16 @@ constexpr float kSystemListWeight = 1.0f;
 constexpr double kDomainFreqCap = 4000000000.0;
 constexpr uint32_t kMinSylFreq = 200;
 
-// Sums, per character, the freqs of the domain words among the first count of a list.
-template <typename WordAt>
-void sumDomainFreqs(size_t count, WordAt wordAt,
+// Sums, per character, the freqs of the domain words among the first count of a list. The
+// type is asked first: a list seldom holds domain words, and a type is cheaper than a word.
+template <typename TypeAt, typename WordAt>
+void sumDomainFreqs(size_t count, TypeAt typeAt, WordAt wordAt,
                     std::unordered_map<std::string, uint32_t>& domainCharFreq) {
   domainCharFreq.clear();
   std::unordered_map<std::string, double> sums;
   for (size_t i = 0; i < count; ++i) {
+    if (typeAt(i) != kTypeDomain) continue;
     WordView e = wordAt(i);
-    if (e.type != kTypeDomain) continue;
     for (size_t p = 0; p < e.word.size();) {
       size_t l = static_cast<size_t>(utf8Len(static_cast<unsigned char>(e.word[p])));
       if (p + l > e.word.size()) break;
@@ -55,7 +56,6 @@ void matchList(const List& items, const std::string& key, float weight,
 }
 
 // Adjacent character pairs of the words, each with the highest freq of a word holding it.
-// The pairs are packed here, where their characters' lengths are known already.
 void buildBigrams(const SystemWords& items, BigramTable& bigram) {
   bigram.clear();
   bigram.reserve(items.size());
@@ -70,18 +70,32 @@ void buildBigrams(const SystemWords& items, BigramTable& bigram) {
     WordView e = items.at(i);
     std::string_view w = e.word;
     if (w.size() <= 5) continue;
-    for (size_t p = 0; p < w.size();) {
-      size_t l = static_cast<size_t>(utf8Len(static_cast<unsigned char>(w[p])));
-      if (p + l >= w.size()) break;
-      size_t o = static_cast<size_t>(utf8Len(static_cast<unsigned char>(w[p + l])));
-      if (p + l + o > w.size()) break;
-      uint64_t packed = BigramTable::packKey(w.substr(p, l + o));
+    // Each character's bytes are read once, and a pair packed from its two characters as
+    // BigramTable::packKey() would pack their text.
+    size_t p = 0;
+    size_t l = static_cast<size_t>(utf8Len(static_cast<unsigned char>(w[0])));
+    uint64_t code = 0;  // of the character at p, once read
+    bool haveCode = false;
+    for (;;) {
+      size_t q = p + l;
+      if (q >= w.size()) break;
+      size_t o = static_cast<size_t>(utf8Len(static_cast<unsigned char>(w[q])));
+      if (q + o > w.size()) break;
+      if (!haveCode) {
+        for (size_t b = p; b < q; ++b) code = (code << 8) | static_cast<unsigned char>(w[b]);
+        haveCode = true;
+      }
+      uint64_t next = 0;
+      for (size_t b = q; b < q + o; ++b) next = (next << 8) | static_cast<unsigned char>(w[b]);
+      uint64_t packed = ((code << (8 * o)) | next) << (8 * (8 - l - o));
       if (packed != 0) {
         batch.emplace_back(packed, e.freq);
       } else {
         bigram.raise(w.substr(p, l + o), e.freq);
       }
-      p += l;
+      p = q;
+      l = o;
+      code = next;
     }
   }
   bigram.raiseAll(batch);
@@ -198,7 +212,8 @@ bool Dictionary::loadSystem(const std::string& path) {
   // The pair table is only read by edit mode: it is built beside the other tables.
   SideTask bigrams([this] { buildBigrams(systemItems, bigram); });
   sumDomainFreqs(
-      systemItems.size(), [this](size_t i) { return systemItems.at(i); }, domainCharFreq);
+      systemItems.size(), [this](size_t i) { return systemItems.typeAt(i); },
+      [this](size_t i) { return systemItems.at(i); }, domainCharFreq);
   buildSylFreq();
   buildInitialChars();
   loadAux(dir);
@@ -224,7 +239,8 @@ void Dictionary::buildSylFreq() {
 
 void Dictionary::buildDomainCharFreq(const std::vector<Entry>& entries) {
   sumDomainFreqs(
-      entries.size(), [&](size_t i) { return WordView::of(entries[i]); }, domainCharFreq);
+      entries.size(), [&](size_t i) { return entries[i].type; },
+      [&](size_t i) { return WordView::of(entries[i]); }, domainCharFreq);
 }
 
 float Dictionary::sylCost(const std::string& syllable) const {
