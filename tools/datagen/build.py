@@ -135,7 +135,7 @@ kMinTextPairCount = 2
 # own is scored, and listed when the model puts the second word after the first more than
 # 10^kDenseMinLift times as often as on its own: the seams between common words are the ones
 # the decoder meets most, and the lists above name only some of their pairs.
-kDenseWords = 0
+kDenseWords = 2000
 kDenseMinLift = 0.5
 # A two- or three-character word rarer than this (raw count, about one in a million
 # words) is dropped: the decoder scores every multi-syllable word above any pair of
