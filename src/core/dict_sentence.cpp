@@ -175,7 +175,14 @@ std::string_view firstSylOf(std::string_view pinyin) {
   return pinyin.substr(0, pinyin.find(' '));
 }
 
-// Score of a word placed on len input syllables of an n-syllable input.
+// What a name or a learned word earns beyond its frequency: the user's own words win.
+float typeBonus(const WordView& e, float fl, bool wholeInput) {
+  if (e.type == kTypeName) return 2.2f * fl + 1.2f - (e.lastUsed <= 0 && !wholeInput ? 0.8f : 0.0f);
+  if (e.type == kTypeLearned) return 2.2f * fl + 1.2f;
+  return 0.0f;
+}
+
+// Score of a word placed on len input syllables of an n-syllable input, from its frequency.
 float edgeScore(const WordView& e, size_t len, bool wholeInput) {
   float l = std::log10(static_cast<float>(e.freq) + 1.0f);
   float fl = static_cast<float>(len);
@@ -186,17 +193,27 @@ float edgeScore(const WordView& e, size_t len, bool wholeInput) {
     float g = std::clamp((l - 1.7f) / 3.3f, 0.0f, 1.1f);
     base = l + 1.5f * (fl - 1.0f) * g;
   }
-  if (e.type == kTypeName) {
-    base += 2.2f * fl + 1.2f;
-    if (e.lastUsed <= 0 && !wholeInput) base -= 0.8f;
-  } else if (e.type == kTypeLearned) {
-    base += 2.2f * fl + 1.2f;
+  return base + typeBonus(e, fl, wholeInput);
+}
+
+// Score of a word when the model's word probabilities are loaded: log10 of its probability,
+// so that a path scores as the model's sentence probability once the seams add the pairs'
+// lifts. A word the model does not know gets an estimate from its frequency.
+float modelEdgeScore(const WordView& e, size_t len, bool wholeInput, const WordPairs& model) {
+  float logProb;
+  if (!model.wordScore(WordPairs::readingKey(e.word, e.pinyin), logProb)) {
+    float l = std::log10(static_cast<float>(e.freq) + 1.0f);
+    logProb = len <= 1 ? kUnknownCharBase + kUnknownCharSlope * l
+                       : kUnknownWordBase + kUnknownWordSlope * l;
   }
-  return base;
+  float fl = static_cast<float>(len);
+  return logProb + kModelPerSyllable * (fl - 1.0f) + typeBonus(e, fl, wholeInput);
 }
 
 // A word whose score follows its frequency alone: within a key the system list is sorted by
 // frequency, so past kMaxEdges of these spelled as typed no later one can make a span's cut.
+// Under the model's probabilities the frequency order still stands in for the score's: a
+// word that rare is one the model rarely sees too.
 bool plainType(uint8_t type) {
   return type != kTypeName && type != kTypeLearned;
 }
@@ -272,13 +289,15 @@ uint8_t foldedSyllables(std::string_view pinyin, std::span<const std::string> ty
   return static_cast<uint8_t>(std::min<size_t>(count, 0xFF));
 }
 
-Edge makeEdge(size_t from, size_t to, const WordView& e, bool whole, std::string_view typedKey,
-              std::span<const std::string> typed) {
+Edge makeEdge(const WordPairs& model, size_t from, size_t to, const WordView& e, bool whole,
+              std::string_view typedKey, std::span<const std::string> typed) {
   Edge edge{};
   edge.from = from;
   edge.to = to;
   edge.entry = e;
-  edge.logp = edgeScore(e, to - from, whole);
+  edge.wordKey = WordPairs::wordKey(e.word);
+  edge.logp = model.hasWordScores() ? modelEdgeScore(e, to - from, whole, model)
+                                    : edgeScore(e, to - from, whole);
   edge.bonusBound = 1.0f;
   edge.firstChar = firstCharOf(e.word);
   edge.lastChar = lastCharOf(e.word);
@@ -287,7 +306,6 @@ Edge makeEdge(size_t from, size_t to, const WordView& e, bool whole, std::string
   edge.lastPacked = packChar(edge.lastChar, edge.lastCode);
   edge.typedExactly = spellsWithoutSpaces(e.pinyin, typedKey);
   edge.folded = foldedSyllables(e.pinyin, typed, edge.typedExactly);
-  edge.wordKey = WordPairs::wordKey(e.word);
   edge.logp -= kFoldedSyllableCost * static_cast<float>(edge.folded);
   return edge;
 }
@@ -306,7 +324,8 @@ void buildSpan(const Dictionary& dict, Span& span, size_t from, size_t len, bool
   for (const WordView& e : s.userMatches) span.user.push_back(e.toEntry());
   std::span<const std::string> typed(s.typed.data() + from, len);
   for (const Entry& e : span.user)
-    span.edges.push_back(makeEdge(from, to, WordView::of(e), whole, s.typedKey, typed));
+    span.edges.push_back(
+        makeEdge(dict.wordPairs, from, to, WordView::of(e), whole, s.typedKey, typed));
   if (len <= kMaxSystemSpan) {
     const SystemWords& items = dict.systemItems;
     // Only words without a folding cost bound the later ones: a folded word may lose to any.
@@ -315,7 +334,8 @@ void buildSpan(const Dictionary& dict, Span& span, size_t from, size_t len, bool
       if (plain >= kMaxEdges && plainType(items.typeAt(i))) continue;
       WordView e = wordAt(items, i);
       if (!fitsSpan(e, len, fuzzy, s.spelledKey)) continue;
-      Edge& edge = span.edges.emplace_back(makeEdge(from, to, e, whole, s.typedKey, typed));
+      Edge& edge =
+          span.edges.emplace_back(makeEdge(dict.wordPairs, from, to, e, whole, s.typedKey, typed));
       if (plainType(e.type) && edge.folded == 0) ++plain;
     }
   }
@@ -474,16 +494,26 @@ float seamBonus(uint32_t f) {
   return std::min(1.0f, 0.22f * std::log10(static_cast<float>(f) + 1.0f));
 }
 
+// The weights of a seam's word pair and of its characters: the model's probabilities, when
+// loaded, put the words on another scale.
+float pairWeight(const Dictionary& dict) {
+  return dict.wordPairs.hasWordScores() ? kModelPairWeight : kWordPairWeight;
+}
+
+float charSeamWeight(const Dictionary& dict) {
+  return dict.wordPairs.hasWordScores() ? kModelCharSeamWeight : 1.0f;
+}
+
 // The pair counts a seam onto the edge reads, fetched once, and the highest bonus any seam
 // onto it can earn (a bound: finding the highest count would cost more than it saves).
 const PairCounts::Group& groupOf(const Dictionary& dict, const Edge& e) {
   if (e.groupFetched) return e.group;
   e.groupFetched = true;
   e.pairBound = dict.wordPairs.maxBefore(e.wordKey);
-  e.bonusBound = kWordPairWeight * e.pairBound;
+  e.bonusBound = pairWeight(dict) * e.pairBound;
   if (dict.pairFreqs.empty() || e.firstChar.empty() || e.firstSyl.empty()) return e.group;
   e.group = dict.pairFreqs.group(e.firstChar, 'L', e.firstSyl);
-  if (!e.group.valid || e.group.begin != e.group.end) e.bonusBound += 1.0f;
+  if (!e.group.valid || e.group.begin != e.group.end) e.bonusBound += charSeamWeight(dict);
   return e.group;
 }
 
@@ -511,10 +541,10 @@ bool startsPairs(const Dictionary& dict, const Edge& e) {
 // often stand together, how much likelier the next word is after this one.
 float seamAt(const Dictionary& dict, const Edge& prev, const Edge& next) {
   groupOf(dict, next);  // sets its pair bound
-  float bonus = charSeamAt(dict, prev, next);
+  float bonus = charSeamWeight(dict) * charSeamAt(dict, prev, next);
   // Most words begin or end no listed pair: the table is not even asked then.
   if (next.pairBound > 0 && startsPairs(dict, prev))
-    bonus += kWordPairWeight * dict.wordPairs.find(prev.wordKey, next.wordKey);
+    bonus += pairWeight(dict) * dict.wordPairs.find(prev.wordKey, next.wordKey);
   return bonus;
 }
 

@@ -23,6 +23,22 @@ inline constexpr float kSecondPerSyllable = 2.0f;
 // on its own) at each seam, beside the characters' seam bonus.
 inline constexpr float kWordPairWeight = 1.0f;
 
+// Words under the model's probabilities (when word_pairs.txt lists them): a word scores log10
+// of its reading's probability plus kModelPerSyllable per syllable beyond its first (the model
+// splits text into shorter words than the dictionary's, so its probabilities undersell long
+// words). A word the model does not know is estimated from its frequency L = log10(freq + 1)
+// as kUnknown*Base + kUnknown*Slope * L: the slopes are fitted on the words it does know,
+// the bases by converting clauses.
+inline constexpr float kModelPerSyllable = 1.0f;
+inline constexpr float kUnknownCharBase = -6.5f;
+inline constexpr float kUnknownCharSlope = 0.33f;
+inline constexpr float kUnknownWordBase = -6.5f;
+inline constexpr float kUnknownWordSlope = 0.52f;
+// Under the model's probabilities, the weights of a seam's word pair and of its characters'
+// seam bonus: the pair's weight is its lift, the characters' count only a hint beside it.
+inline constexpr float kModelPairWeight = 1.0f;
+inline constexpr float kModelCharSeamWeight = 0.25f;
+
 // How much more a character counts in stroke mode when the typed strokes are all of its
 // strokes rather than their beginning: enough for 十 (h s) to lead the common characters that
 // begin with those strokes, too little for a rare one to do so.

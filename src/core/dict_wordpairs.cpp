@@ -31,7 +31,7 @@ uint64_t slotKey(uint64_t key) {
   return k == 0 ? kValueMask + 1 : k;
 }
 
-uint8_t parseTenths(std::string_view s) {
+uint8_t parseByte(std::string_view s) {
   unsigned v = 0;
   for (char c : s) {
     if (c < '0' || c > '9') break;
@@ -91,6 +91,7 @@ void WordPairs::clear() {
   pairs_ = Table();
   seconds_ = Table();
   firsts_ = Table();
+  words_ = Table();
   used_ = 0;
   maxTenths_ = 0;
   stamp_.touch();
@@ -111,6 +112,12 @@ void WordPairs::add(std::string_view first, std::string_view second, float weigh
   stamp_.touch();
 }
 
+void WordPairs::addWord(std::string_view word, std::string_view pinyin, float logProb) {
+  float t = std::clamp(std::round(-logProb * 20.0f), 1.0f, 255.0f);
+  words_.set(readingKey(word, pinyin), static_cast<uint8_t>(t));
+  stamp_.touch();
+}
+
 bool WordPairs::load(const std::string& pathUtf8) {
   clear();
   FileText text;
@@ -122,16 +129,33 @@ bool WordPairs::load(const std::string& pathUtf8) {
     if (a == std::string_view::npos || a == 0) return;
     size_t b = line.find('\t', a + 1);
     if (b == std::string_view::npos || b == a + 1) return;
-    uint8_t t = parseTenths(line.substr(b + 1));
+    uint8_t t = parseByte(line.substr(b + 1));
     if (t == 0) return;
-    put(wordKey(line.substr(0, a)), wordKey(line.substr(a + 1, b - a - 1)), t);
+    std::string_view first = line.substr(0, a);
+    std::string_view second = line.substr(a + 1, b - a - 1);
+    if (second[0] >= 'a' && second[0] <= 'z')  // no word of the list is spelled in Latin
+      words_.set(readingKey(first, second), t);
+    else
+      put(wordKey(first), wordKey(second), t);
   });
   stamp_.touch();
-  return used_ != 0;
+  return !empty();
 }
 
 float WordPairs::find(uint64_t first, uint64_t second) const {
   return static_cast<float>(pairs_.find(pairKey(first, second))) * 0.1f;
+}
+
+uint64_t WordPairs::readingKey(std::string_view word, std::string_view pinyin) {
+  uint64_t k = mix(wordKey(word) ^ mix(wordKey(pinyin) + 0x9E3779B97F4A7C15ull));
+  return k == 0 ? 1 : k;
+}
+
+bool WordPairs::wordScore(uint64_t reading, float& logProb) const {
+  uint8_t w = words_.find(reading);
+  if (w == 0) return false;
+  logProb = static_cast<float>(w) * -0.05f;
+  return true;
 }
 
 float WordPairs::maxBefore(uint64_t second) const {

@@ -1,7 +1,8 @@
 // Word-context weights (word_pairs.txt): for pairs of words that often stand together, how
-// much likelier the second word is after the first than on its own, as log10 of that ratio.
-// A pair not listed backs off to the second word's own probability, which its edge score
-// already carries, so it adds nothing. The sentence decoder reads this on every seam.
+// much likelier the second word is after the first than on its own, as log10 of that ratio,
+// and for the words a language model knows, log10 of their own probability in each reading. A pair
+// not listed backs off to the second word's own probability, which its edge score already carries,
+// so it adds nothing. The sentence decoder reads this on every word and seam.
 #pragma once
 
 #include <cstdint>
@@ -15,13 +16,17 @@ namespace kavri {
 
 class WordPairs {
  public:
-  // Reads word<TAB>word<TAB>tenths lines; false when the file cannot be read or lists nothing.
+  // Reads word<TAB>word<TAB>tenths lines (pairs) and word<TAB>pinyin<TAB>twentieths lines
+  // (a reading's negated log10 probability; told apart by the Latin letters of the pinyin);
+  // false when the file cannot be read or lists nothing.
   bool load(const std::string& pathUtf8);
   // Lists a pair with its weight (log10 units, stored in tenths up to 25.5); for tests.
   void add(std::string_view first, std::string_view second, float weight);
+  // Lists a reading's log10 probability (stored in twentieths down to -12.75); for tests.
+  void addWord(std::string_view word, std::string_view pinyin, float logProb);
   void clear();
 
-  bool empty() const { return used_ == 0; }
+  bool empty() const { return used_ == 0 && words_.used == 0; }
   size_t size() const { return used_; }
   // Changes whenever the table does.
   uint64_t stamp() const { return stamp_.value(); }
@@ -37,6 +42,13 @@ class WordPairs {
   static uint64_t wordKey(std::string_view word);
   // The weight of the pair of words with these numbers, 0 when it is not listed.
   float find(uint64_t first, uint64_t second) const;
+
+  // Whether any word's own probability is listed: the decoder then scores words by it.
+  bool hasWordScores() const { return words_.used != 0; }
+  // A reading's number for wordScore(): the word with its pinyin (syllables and spaces).
+  static uint64_t readingKey(std::string_view word, std::string_view pinyin);
+  // log10 of the probability of the reading with this number; false when it is not listed.
+  bool wordScore(uint64_t reading, float& logProb) const;
 
  private:
   static uint64_t pairKey(uint64_t first, uint64_t second);
@@ -55,6 +67,7 @@ class WordPairs {
   Table pairs_;
   Table seconds_;  // per second word: its highest pair weight
   Table firsts_;   // per first word: 1
+  Table words_;    // per reading: its negated log10 probability in twentieths
   size_t used_ = 0;
   uint8_t maxTenths_ = 0;
   ContentStamp stamp_;

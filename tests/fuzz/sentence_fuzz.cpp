@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -36,6 +37,31 @@ const Entry kUserWords[] = {
     {"好", "hao", 4, kavri::kTypeLearned, 10, 0},
 };
 
+// The word pairs, and with model the model's probabilities of some words (the decoder then
+// scores every word by them or by its estimate).
+void addWordPairs(Dictionary& d, bool model) {
+  d.wordPairs.clear();
+  for (auto [a, b, w] :
+       std::initializer_list<std::tuple<const char*, const char*, float>>{{"中国", "人民", 1.5f},
+                                                                          {"人民", "好", 0.8f},
+                                                                          {"的", "世界", 2.0f},
+                                                                          {"张", "三", 3.0f},
+                                                                          {"是", "的", 0.4f}})
+    d.wordPairs.add(a, b, w);
+  if (!model) return;
+  for (auto [w, py, p] : std::initializer_list<std::tuple<const char*, const char*, float>>{
+           {"中国", "zhong guo", -3.1f},
+           {"中", "zhong", -3.5f},
+           {"国", "guo", -3.6f},
+           {"人民", "ren min", -3.3f},
+           {"的", "de", -1.4f},
+           {"是", "shi", -1.9f},
+           {"世界", "shi jie", -3.5f},
+           {"西安", "xi an", -4.4f},
+           {"德法", "de fa", -6.0f}})
+    d.wordPairs.addWord(w, py, p);
+}
+
 Dictionary& dictionary() {
   static Dictionary* s_dict = [] {
     static const kavri::fuzz::FuzzDir s_dir("sentence");
@@ -60,13 +86,7 @@ Dictionary& dictionary() {
                  {"权杖", "quan zhang", 1},   {"全站", "quan zhan", 1}, {"啊", "a", 50}};
     for (const auto& w : words) d->systemItems.add(w.word, w.pinyin, w.freq);
     d->pairFreqs = {{"国L中guo", 100}, {"民L人min", 5000}, {"界L世jie", 70}, {"三L张san", 900}};
-    for (auto [a, b, w] :
-         std::initializer_list<std::tuple<const char*, const char*, float>>{{"中国", "人民", 1.5f},
-                                                                            {"人民", "好", 0.8f},
-                                                                            {"的", "世界", 2.0f},
-                                                                            {"张", "三", 3.0f},
-                                                                            {"是", "的", 0.4f}})
-      d->wordPairs.add(a, b, w);
+    addWordPairs(*d, false);
     return d;
   }();
   return *s_dict;
@@ -108,6 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static kavri::SentenceDecoder decoder;
   d.userItems.clear();
   d.rebuildInitialIndex();
+  if (d.wordPairs.hasWordScores()) addWordPairs(d, false);
   kavri::FuzzyOptions fuzzy = kavri::kFoldAll;
   std::string input;
   for (size_t i = 0; i < size && i < 64; ++i) {
@@ -129,6 +150,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       fuzzy.flatRising = !fuzzy.flatRising;
     } else if (b < 136) {
       fuzzy.nasal = !fuzzy.nasal;
+    } else if (b < 140) {
+      addWordPairs(d, !d.wordPairs.hasWordScores());
     } else {
       continue;
     }

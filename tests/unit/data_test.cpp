@@ -231,26 +231,36 @@ TEST(Data, PositionAndPairFilesParse) {
 }
 
 // Word pairs are words of the dictionary with a weight in tenths; likely pairs are listed and
-// outweigh their rarer twins (它的 is a habit of the language, 的它 is not).
+// outweigh their rarer twins (它的 is a habit of the language, 的它 is not). Rows whose second
+// field is pinyin give a reading's own probability in twentieths of log10, split between the
+// readings of a word by their use (的 de far likelier than 的 di).
 TEST(Data, WordPairsAreDictionaryWordsWithWeights) {
   const auto rows = readRows("word_pairs.txt");
-  ASSERT_GT(rows.size(), 50000u);
   std::map<std::pair<std::string, std::string>, int> weight;
+  std::map<std::pair<std::string, std::string>, int> negLogProb;
   for (const auto& r : rows) {
     ASSERT_EQ(r.size(), 3u);
     ASSERT_TRUE(isDigits(r[2])) << r[0] << " " << r[1];
     int t = std::stoi(r[2]);
     EXPECT_TRUE(t >= 1 && t <= 255) << r[0] << " " << r[1];
-    weight[{r[0], r[1]}] = t;
+    bool reading = r[1][0] >= 'a' && r[1][0] <= 'z';
+    (reading ? negLogProb : weight)[{r[0], r[1]}] = t;
   }
+  ASSERT_GT(weight.size(), 50000u);
+  ASSERT_GT(negLogProb.size(), 50000u);
   for (size_t i = 0; i < rows.size(); i += 997) {
     EXPECT_TRUE(dict().topReading.count(rows[i][0])) << rows[i][0];
-    EXPECT_TRUE(dict().topReading.count(rows[i][1])) << rows[i][1];
+    if (!negLogProb.count({rows[i][0], rows[i][1]})) {
+      EXPECT_TRUE(dict().topReading.count(rows[i][1])) << rows[i][1];
+    }
   }
   using Pair = std::pair<std::string, std::string>;
   EXPECT_GT(weight[Pair("它", "的")], 0);
   EXPECT_GT(weight[Pair("回到", "了")], 0);
   EXPECT_EQ(weight.count(Pair("的", "它")), 0u);
+  EXPECT_LT(negLogProb[Pair("的", "de")] + 40, negLogProb[Pair("的", "di")]);
+  EXPECT_LT(negLogProb[Pair("的", "de")], negLogProb[Pair("它", "ta")]);
+  EXPECT_LT(negLogProb[Pair("终端", "zhong duan")], negLogProb[Pair("终端机", "zhong duan ji")]);
 }
 
 // The segmentation costs each syllable by its share of all frequencies, and a half-typed

@@ -1,4 +1,5 @@
-// The word-pair table: reading word_pairs.txt, and the answers the decoder's seams ask for.
+// The word-pair table: reading word_pairs.txt, and the answers the decoder's words and seams
+// ask for.
 #include <gtest/gtest.h>
 
 #include "core/dict_wordpairs.h"
@@ -18,7 +19,11 @@ TEST(WordPairsTest, ReadsPairsAndSkipsMalformedLines) {
                                "空\t\t9\n"
                                "零\t权重\t0\n"
                                "超\t上限\t999\n"
-                               "回到\t了\t8\n");  // a repeated pair keeps its last weight
+                               "回到\t了\t8\n"  // a repeated pair keeps its last weight
+                               "的\tde\t26\n"
+                               "的\tdi\t100\n"
+                               "回到\thui dao\t80\n"
+                               "零\tling\t0\n");
   WordPairs pairs;
   ASSERT_TRUE(pairs.load(path));
   auto find = [&](const char* a, const char* b) {
@@ -36,9 +41,23 @@ TEST(WordPairsTest, ReadsPairsAndSkipsMalformedLines) {
   EXPECT_FLOAT_EQ(pairs.maxBefore(WordPairs::wordKey("上限")), 25.5f);
   EXPECT_FLOAT_EQ(pairs.maxBefore(WordPairs::wordKey("回到")), 0.0f);
 
+  // Lines whose second field is pinyin give a reading's own probability, not a pair.
+  EXPECT_TRUE(pairs.hasWordScores());
+  auto score = [&](const char* w, const char* py) {
+    float p = 1.0f;
+    return pairs.wordScore(WordPairs::readingKey(w, py), p) ? p : 1.0f;
+  };
+  EXPECT_FLOAT_EQ(score("的", "de"), -1.3f);
+  EXPECT_FLOAT_EQ(score("的", "di"), -5.0f);
+  EXPECT_FLOAT_EQ(score("回到", "hui dao"), -4.0f);
+  EXPECT_FLOAT_EQ(score("回到", "huidao"), 1.0f);
+  EXPECT_FLOAT_EQ(score("零", "ling"), 1.0f);
+  EXPECT_FLOAT_EQ(find("的", "de"), 0.0f);
+
   uint64_t stamp = pairs.stamp();
   EXPECT_FALSE(pairs.load(dir.file("missing.txt")));
   EXPECT_TRUE(pairs.empty());
+  EXPECT_FALSE(pairs.hasWordScores());
   EXPECT_NE(pairs.stamp(), stamp);
   EXPECT_FLOAT_EQ(find("它", "的"), 0.0f);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <sstream>
 
 #include "core/dict.h"
@@ -333,6 +334,10 @@ TEST_F(SentenceTest, KeptLatticeGivesWhatAFreshDecodeGives) {
   d.wordPairs.add("中国", "人民", 5.0f);
   EXPECT_NE(check("zhongguorenmin"), before);
   for (size_t k = 1; k <= line.size(); ++k) check(line.substr(0, k));
+  std::string paired = check("zhongguorenmin");
+  d.wordPairs.addWord("人民", "ren min", -3.0f);  // the model's probabilities now score words
+  EXPECT_NE(check("zhongguorenmin"), paired);
+  for (size_t k = 1; k <= line.size(); ++k) check(line.substr(0, k));
   d.wordPairs.clear();
   EXPECT_EQ(check("zhongguorenmin"), before);
 }
@@ -369,6 +374,60 @@ TEST_F(SentenceTest, WordPairsChangeTheChosenSentence) {
   float plain = decode("nide").front().score;
   d.wordPairs.add("你", "的", 1.5f);
   EXPECT_NEAR(decode("nide").front().score, plain + kWordPairWeight * 1.5f, 1e-4);
+}
+
+// Once the model's word probabilities are loaded, a word scores log10 of its reading's
+// probability (a word the model does not know an estimate from its frequency) and a path the
+// sum of its words plus the pairs' lifts: the model's ranking decides, not the frequency.
+TEST_F(SentenceTest, ModelProbabilitiesScoreTheSentence) {
+  add("你", "ni", 99999);
+  add("妮", "ni", 9999);
+  add("的", "de", 999999);
+  add("得", "de", 99999);
+  add("你的", "ni de", 9);
+  auto unknownChar = [](float freq) {
+    return kUnknownCharBase + kUnknownCharSlope * std::log10(freq + 1.0f);
+  };
+  struct Case {
+    std::vector<std::tuple<const char*, const char*, float>> probs;
+    std::vector<std::tuple<const char*, const char*, float>> pairs;
+    const char* best;
+    float logProb;  // of the best path's words
+    float lift;     // of its seam
+    float extraSyllables = 0;
+  };
+  const Case cases[] = {
+      {{{"你", "ni", -3.0f}, {"的", "de", -1.5f}}, {}, "你的", -4.5f, 0},
+      // The frequency order (你 before 妮) does not matter, the model's does.
+      {{{"你", "ni", -3.0f}, {"妮", "ni", -2.0f}, {"的", "de", -1.5f}}, {}, "妮的", -3.5f, 0},
+      // The model knows the two-character word: one likely word beats two.
+      {{{"你", "ni", -3.0f}, {"的", "de", -1.5f}, {"你的", "ni de", -3.5f}},
+       {},
+       "你的",
+       -3.5f,
+       0,
+       1},
+      // 的 unknown: estimated from its frequency, below 得's listed probability.
+      {{{"你", "ni", -3.0f}, {"得", "de", -1.0f}}, {}, "你得", -4.0f, 0},
+      {{{"你", "ni", -3.0f}}, {}, "你的", -3.0f + unknownChar(999999), 0},
+      // A pair's lift adds to the words' probabilities.
+      {{{"你", "ni", -3.0f}, {"的", "de", -1.5f}, {"得", "de", -1.2f}},
+       {{"你", "的", 0.5f}},
+       "你的",
+       -4.5f,
+       0.5f},
+  };
+  for (const Case& c : cases) {
+    d.wordPairs.clear();
+    d.wordPairs.addWord("你的", "ni de", -9.0f);  // unlikely, unless a case says otherwise
+    for (auto [w, py, p] : c.probs) d.wordPairs.addWord(w, py, p);
+    for (auto [a, b, w] : c.pairs) d.wordPairs.add(a, b, w);
+    std::vector<Candidate> out = decode("nide");
+    ASSERT_FALSE(out.empty()) << c.best;
+    EXPECT_EQ(out.front().word, c.best);
+    float score = c.logProb + kModelPerSyllable * c.extraSyllables + kModelPairWeight * c.lift;
+    EXPECT_NEAR(out.front().score, score, 1e-3) << c.best;
+  }
 }
 
 // A longer word found once more syllables are typed can push a one-syllable word out of a

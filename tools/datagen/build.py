@@ -131,6 +131,12 @@ kPredictPhraseMin = 300
 kWordPairScale = 0.75
 kWordPairOffset = 1.25
 kMinTextPairCount = 2
+# Besides those, every ordered pair of the kDenseWords words the model finds likeliest on their
+# own is scored, and listed when the model puts the second word after the first more than
+# 10^kDenseMinLift times as often as on its own: the seams between common words are the ones
+# the decoder meets most, and the lists above name only some of their pairs.
+kDenseWords = 2000
+kDenseMinLift = 0.5
 # A two- or three-character word rarer than this (raw count, about one in a million
 # words) is dropped: the decoder scores every multi-syllable word above any pair of
 # single characters, so such rare words (安得, 德尔) displaced common characters.
@@ -619,15 +625,42 @@ def applyCharModel(chars, tree, work, weight):
     return len(known)
 
 
-def buildWordPairs(inp, kept, groups, tree, work, scale, offset, minTextCount):
+def densePairLifts(words, tree, work, minLift):
+    """{(w1, w2): lift} for the ordered pairs of words whose lift is above minLift, streamed
+    through lm_score (millions of pairs; only the few kept are held)."""
+    libs = os.path.join(tree, "usr/lib/x86_64-linux-gnu")
+    env = dict(os.environ, LD_LIBRARY_PATH=libs)
+    path = os.path.join(work, "dense_pairs.tmp")
+    with open(path, "wb") as f:
+        for a in words:
+            f.write(b"".join(utf8(f"{a}\t{b}\n") for b in words))
+    out = {}
+    with open(path, "rb") as inp:
+        proc = subprocess.Popen([os.path.join(work, "lm_score"), os.path.join(libs, "libime/zh_CN.lm")],
+                                stdin=inp, stdout=subprocess.PIPE, env=env)
+        for line in proc.stdout:
+            a, b, v = line.decode("utf-8").rstrip("\n").split("\t")
+            if float(v) > minLift:
+                out[(a, b)] = float(v)
+        if proc.wait() != 0:
+            raise RuntimeError("lm_score failed")
+    os.remove(path)
+    return out
+
+
+def buildWordPairs(inp, kept, groups, tree, work, scale, offset, minTextCount, wordLogp, denseWords, denseMinLift):
     """word<TAB>word<TAB>tenths rows of word_pairs.txt (see kWordPairScale), sorted by their
     bytes: the pairs of libime's next-word list and the pairs of words that stand together
-    in the running text at least minTextCount times, weighed by libime's trigram model."""
+    in the running text at least minTextCount times, weighed by libime's trigram model, and
+    the pairs of the denseWords likeliest words above denseMinLift (kDenseWords)."""
     known = {w for w, _ in kept}
     candidates = {(w1, w2) for w1, w2, _ in inp.predict if w1 in known and w2 in known}
     seen = text.countWordPairs([(runs, 1) for runs, _ in groups], 2 * kMaxWordChars)
     candidates.update(k for k, c in seen.items() if c >= minTextCount and k[0] in known and k[1] in known)
     lifts = modelScores(tree, work, sorted(candidates))
+    common = [w for w, _ in sorted(wordLogp.items(), key=lambda kv: (-kv[1], utf8(kv[0])))[:denseWords]]
+    for pair, lift in densePairLifts(common, tree, work, denseMinLift).items():
+        lifts.setdefault(pair, lift)
     # Kept beside the inputs, to try other mappings without scoring again.
     writeLines(os.path.join(work, "word_pair_lifts.txt"), (f"{a}\t{b}\t{v:.4f}" for (a, b), v in sorted(lifts.items())))
     rows = {}
@@ -636,6 +669,32 @@ def buildWordPairs(inp, kept, groups, tree, work, scale, offset, minTextCount):
         if tenths > 0:
             rows[pair] = tenths
     return sorted(rows.items(), key=lambda kv: (utf8(kv[0][0]), utf8(kv[0][1])))
+
+
+def buildWordScores(chars, words, kept, tree, work):
+    """word<TAB>pinyin<TAB>twentieths rows of word_pairs.txt: for each reading of
+    dict_sys.txt whose word libime's trigram model knows, the negated log10 of the word's
+    probability on its own times its reading's share of the word's raw counts (的 de takes
+    nearly all of 的, di little), in twentieths (1 to 255). With them the decoder scores a
+    path as the model's sentence probability; words the model does not know are left to the
+    decoder's estimate from their frequency."""
+    raw = {}
+    for (w, py) in kept:
+        raw[(w, py)] = chars.freqs.get((w, py), 0) if len(w) == 1 else words.entries.get((w, py), 0)
+    totals = {}
+    for (w, _), r in raw.items():
+        totals[w] = totals.get(w, 0) + r + 1
+    uniq = sorted({w for w, _ in kept})
+    logp = modelScores(tree, work, [(w,) for w in uniq])
+    writeLines(os.path.join(work, "word_scores.txt"), (f"{w}\t{v:.4f}" for (w,), v in sorted(logp.items())))
+    rows = []
+    for (w, py), r in raw.items():
+        if (w,) not in logp:
+            continue
+        lp = logp[(w,)] + math.log10((r + 1) / totals[w])
+        rows.append((w, py, max(1, min(255, int(round(-20 * lp))))))
+    rows.sort(key=lambda t: (utf8(t[0]), t[1]))
+    return rows, {w: v for (w,), v in logp.items()}
 
 
 def dropRareWords(words):
@@ -736,6 +795,8 @@ def main():
     ap.add_argument("--word-pair-weight", dest="wordPairWeight", type=float, default=1.0)
     ap.add_argument("--word-pair-scale", dest="wordPairScale", type=float, default=kWordPairScale)
     ap.add_argument("--word-pair-offset", dest="wordPairOffset", type=float, default=kWordPairOffset)
+    ap.add_argument("--dense-words", dest="denseWords", type=int, default=kDenseWords)
+    ap.add_argument("--dense-min-lift", dest="denseMinLift", type=float, default=kDenseMinLift)
     ap.add_argument("--min-text-pair-count", dest="minTextPairCount", type=int, default=kMinTextPairCount)
     ap.add_argument("--max-dict-lines", dest="maxDictLines", type=int, default=kMaxDictLines)
     ap.add_argument("--min-phrase-count", dest="minPhraseCount", type=int, default=kMinPhraseCount)
@@ -769,10 +830,12 @@ def main():
     writeLines(os.path.join(args.out, "dict_sys.txt"), (f"{w}\t{py}\t{f}" for w, py, f in items))
     log(f"dict_sys.txt: {len(items)} lines")
 
+    wordScores, wordLogp = buildWordScores(chars, words, kept, args.tree, args.work)
     wordPairs = buildWordPairs(inp, kept, groups, args.tree, args.work, args.wordPairScale, args.wordPairOffset,
-                               args.minTextPairCount)
-    writeLines(os.path.join(args.out, "word_pairs.txt"), (f"{a}\t{b}\t{t}" for (a, b), t in wordPairs))
-    log(f"word_pairs.txt: {len(wordPairs)} lines")
+                               args.minTextPairCount, wordLogp, args.denseWords, args.denseMinLift)
+    writeLines(os.path.join(args.out, "word_pairs.txt"),
+               [f"{a}\t{b}\t{t}" for (a, b), t in wordPairs] + [f"{w}\t{py}\t{t}" for w, py, t in wordScores])
+    log(f"word_pairs.txt: {len(wordPairs)} pairs, {len(wordScores)} readings scored by the model")
 
     writeLines(os.path.join(args.out, "syllables.txt"), sources.kSyllables)
     writeLines(os.path.join(args.out, "char_pinyin.txt"), buildCharPinyin(chars, args.helper))
