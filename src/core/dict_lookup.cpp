@@ -5,6 +5,8 @@
 // still built folded so the stored ones are found, and each match is then checked against
 // the typed letters in the user's own (unfolded) form: zh typed finds zh words only, and no
 // word becomes unreachable.
+#include "core/dict_lookup.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -687,11 +689,16 @@ void Dictionary::lookup(const std::string& input, const FuzzyOptions& fuzzy,
   lookup(input, segmentForInput(input, 1), fuzzy, out, count);
 }
 
-void Dictionary::lookup(const std::string& input, const Segmentations& best,
-                        const FuzzyOptions& fuzzy, std::vector<Candidate>& out,
-                        size_t count) const {
+namespace {
+
+// Dictionary::lookup with the time of the recency factors given.
+void lookupAt(const Dictionary& dict, const std::string& input, const Segmentations& best,
+              const FuzzyOptions& fuzzy, std::vector<Candidate>& out, size_t count, int64_t now) {
   out.clear();
-  int64_t now = static_cast<int64_t>(std::time(nullptr));
+  const SyllableSet& syllables = dict.syllables;
+  const std::vector<Item>& userItems = dict.userItems;
+  const SystemWords& systemItems = dict.systemItems;
+  const FreqMap& domainCharFreq = dict.domainCharFreq;
   std::string lowered = lowerAscii(input);
   bool hasApostrophe = input.find('\'') != std::string::npos;
 
@@ -703,7 +710,7 @@ void Dictionary::lookup(const std::string& input, const Segmentations& best,
     if (!k.folded.key.empty()) keys.push_back(std::move(k));
   }
   if (keys.empty() && !hasApostrophe && input.size() <= kRankedInputMax)
-    keys = rankedKeys(*this, input, fuzzy);
+    keys = rankedKeys(dict, input, fuzzy);
   if (keys.empty()) keys = spellingKeys(syllables, input, fuzzy);
 
   bool singleSyllable =
@@ -756,6 +763,14 @@ void Dictionary::lookup(const std::string& input, const Segmentations& best,
   rankAndSelect(hits, singleSyllable, lowered, count, out);
 }
 
+}  // namespace
+
+void Dictionary::lookup(const std::string& input, const Segmentations& best,
+                        const FuzzyOptions& fuzzy, std::vector<Candidate>& out,
+                        size_t count) const {
+  lookupAt(*this, input, best, fuzzy, out, count, static_cast<int64_t>(std::time(nullptr)));
+}
+
 void Dictionary::lookupInitial(const std::string& input, std::vector<Candidate>& out,
                                size_t count) const {
   lookupInitial(input, segmentForInput(input, 1), out, count);
@@ -801,6 +816,114 @@ void Dictionary::lookupInitial(const std::string& input, const Segmentations& se
     if (seen.insert(c.word).second) kept.push_back(std::move(c));
   }
   out = std::move(kept);
+}
+
+namespace {
+
+// Inputs of at most this many letters keep their lists (three kept more lists than they saved
+// work): every first letter and the commonest pairs fit. A one-letter list holds a few
+// thousand candidates, so all kept together take about 14 MB.
+constexpr size_t kMemoLetters = 2;
+constexpr size_t kMemoLists = 40;
+// A letter with more user rows than this is compared row by row on every key and would keep a
+// large copy: its inputs are looked up afresh instead.
+constexpr size_t kMemoUserRows = 2000;
+
+bool sameItem(const Dictionary::Item& a, const Dictionary::Item& b) {
+  const Entry& x = a.entry;
+  const Entry& y = b.entry;
+  return a.key == b.key && x.word == y.word && x.pinyin == y.pinyin && x.freq == y.freq &&
+         x.type == y.type && x.lastUsed == y.lastUsed && x.cat == y.cat;
+}
+
+bool memoizable(const std::string& input) {
+  return !input.empty() && input.size() <= kMemoLetters &&
+         std::all_of(input.begin(), input.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+}
+
+}  // namespace
+
+bool LookupMemo::syncLetter(const Dictionary& dict, char letter) {
+  Letter& l = letters_[letter - 'a'];
+  std::string_view first(&letter, 1);
+  const SystemWords& system = dict.systemItems;
+  if (!l.datesKnown || l.systemStamp != system.stamp()) {
+    l.systemDates.clear();
+    for (size_t i = firstWithKey(system, first), end = endOfPrefix(system, first); i < end; ++i) {
+      int64_t used = system.at(i).lastUsed;
+      if (used > 0) l.systemDates.push_back(used);
+    }
+    l.systemStamp = system.stamp();
+    l.datesKnown = true;
+  }
+  const std::vector<Item>& user = dict.userItems;
+  auto begin = user.begin() + static_cast<std::ptrdiff_t>(firstWithKey(user, first));
+  auto end = user.begin() + static_cast<std::ptrdiff_t>(endOfPrefix(user, first));
+  if (static_cast<size_t>(end - begin) > kMemoUserRows) {
+    l.seen = false;
+    l.userRows.clear();
+    return false;
+  }
+  if (l.seen && std::equal(begin, end, l.userRows.begin(), l.userRows.end(), sameItem)) return true;
+  l.userRows.assign(begin, end);
+  l.userVersion = ++versions_;
+  l.seen = true;
+  return true;
+}
+
+bool LookupMemo::holds(const Kept& k, const Letter& l, const Dictionary& dict,
+                       const std::string& input, const Segmentations& best,
+                       const FuzzyOptions& fuzzy, size_t count, int64_t now) const {
+  if (k.input != input || k.userVersion != l.userVersion || k.count != count ||
+      k.flatRising != fuzzy.flatRising || k.nasal != fuzzy.nasal ||
+      k.systemStamp != dict.systemItems.stamp() || k.domainSize != dict.domainCharFreq.size() ||
+      k.best != best)
+    return false;
+  // Recency enters the scores only through its factor: a list holds while no dated row has
+  // changed its factor since.
+  auto sameFactor = [&](int64_t used) {
+    return used <= 0 || recencyFactor(used, now) == recencyFactor(used, k.madeAt);
+  };
+  return std::all_of(l.userRows.begin(), l.userRows.end(),
+                     [&](const Item& row) { return sameFactor(row.entry.lastUsed); }) &&
+         std::all_of(l.systemDates.begin(), l.systemDates.end(), sameFactor);
+}
+
+void LookupMemo::lookup(const Dictionary& dict, const std::string& input, const Segmentations& best,
+                        const FuzzyOptions& fuzzy, std::vector<Candidate>& out, size_t count,
+                        int64_t now) {
+  if (!memoizable(input) || !syncLetter(dict, input[0])) {
+    lookupAt(dict, input, best, fuzzy, out, count, now);
+    return;
+  }
+  const Letter& letter = letters_[input[0] - 'a'];
+  ++tick_;
+  for (Kept& k : kept_) {
+    if (!holds(k, letter, dict, input, best, fuzzy, count, now)) continue;
+    k.lastUse = tick_;
+    out = k.words;
+    return;
+  }
+  lookupAt(dict, input, best, fuzzy, out, count, now);
+
+  auto slot =
+      std::find_if(kept_.begin(), kept_.end(), [&](const Kept& k) { return k.input == input; });
+  if (slot == kept_.end() && kept_.size() < kMemoLists) slot = kept_.emplace(kept_.end());
+  if (slot == kept_.end())
+    slot = std::min_element(kept_.begin(), kept_.end(),
+                            [](const Kept& a, const Kept& b) { return a.lastUse < b.lastUse; });
+  Kept& k = *slot;
+  k.input = input;
+  k.best = best;
+  k.flatRising = fuzzy.flatRising;
+  k.nasal = fuzzy.nasal;
+  k.count = count;
+  k.systemStamp = dict.systemItems.stamp();
+  k.domainSize = dict.domainCharFreq.size();
+  k.userVersion = letter.userVersion;
+  k.madeAt = now;
+  k.words = out;
+  k.lastUse = tick_;
 }
 
 }  // namespace kavri

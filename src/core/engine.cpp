@@ -177,7 +177,8 @@ void Engine::refresh() {
   std::vector<Candidate> sentences;
   if (n >= 3) dict_.decodeSentence(raw_, settings_, decoder_, sentences, 8);
   std::vector<Candidate> words;
-  dict_.lookup(raw_, segs, settings_, words, 120);
+  lookupMemo_.lookup(dict_, raw_, segs, settings_, words, 120,
+                     static_cast<int64_t>(std::time(nullptr)));
 
   // Lookup lists each word once, so a word can only repeat one of the few sentences.
   bool hasSentences = !sentences.empty();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/dict.h"
+#include "core/dict_lookup.h"
 #include "core/entry.h"
 #include "core/pinyin.h"
 
@@ -155,6 +156,7 @@ class Engine {
   Settings settings_;
   Dictionary dict_;
   SentenceDecoder decoder_;  // the sentence lattices kept from key to key
+  LookupMemo lookupMemo_;    // the word lists of short inputs kept from key to key
   std::string raw_;
   std::vector<Candidate> candidates_;
   bool strokeMode_ = false;

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <functional>
+#include <map>
 
 #include "core/dict.h"
+#include "core/dict_lookup.h"
 #include "core_test_util.h"
 
 namespace kavri {
@@ -251,6 +254,58 @@ TEST_F(LookupTest, FuzzySwitchesOnAndOff) {
   EXPECT_EQ(words("zhongguo", off).front(), "中国");
   EXPECT_GT(dict.splitScore({"zhong", "guo"}, off), 0);
   EXPECT_FLOAT_EQ(dict.splitScore({"zong", "guo"}, off), -1e8f);
+}
+
+// A kept list must be exactly what a fresh lookup gives after whatever happened since: each
+// step changes one thing a short input's list depends on (and the list with it), or nothing.
+TEST_F(LookupTest, KeptShortListsFollowEveryChange) {
+  auto text = [](const std::vector<Candidate>& list) {
+    std::string out;
+    for (const Candidate& c : list)
+      out += c.word + "|" + c.pinyin + "|" + std::to_string(c.freq) + "|" + std::to_string(c.type) +
+             "|" + std::to_string(c.lastUsed) + "|" + std::to_string(c.score) + "\n";
+    return out;
+  };
+  // Chosen a day ago less 50 s: its recency factor drops 50 s from now.
+  addUser("张", "zhang", 2000, kTypeLearned, now - 86400 + 50);
+  const FuzzyOptions off{false, false};
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    const char* input;
+    int64_t later;
+    FuzzyOptions fuzzy;
+    bool differs;  // from the last list of the same input
+  };
+  const Step steps[] = {
+      {"first z", [] {}, "z", 0, kFoldAll, true},
+      {"first zh", [] {}, "zh", 0, kFoldAll, true},
+      {"z again", [] {}, "z", 0, kFoldAll, false},
+      {"zh once 张's recency dropped", [] {}, "zh", 100, kFoldAll, true},
+      {"a user copy of 赞", [&] { addUser("赞", "zan", 900, kTypeLearned); }, "z", 100, kFoldAll,
+       true},
+      {"张 chosen more often", [&] { dict.findUser("张", "zhang")->entry.freq = 3000; }, "zh", 100,
+       kFoldAll, true},
+      {"a user word of another letter", [&] { addUser("安", "an", 3, kTypeLearned); }, "zh", 100,
+       kFoldAll, false},
+      {"first an", [] {}, "an", 100, kFoldAll, true},
+      {"fuzzy switches off", [] {}, "an", 100, off, true},
+      {"a new system word", [&] { dict.systemItems.add("仄", "ze", 100); }, "z", 100, kFoldAll,
+       true},
+  };
+  LookupMemo memo;
+  std::map<std::string, std::string> last;
+  for (const Step& s : steps) {
+    s.change();
+    Segmentations best = dict.segmentForInput(s.input, 1);
+    std::vector<Candidate> kept{Candidate{}};
+    std::vector<Candidate> fresh;
+    memo.lookup(dict, s.input, best, s.fuzzy, kept, 120, now + s.later);
+    LookupMemo().lookup(dict, s.input, best, s.fuzzy, fresh, 120, now + s.later);
+    EXPECT_EQ(text(kept), text(fresh)) << s.what;
+    EXPECT_EQ(text(fresh) != last[s.input], s.differs) << s.what;
+    last[s.input] = text(fresh);
+  }
 }
 
 }  // namespace
