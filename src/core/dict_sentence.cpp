@@ -132,6 +132,13 @@ struct Pending {
   uint32_t node;
 };
 
+// An edge's place in its span's order: its score, its spelling and where it was found.
+struct EdgeRank {
+  float logp;
+  bool spelledOtherwise;
+  uint32_t index;
+};
+
 // Per-call work buffers, kept only for their capacity.
 struct Scratch {
   std::vector<std::string> folded;
@@ -151,6 +158,8 @@ struct Scratch {
   uint64_t edgeCount = 0;               // edges met so far, numbering the memos
   std::vector<const Edge*> path;
   std::unordered_set<std::string> produced;
+  std::vector<EdgeRank> ranks;    // of a span's edges, for its cut
+  std::vector<Edge> rankedEdges;  // the edges that made the cut, swapped into the span
 };
 
 size_t syllableCount(std::string_view pinyin) {
@@ -310,9 +319,30 @@ Edge makeEdge(const WordPairs& model, size_t from, size_t to, const WordView& e,
   return edge;
 }
 
+// Puts the best kMaxEdges edges first, in the order a stable sort by score (a word spelled as
+// typed first among equals) gives. A span of one syllable holds hundreds of characters and an
+// edge is large: only small keys are ranked, and only the edges that make the cut are moved.
+void cutByRank(std::vector<Edge>& edges, Scratch& s) {
+  s.ranks.clear();
+  for (size_t i = 0; i < edges.size(); ++i)
+    s.ranks.push_back(EdgeRank{edges[i].logp, !edges[i].typedExactly, static_cast<uint32_t>(i)});
+  // Ties broken by index make the order total, so a partial sort keeps the stable order.
+  auto before = [](const EdgeRank& a, const EdgeRank& b) {
+    if (a.logp != b.logp) return a.logp > b.logp;
+    if (a.spelledOtherwise != b.spelledOtherwise) return b.spelledOtherwise;
+    return a.index < b.index;
+  };
+  size_t keep = std::min(edges.size(), kMaxEdges);
+  std::partial_sort(s.ranks.begin(), s.ranks.begin() + static_cast<std::ptrdiff_t>(keep),
+                    s.ranks.end(), before);
+  s.rankedEdges.clear();
+  for (size_t i = 0; i < keep; ++i) s.rankedEdges.push_back(edges[s.ranks[i].index]);
+  edges.swap(s.rankedEdges);
+}
+
 // Fills a span from the user matches in the scratch and the system list.
 void buildSpan(const Dictionary& dict, Span& span, size_t from, size_t len, bool whole,
-               const FuzzyOptions& fuzzy, const Scratch& s) {
+               const FuzzyOptions& fuzzy, Scratch& s) {
   size_t to = from + len;
   span.user.clear();
   span.edges.clear();
@@ -350,8 +380,7 @@ void buildSpan(const Dictionary& dict, Span& span, size_t from, size_t len, bool
     if (a.logp != b.logp) return a.logp > b.logp;
     return a.typedExactly && !b.typedExactly;
   };
-  if (!std::is_sorted(span.edges.begin(), span.edges.end(), better))
-    std::stable_sort(span.edges.begin(), span.edges.end(), better);
+  if (!std::is_sorted(span.edges.begin(), span.edges.end(), better)) cutByRank(span.edges, s);
   if (span.edges.size() > kMaxEdges)
     span.edges.erase(span.edges.begin() + static_cast<std::ptrdiff_t>(kMaxEdges), span.edges.end());
 }
