@@ -326,15 +326,17 @@ void cutByRank(std::vector<Edge>& edges, Scratch& s) {
   s.ranks.clear();
   for (size_t i = 0; i < edges.size(); ++i)
     s.ranks.push_back(EdgeRank{edges[i].logp, !edges[i].typedExactly, static_cast<uint32_t>(i)});
-  // Ties broken by index make the order total, so a partial sort keeps the stable order.
+  // Ties broken by index make the order total, so selecting the best and sorting only
+  // them keeps the stable order.
   auto before = [](const EdgeRank& a, const EdgeRank& b) {
     if (a.logp != b.logp) return a.logp > b.logp;
     if (a.spelledOtherwise != b.spelledOtherwise) return b.spelledOtherwise;
     return a.index < b.index;
   };
   size_t keep = std::min(edges.size(), kMaxEdges);
-  std::partial_sort(s.ranks.begin(), s.ranks.begin() + static_cast<std::ptrdiff_t>(keep),
-                    s.ranks.end(), before);
+  auto cut = s.ranks.begin() + static_cast<std::ptrdiff_t>(keep);
+  if (keep < s.ranks.size()) std::nth_element(s.ranks.begin(), cut, s.ranks.end(), before);
+  std::sort(s.ranks.begin(), cut, before);
   s.rankedEdges.clear();
   for (size_t i = 0; i < keep; ++i) s.rankedEdges.push_back(edges[s.ranks[i].index]);
   edges.swap(s.rankedEdges);
