@@ -304,19 +304,24 @@ Edge makeEdge(const WordPairs& model, size_t from, size_t to, const WordView& e,
   edge.from = from;
   edge.to = to;
   edge.entry = e;
-  edge.wordKey = WordPairs::wordKey(e.word);
   edge.logp = model.hasWordScores() ? modelEdgeScore(e, to - from, whole, model)
                                     : edgeScore(e, to - from, whole);
   edge.bonusBound = 1.0f;
+  edge.typedExactly = spellsWithoutSpaces(e.pinyin, typedKey);
+  edge.folded = foldedSyllables(e.pinyin, typed, edge.typedExactly);
+  edge.logp -= kFoldedSyllableCost * static_cast<float>(edge.folded);
+  return edge;
+}
+
+// What only the seams read, worked out for the edges that make a span's cut.
+void finishEdge(Edge& edge) {
+  const WordView& e = edge.entry;
+  edge.wordKey = WordPairs::wordKey(e.word);
   edge.firstChar = firstCharOf(e.word);
   edge.lastChar = lastCharOf(e.word);
   edge.firstSyl = firstSylOf(e.pinyin);
   edge.firstPacked = packChar(edge.firstChar, edge.firstCode);
   edge.lastPacked = packChar(edge.lastChar, edge.lastCode);
-  edge.typedExactly = spellsWithoutSpaces(e.pinyin, typedKey);
-  edge.folded = foldedSyllables(e.pinyin, typed, edge.typedExactly);
-  edge.logp -= kFoldedSyllableCost * static_cast<float>(edge.folded);
-  return edge;
 }
 
 // Puts the best kMaxEdges edges first, in the order a stable sort by score (a word spelled as
@@ -385,6 +390,7 @@ void buildSpan(const Dictionary& dict, Span& span, size_t from, size_t len, bool
   if (!std::is_sorted(span.edges.begin(), span.edges.end(), better)) cutByRank(span.edges, s);
   if (span.edges.size() > kMaxEdges)
     span.edges.erase(span.edges.begin() + static_cast<std::ptrdiff_t>(kMaxEdges), span.edges.end());
+  for (Edge& edge : span.edges) finishEdge(edge);
 }
 
 // The best kMaxEdges edges of a start position over its spans of at most maxLen syllables,
