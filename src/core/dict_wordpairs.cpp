@@ -1,6 +1,7 @@
 #include "core/dict_wordpairs.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "core/fs_map.h"
@@ -41,6 +42,25 @@ uint8_t parseByte(std::string_view s) {
   return static_cast<uint8_t>(v);
 }
 
+// The packed file: kHeaderWords little-endian words (magic, format version, highest weight,
+// then slot count and used count of each table), then each table's slots in that order.
+constexpr uint64_t kPackedMagic = 0x5249415044524F57ull;  // "WORDPAIR"
+constexpr uint64_t kPackedVersion = 1;
+constexpr size_t kTables = 4;
+constexpr size_t kHeaderWords = 3 + 2 * kTables;
+// No table comes near this; it keeps the size sums far from overflowing.
+constexpr uint64_t kMaxSlots = uint64_t{1} << 32;
+
+void appendWord(std::string& out, uint64_t v) {
+  for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+uint64_t readWord(const char* p) {
+  uint64_t v = 0;
+  for (int i = 7; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(p[i]);
+  return v;
+}
+
 }  // namespace
 
 uint64_t WordPairs::wordKey(std::string_view word) {
@@ -69,6 +89,11 @@ void WordPairs::Table::reserve(size_t entries) {
 }
 
 void WordPairs::Table::set(uint64_t key, uint8_t value) {
+  if (mapped != nullptr) {  // a mapped table becomes its own before it changes
+    slots.assign(mapped, mapped + mappedSize);
+    mapped = nullptr;
+    mappedSize = 0;
+  }
   if ((used + 1) * 4 > slots.size() * 3) reserve(std::max<size_t>(1024, used * 2));
   uint64_t k = slotKey(key);
   size_t mask = slots.size() - 1;
@@ -80,10 +105,13 @@ void WordPairs::Table::set(uint64_t key, uint8_t value) {
 
 uint8_t WordPairs::Table::find(uint64_t key) const {
   if (used == 0) return 0;
+  std::span<const uint64_t> s = view();
   uint64_t k = slotKey(key);
-  size_t mask = slots.size() - 1;
-  for (size_t i = static_cast<size_t>(k >> 8) & mask; slots[i] != 0; i = (i + 1) & mask)
-    if ((slots[i] & ~kValueMask) == k) return static_cast<uint8_t>(slots[i] & kValueMask);
+  size_t mask = s.size() - 1;
+  // Bounded by the size: a packed file without a free slot must not loop forever.
+  size_t i = static_cast<size_t>(k >> 8) & mask;
+  for (size_t n = 0; n < s.size() && s[i] != 0; ++n, i = (i + 1) & mask)
+    if ((s[i] & ~kValueMask) == k) return static_cast<uint8_t>(s[i] & kValueMask);
   return 0;
 }
 
@@ -94,6 +122,7 @@ void WordPairs::clear() {
   words_ = Table();
   used_ = 0;
   maxTenths_ = 0;
+  packedFile_.reset();
   stamp_.touch();
 }
 
@@ -118,7 +147,100 @@ void WordPairs::addWord(std::string_view word, std::string_view pinyin, float lo
   stamp_.touch();
 }
 
-bool WordPairs::load(const std::string& pathUtf8) {
+bool WordPairs::load(const std::string& pathUtf8, const DiagSink& diag) {
+  constexpr std::string_view kText = ".txt";
+  if (pathUtf8.ends_with(kText)) {
+    std::string bin = pathUtf8.substr(0, pathUtf8.size() - kText.size()) + ".bin";
+    std::string why;
+    if (loadPacked(bin, why)) return true;
+    if (!why.empty()) diagReport(diag, bin + ": " + why + "; reading the text instead");
+  }
+  return loadText(pathUtf8);
+}
+
+bool WordPairs::loadPacked(const std::string& pathUtf8, std::string& why) {
+  clear();
+  why.clear();
+  auto file = std::make_shared<FileText>();
+  if (!file->open(pathUtf8)) return false;  // no packed file is no fault
+  std::string_view bytes = file->view();
+  if (bytes.size() < kHeaderWords * 8) {
+    why = "too short";
+    return false;
+  }
+  auto word = [&](size_t i) { return readWord(bytes.data() + 8 * i); };
+  if (word(0) != kPackedMagic) {
+    why = "not a packed word-pair file";
+    return false;
+  }
+  if (word(1) != kPackedVersion) {
+    why = "format version " + std::to_string(word(1)) + ", not " + std::to_string(kPackedVersion);
+    return false;
+  }
+  if (word(2) > 255) {
+    why = "highest weight out of range";
+    return false;
+  }
+  uint64_t total = kHeaderWords;
+  for (size_t t = 0; t < kTables; ++t) {
+    uint64_t count = word(3 + 2 * t);
+    uint64_t used = word(4 + 2 * t);
+    bool badUsed = count == 0 ? used != 0 : used >= count;  // a full table has no end to a probe
+    if ((count != 0 && !std::has_single_bit(count)) || count > kMaxSlots || badUsed) {
+      why = "table " + std::to_string(t) + " has a bad size";
+      return false;
+    }
+    total += count;
+  }
+  if (total * 8 != bytes.size()) {
+    why = "size " + std::to_string(bytes.size()) + " bytes, not " + std::to_string(total * 8);
+    return false;
+  }
+  // The slots are read in place as words: a mapping is page-aligned and a read copy is
+  // allocated aligned, but a view that is not must not be read so.
+  if (reinterpret_cast<uintptr_t>(bytes.data()) % alignof(uint64_t) != 0) {
+    why = "misaligned in memory";
+    return false;
+  }
+  const auto* slots = reinterpret_cast<const uint64_t*>(bytes.data()) + kHeaderWords;
+  Table* tables[kTables] = {&pairs_, &seconds_, &firsts_, &words_};
+  for (size_t t = 0; t < kTables; ++t) {
+    tables[t]->mapped = slots;
+    tables[t]->mappedSize = static_cast<size_t>(word(3 + 2 * t));
+    tables[t]->used = static_cast<size_t>(word(4 + 2 * t));
+    slots += tables[t]->mappedSize;
+  }
+  used_ = pairs_.used;
+  maxTenths_ = static_cast<uint8_t>(word(2));
+  packedFile_ = std::move(file);
+  stamp_.touch();
+  if (empty()) {
+    why = "lists nothing";
+    clear();
+    return false;
+  }
+  return true;
+}
+
+std::string WordPairs::packed() const {
+  const Table* tables[kTables] = {&pairs_, &seconds_, &firsts_, &words_};
+  std::string out;
+  size_t total = kHeaderWords;
+  for (const Table* t : tables) total += t->view().size();
+  out.reserve(total * 8);
+  appendWord(out, kPackedMagic);
+  appendWord(out, kPackedVersion);
+  appendWord(out, maxTenths_);
+  for (const Table* t : tables) {
+    appendWord(out, t->view().size());
+    appendWord(out, t->used);
+  }
+  for (const Table* t : tables)
+    for (uint64_t slot : t->view()) appendWord(out, slot);
+  return out;
+}
+
+bool WordPairs::loadText(const std::string& pathUtf8) {
   clear();
   FileText text;
   if (!text.open(pathUtf8)) return false;

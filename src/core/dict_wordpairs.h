@@ -6,11 +6,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/content_stamp.h"
+#include "core/diag.h"
 
 namespace kavri {
 
@@ -18,8 +21,17 @@ class WordPairs {
  public:
   // Reads word<TAB>word<TAB>tenths lines (pairs) and word<TAB>pinyin<TAB>twentieths lines
   // (a reading's negated log10 probability; told apart by the Latin letters of the pinyin);
-  // false when the file cannot be read or lists nothing.
-  bool load(const std::string& pathUtf8);
+  // false when the file cannot be read or lists nothing. The packed form beside it (the same
+  // name ending in .bin) is mapped instead when it is sound; a damaged one is told to diag.
+  bool load(const std::string& pathUtf8, const DiagSink& diag = {});
+  // Parses the text only, as the packer does.
+  bool loadText(const std::string& pathUtf8);
+  // Maps a packed file; false, with the reason in why, when it is not sound (the table is then
+  // empty).
+  bool loadPacked(const std::string& pathUtf8, std::string& why);
+  // The packed form of the table: a header and the slot arrays as they stand, so that mapping
+  // it gives back the very same lookups.
+  std::string packed() const;
   // Lists a pair with its weight (log10 units, stored in tenths up to 25.5); for tests.
   void add(std::string_view first, std::string_view second, float weight);
   // Lists a reading's log10 probability (stored in twentieths down to -12.75); for tests.
@@ -59,7 +71,14 @@ class WordPairs {
   // marks a free slot. Keys are hashes, and 56 of their bits tell them apart.
   struct Table {
     std::vector<uint64_t> slots;
+    // Slots mapped from a packed file, read in place of the owned ones when set.
+    const uint64_t* mapped = nullptr;
+    size_t mappedSize = 0;
     size_t used = 0;
+    std::span<const uint64_t> view() const {
+      return mapped != nullptr ? std::span<const uint64_t>(mapped, mappedSize)
+                               : std::span<const uint64_t>(slots);
+    }
     void reserve(size_t entries);
     void set(uint64_t key, uint8_t value);
     uint8_t find(uint64_t key) const;  // 0 when absent
@@ -70,6 +89,8 @@ class WordPairs {
   Table words_;    // per reading: its negated log10 probability in twentieths
   size_t used_ = 0;
   uint8_t maxTenths_ = 0;
+  // Keeps the mapped slots alive; shared so that a copied table still reads them.
+  std::shared_ptr<const void> packedFile_;
   ContentStamp stamp_;
 };
 

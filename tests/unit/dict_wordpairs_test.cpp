@@ -2,7 +2,12 @@
 // ask for.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
+
 #include "core/dict_wordpairs.h"
+#include "core/fs_map.h"
+#include "core/text.h"
 #include "core_test_util.h"
 
 namespace kavri {
@@ -71,6 +76,127 @@ TEST(WordPairsTest, GrowsBeyondItsFirstSize) {
                 1.0f + (i % 20) * 0.1f, 1e-4)
         << i;
   EXPECT_FLOAT_EQ(pairs.find(WordPairs::wordKey("词1"), WordPairs::wordKey("前")), 0.0f);
+}
+
+// Every answer the decoder asks for, over a set of words, as one comparable list.
+std::vector<float> answers(const WordPairs& p, const std::vector<std::string>& words) {
+  std::vector<float> out{p.maxWeight(), static_cast<float>(p.size()),
+                         p.hasWordScores() ? 1.0f : 0.0f};
+  for (const auto& a : words) {
+    uint64_t ka = WordPairs::wordKey(a);
+    out.push_back(p.maxBefore(ka));
+    out.push_back(p.startsPairs(ka) ? 1.0f : 0.0f);
+    for (const auto& b : words) {
+      out.push_back(p.find(ka, WordPairs::wordKey(b)));
+      float logProb = 1.0f;
+      out.push_back(p.wordScore(WordPairs::readingKey(a, b), logProb) ? logProb : 1.0f);
+    }
+  }
+  return out;
+}
+
+constexpr const char* kSmallText =
+    "它\t的\t25\n回到\t了\t8\n超\t上限\t999\n的\tde\t26\n回到\thui dao\t80\n";
+const std::vector<std::string> kWords = {"它",   "的", "回到",    "了", "超",
+                                         "上限", "de", "hui dao", "甲", "乙"};
+
+// The packed form beside the text is mapped in its place and answers exactly as the text does,
+// also once copied or changed.
+TEST(WordPairsTest, PackedFileAnswersLikeTheText) {
+  test::TempDir dir;
+  WordPairs text;
+  ASSERT_TRUE(text.loadText(dir.write("word_pairs.txt", kSmallText)));
+  dir.write("word_pairs.bin", text.packed());
+  // The text beside it now differs: only the packed file can give the first answers.
+  dir.write("word_pairs.txt", "甲\t乙\t30\n");
+
+  WordPairs packed;
+  std::vector<std::string> diag;
+  ASSERT_TRUE(packed.load(dir.file("word_pairs.txt"),
+                          [&](const std::string& line) { diag.push_back(line); }));
+  EXPECT_TRUE(diag.empty());
+  EXPECT_EQ(answers(packed, kWords), answers(text, kWords));
+  EXPECT_EQ(packed.packed(), text.packed());
+
+  WordPairs copy = packed;
+  EXPECT_EQ(answers(copy, kWords), answers(text, kWords));
+  uint64_t stamp = packed.stamp();
+  packed.add("甲", "乙", 1.5f);
+  text.add("甲", "乙", 1.5f);
+  EXPECT_NE(packed.stamp(), stamp);
+  EXPECT_EQ(answers(packed, kWords), answers(text, kWords));
+  EXPECT_FLOAT_EQ(copy.find(WordPairs::wordKey("甲"), WordPairs::wordKey("乙")), 0.0f);
+}
+
+// A damaged packed file is never read out of bounds: it is told to the sink and the text is read.
+TEST(WordPairsTest, DamagedPackedFileFallsBackToTheText) {
+  WordPairs source;
+  {
+    test::TempDir dir;
+    ASSERT_TRUE(source.loadText(dir.write("word_pairs.txt", kSmallText)));
+  }
+  const std::string good = source.packed();
+  auto setWord = [](std::string bytes, size_t index, uint64_t value) {
+    std::memcpy(bytes.data() + 8 * index, &value, 8);
+    return bytes;
+  };
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"empty", ""},
+      {"header cut", good.substr(0, 40)},
+      {"slots cut", good.substr(0, good.size() - 8)},
+      {"trailing byte", good + "x"},
+      {"wrong magic", setWord(good, 0, 0x1234)},
+      {"wrong version", setWord(good, 1, 99)},
+      {"weight above a byte", setWord(good, 2, 256)},
+      {"slot count not a power of two", setWord(good, 3, 1000)},
+      {"slot count beyond the file", setWord(good, 3, uint64_t{1} << 40)},
+      {"no free slot", setWord(good, 4, 1024)},
+  };
+  for (const Case& c : cases) {
+    test::TempDir dir;
+    dir.write("word_pairs.bin", c.bytes);
+    WordPairs pairs;
+    std::vector<std::string> diag;
+    EXPECT_TRUE(pairs.load(dir.write("word_pairs.txt", "甲\t乙\t30\n"),
+                           [&](const std::string& line) { diag.push_back(line); }))
+        << c.name;
+    EXPECT_EQ(diag.size(), 1u) << c.name;
+    EXPECT_FLOAT_EQ(pairs.find(WordPairs::wordKey("甲"), WordPairs::wordKey("乙")), 3.0f) << c.name;
+    EXPECT_FLOAT_EQ(pairs.find(WordPairs::wordKey("它"), WordPairs::wordKey("的")), 0.0f) << c.name;
+  }
+}
+
+// The shipped packed file is what packing the shipped text gives: a text regenerated without
+// packing it again fails here.
+TEST(WordPairsTest, ShippedPackedFileMatchesTheText) {
+  const std::string txt = std::string(KAVRI_DATA_DIR) + "/word_pairs.txt";
+  FileText shipped;
+  ASSERT_TRUE(shipped.open(std::string(KAVRI_DATA_DIR) + "/word_pairs.bin"));
+  WordPairs text;
+  ASSERT_TRUE(text.loadText(txt));
+  ASSERT_TRUE(text.packed() == shipped.view()) << "run tools/datagen/generate.sh or kavri-pack";
+
+  WordPairs packed;
+  std::string why;
+  ASSERT_TRUE(packed.loadPacked(std::string(KAVRI_DATA_DIR) + "/word_pairs.bin", why)) << why;
+  // A few listed pairs and readings, and words around them.
+  std::vector<std::string> words = {"我们", "的",   "中国",   "人民", "了",
+                                    "是",   "一个", "wo men", "de"};
+  FileText lines;
+  ASSERT_TRUE(lines.open(txt));
+  int taken = 0;
+  forEachLine(lines.view(), [&](std::string_view line) {
+    size_t a = line.find('\t');
+    size_t b = line.find('\t', a + 1);
+    if (taken++ % 50000 != 0 || a == std::string_view::npos || b == std::string_view::npos) return;
+    words.emplace_back(line.substr(0, a));
+    words.emplace_back(line.substr(a + 1, b - a - 1));
+  });
+  EXPECT_EQ(answers(packed, words), answers(text, words));
 }
 
 }  // namespace

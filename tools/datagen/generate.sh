@@ -10,7 +10,8 @@
 # tools/datagen/work/ (nothing is installed system-wide), and npm packages pinned by
 # package-lock.json and installed with npm ci. The same inputs give byte-identical
 # output. Needs: apt-get, dpkg-deb, python3, node, npm and g++ (for lm_score.cpp, built
-# against the unpacked libime to weigh word pairs with its language model).
+# against the unpacked libime to weigh word pairs with its language model), and cmake for
+# kavri-pack, which packs word_pairs.txt into word_pairs.bin.
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -142,6 +143,20 @@ buildScorer() {
   fi
 }
 
+# Packs word_pairs.txt into the word_pairs.bin that start-up maps, with the program's own
+# loader (kavri-pack of the native build), so that both hash alike.
+packWordPairs() {
+  local out="$root/data" prev=""
+  for arg in "$@"; do
+    [[ "$prev" == --out ]] && out="$arg"
+    [[ "$arg" == --out=* ]] && out="${arg#--out=}"
+    prev="$arg"
+  done
+  [[ -d "$root/build/native" ]] || (cd "$root" && cmake --preset native >/dev/null)
+  cmake --build "$root/build/native" --target kavri-pack >/dev/null
+  "$root/build/native/kavri-pack" "$out/word_pairs.txt" "$out/word_pairs.bin"
+}
+
 start=$(date +%s)
 fetchDebs
 fetchNpm
@@ -149,4 +164,5 @@ prepareText
 buildScorer
 LC_ALL=C.UTF-8 PYTHONHASHSEED=0 PYTHONDONTWRITEBYTECODE=1 python3 "$here/build.py" --tree "$tree" --work "$work" \
   --helper "$here/helper.js" --out "$root/data" "$@"
+packWordPairs "$@"
 echo "data/ rebuilt in $(($(date +%s) - start)) s"
