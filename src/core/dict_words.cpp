@@ -67,6 +67,29 @@ uint32_t addSaturating(uint32_t a, uint32_t b) {
   return b > UINT32_MAX - a ? UINT32_MAX : a + b;
 }
 
+// A syllable of up to seven bytes as one integer: its bytes from the top down, its length
+// below; 0 for a longer one, which the tables keep aside.
+uint64_t packSyllable(std::string_view raw) {
+  if (raw.size() > 7) return 0;
+  uint64_t packed = 0;
+  for (char c : raw) packed = (packed << 8) | static_cast<unsigned char>(c);
+  return (packed << (8 * (8 - raw.size()))) | raw.size();
+}
+
+// Calls fn(packed, raw) for each syllable of a pinyin of space-separated syllables.
+template <typename Fn>
+void forEachSyllable(std::string_view pinyin, Fn&& fn) {
+  size_t start = 0;
+  for (size_t i = 0; i <= pinyin.size(); ++i) {
+    if (i < pinyin.size() && pinyin[i] != ' ') continue;
+    if (i > start) {
+      std::string_view raw = pinyin.substr(start, i - start);
+      fn(packSyllable(raw), raw);
+    }
+    start = i + 1;
+  }
+}
+
 // Which syllables of one pinyin SyllableFolds holds, for adding its words' freqs to them.
 struct HeldSyllables {
   static constexpr size_t kMax = 16;
@@ -88,30 +111,18 @@ class SyllableFolds {
     held.count = 0;
     held.all = true;
     size_t len = 0;
-    size_t start = 0;
-    uint64_t packed = 0;
-    for (size_t i = 0; i <= pinyin.size(); ++i) {
-      if (i < pinyin.size() && pinyin[i] != ' ') {
-        packed = (packed << 8) | static_cast<unsigned char>(pinyin[i]);
-        continue;
+    forEachSyllable(pinyin, [&](uint64_t packed, std::string_view raw) {
+      size_t at = packed != 0 ? find(packed, raw) : kSlots;
+      if (at < kSlots && held.count < HeldSyllables::kMax) {
+        const Slot& s = slots_[at];
+        std::memcpy(d + len, s.folded, s.foldedLen);
+        len += s.foldedLen;
+        held.slot[held.count++] = static_cast<uint16_t>(at);
+      } else {
+        len += normalizeTo(d + len, raw, fuzzy_);
+        held.all = false;
       }
-      size_t n = i - start;
-      if (n > 0) {
-        std::string_view raw = pinyin.substr(start, n);
-        size_t at = n <= 7 ? find((packed << (8 * (8 - n))) | n, raw) : kSlots;
-        if (at < kSlots && held.count < HeldSyllables::kMax) {
-          const Slot& s = slots_[at];
-          std::memcpy(d + len, s.folded, s.foldedLen);
-          len += s.foldedLen;
-          held.slot[held.count++] = static_cast<uint16_t>(at);
-        } else {
-          len += normalizeTo(d + len, raw, fuzzy_);
-          held.all = false;
-        }
-      }
-      packed = 0;
-      start = i + 1;
-    }
+    });
     return len;
   }
 
@@ -211,28 +222,12 @@ void appendKey(std::string& key, std::string_view pinyin, const FuzzyOptions& fu
 }
 
 void SyllableSums::add(std::string_view pinyin, uint32_t freq) {
-  // Each syllable is packed as it is read: its bytes from the top down, its length below.
-  uint64_t packed = 0;
-  size_t start = 0;
-  for (size_t i = 0; i <= pinyin.size(); ++i) {
-    if (i < pinyin.size() && pinyin[i] != ' ') {
-      packed = (packed << 8) | static_cast<unsigned char>(pinyin[i]);
-      continue;
-    }
-    size_t len = i - start;
-    if (len > 0) {
-      std::string_view raw = pinyin.substr(start, len);
-      addPacked(len <= 7 ? (packed << (8 * (8 - len))) | len : 0, freq, raw);
-    }
-    packed = 0;
-    start = i + 1;
-  }
+  forEachSyllable(pinyin,
+                  [&](uint64_t packed, std::string_view raw) { addPacked(packed, freq, raw); });
 }
 
 void SyllableSums::addOne(std::string_view raw, uint32_t freq) {
-  uint64_t packed = 0;
-  for (char c : raw) packed = (packed << 8) | static_cast<unsigned char>(c);
-  addPacked(raw.size() <= 7 ? (packed << (8 * (8 - raw.size()))) | raw.size() : 0, freq, raw);
+  addPacked(packSyllable(raw), freq, raw);
 }
 
 // A packed syllable goes to the table while it has room; anything else is kept aside.
