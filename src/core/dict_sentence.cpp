@@ -16,6 +16,7 @@
 #include <span>
 #include <string_view>
 #include <type_traits>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "core/dict.h"
@@ -25,11 +26,12 @@ namespace kavri {
 
 namespace {
 
-constexpr size_t kMaxSpan = 16;       // no word covers more syllables
-constexpr size_t kMaxSystemSpan = 6;  // longer spans only from the user's own words
-constexpr size_t kMaxEdges = 60;      // per start position
-constexpr size_t kBeam = 64;          // nodes kept per position
-constexpr size_t kSecondLimit = 6;    // results taken from the second segmentation
+constexpr size_t kMaxSpan = 16;        // no word covers more syllables
+constexpr size_t kMaxSystemSpan = 6;   // longer spans only from the user's own words
+constexpr size_t kMaxEdges = 60;       // per start position
+constexpr size_t kBeam = 64;           // nodes kept per position
+constexpr size_t kSecondLimit = 6;     // results taken from the second segmentation
+constexpr size_t kRetiredSpans = 256;  // spans of either generation kept for reuse
 
 struct Edge {
   size_t from;
@@ -73,11 +75,85 @@ struct Span {
   bool built = false;
   bool whole = false;         // built as the span covering the whole input
   bool wholeMatters = false;  // its scores depend on that (a never-chosen name)
+  std::string typedKey;       // its typed syllables, each closed by '; empty with user words
   std::vector<Entry> user;
   std::vector<Edge> edges;
 };
 // The edges view the copies in user: growing the lattice must move spans, never copy them.
 static_assert(std::is_nothrow_move_constructible_v<Span>);
+
+// The edges of spans rebuilt over other syllables, by the syllables they were built on. Typing
+// on, a syllable at the end changes with every key and comes back as the segmentation settles
+// (de, dew, de wu), and the second segmentation reads the same syllables as the first in other
+// places: such a span's edges are taken back instead of being scored again. A span's edges
+// depend only on its typed syllables (the folded and spelled ones follow from them), whether it
+// covers the whole input (for a never-chosen name), the sources and the fuzzy switches; spans
+// with the user's words are never kept here. Two generations bound its size.
+class RetiredSpans {
+ public:
+  // Forgets everything when the sources or switches changed since the last call.
+  void follow(const Dictionary& dict, const FuzzyOptions& fuzzy) {
+    if (systemStamp_ == dict.systemItems.stamp() && pairStamp_ == dict.pairFreqs.stamp() &&
+        wordPairStamp_ == dict.wordPairs.stamp() && fuzzy_.flatRising == fuzzy.flatRising &&
+        fuzzy_.nasal == fuzzy.nasal)
+      return;
+    systemStamp_ = dict.systemItems.stamp();
+    pairStamp_ = dict.pairFreqs.stamp();
+    wordPairStamp_ = dict.wordPairs.stamp();
+    fuzzy_ = fuzzy;
+    recent_.clear();
+    older_.clear();
+  }
+
+  // Takes the edges of a span about to be rebuilt.
+  void retire(Span& span) {
+    if (!span.built || span.typedKey.empty() || span.edges.empty()) return;
+    Retired& r = recent_[span.typedKey];
+    r.edges.swap(span.edges);
+    r.whole = span.whole;
+    r.wholeMatters = span.wholeMatters;
+    if (recent_.size() > kRetiredSpans / 2) {
+      older_.swap(recent_);
+      recent_.clear();
+    }
+  }
+
+  // Gives a span the edges retired under its syllables, placed from `from`; false when none fit.
+  bool restore(Span& span, std::string_view typedKey, size_t from, bool whole) {
+    return take(recent_, span, typedKey, from, whole) || take(older_, span, typedKey, from, whole);
+  }
+
+ private:
+  struct Retired {
+    std::vector<Edge> edges;
+    bool whole = false;
+    bool wholeMatters = false;
+  };
+  using Map = std::unordered_map<std::string, Retired>;
+
+  static bool take(Map& map, Span& span, std::string_view typedKey, size_t from, bool whole) {
+    auto it = map.find(std::string(typedKey));
+    if (it == map.end() || (it->second.wholeMatters && it->second.whole != whole)) return false;
+    Retired& r = it->second;
+    span.edges.swap(r.edges);
+    span.whole = whole;
+    span.wholeMatters = r.wholeMatters;
+    size_t len = span.edges.front().to - span.edges.front().from;
+    for (Edge& e : span.edges) {
+      e.from = from;
+      e.to = from + len;
+    }
+    map.erase(it);
+    return true;
+  }
+
+  uint64_t systemStamp_ = 0;
+  uint64_t pairStamp_ = 0;
+  uint64_t wordPairStamp_ = 0;
+  FuzzyOptions fuzzy_{};
+  Map recent_;
+  Map older_;
+};
 
 // An edge searched from a position, with its score and end kept beside it: an edge of a
 // rebuilt span must not be read, but these still place it in the order of the list.
@@ -147,6 +223,7 @@ struct Scratch {
   std::string key;
   std::string spelledKey;
   std::string typedKey;
+  std::string sylKey;  // the typed syllables of the span, each closed by '
   std::vector<WordView> userMatches;
   std::vector<KeptEdge> merged;
   std::vector<SpanHead> heads;  // of the spans being merged
@@ -160,6 +237,7 @@ struct Scratch {
   std::unordered_set<std::string> produced;
   std::vector<EdgeRank> ranks;    // of a span's edges, for its cut
   std::vector<Edge> rankedEdges;  // the edges that made the cut, swapped into the span
+  RetiredSpans retired;
 };
 
 size_t syllableCount(std::string_view pinyin) {
@@ -351,12 +429,18 @@ void cutByRank(std::vector<Edge>& edges, Scratch& s) {
 void buildSpan(const Dictionary& dict, Span& span, size_t from, size_t len, bool whole,
                const FuzzyOptions& fuzzy, Scratch& s) {
   size_t to = from + len;
+  s.retired.retire(span);
   span.user.clear();
   span.edges.clear();
   span.built = true;
   span.whole = whole;
   span.wholeMatters = false;
-  if (s.key.empty()) return;                // an empty key matches nothing
+  span.typedKey.clear();
+  if (s.key.empty()) return;  // an empty key matches nothing
+  if (s.userMatches.empty()) {
+    span.typedKey = s.sylKey;
+    if (s.retired.restore(span, s.sylKey, from, whole)) return;
+  }
   span.user.reserve(s.userMatches.size());  // the edges view the copies: no reallocation
   for (const WordView& e : s.userMatches) span.user.push_back(e.toEntry());
   std::span<const std::string> typed(s.typed.data() + from, len);
@@ -495,11 +579,14 @@ size_t updateLattice(const Dictionary& dict, const FuzzyOptions& fuzzy, Lattice&
     s.key.clear();
     s.spelledKey.clear();
     s.typedKey.clear();
+    s.sylKey.clear();
     for (size_t len = 1; len <= maxLen; ++len) {
       size_t to = from + len;
       s.key += s.folded[to - 1];
       s.spelledKey += s.spelled[to - 1];
       s.typedKey += s.typed[to - 1];
+      s.sylKey += s.typed[to - 1];
+      s.sylKey += '\'';
       Span& span = spans[len - 1];
       s.userMatches.clear();
       if (userAlive && !s.key.empty()) userAlive = userMatches(dict, len, fuzzy, s);
@@ -788,6 +875,7 @@ const Lattice* decodeFromSyls(const Dictionary& dict, const Segmentation& syls,
                               size_t limit) {
   if (syls.empty()) return nullptr;
   normalizeInto(syls, fuzzy, s);
+  s.retired.follow(dict, fuzzy);
   Lattice& lat = closestLattice(dict, fuzzy, lattices, excluded, s);
   size_t dirty = updateLattice(dict, fuzzy, lat, s);
   search(dict, lat, dirty, s);

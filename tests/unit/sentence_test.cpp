@@ -328,6 +328,10 @@ TEST_F(SentenceTest, KeptLatticeGivesWhatAFreshDecodeGives) {
   check("zhangsan");
   d.systemItems.add("三好", "san hao", 90000);
   check("zhangsanhao");
+  // A span's words come back when its syllables do: elsewhere, or no longer the whole input.
+  d.systemItems.add("李四", "li si", 5, kTypeName);
+  for (const char* input : {"lisi", "lisihao", "lisi", "haolisi", "haolisih", "haolisi", "lisi"})
+    check(input);
   d.pairFreqs = {{"三L张san", 500}};
   check("zhangsanhao");
   before = check("zhongguorenmin");
