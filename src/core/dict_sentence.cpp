@@ -31,7 +31,7 @@ constexpr size_t kMaxSystemSpan = 6;   // longer spans only from the user's own 
 constexpr size_t kMaxEdges = 60;       // per start position
 constexpr size_t kBeam = 64;           // nodes kept per position
 constexpr size_t kSecondLimit = 6;     // results taken from the second segmentation
-constexpr size_t kRetiredSpans = 256;  // spans of either generation kept for reuse
+constexpr size_t kRetiredSpans = 1024;  // spans of either generation kept for reuse
 
 struct Edge {
   size_t from;
