@@ -26,11 +26,11 @@ namespace kavri {
 
 namespace {
 
-constexpr size_t kMaxSpan = 16;        // no word covers more syllables
-constexpr size_t kMaxSystemSpan = 6;   // longer spans only from the user's own words
-constexpr size_t kMaxEdges = 60;       // per start position
-constexpr size_t kBeam = 64;           // nodes kept per position
-constexpr size_t kSecondLimit = 6;     // results taken from the second segmentation
+constexpr size_t kMaxSpan = 16;         // no word covers more syllables
+constexpr size_t kMaxSystemSpan = 6;    // longer spans only from the user's own words
+constexpr size_t kMaxEdges = 60;        // per start position
+constexpr size_t kBeam = 64;            // nodes kept per position
+constexpr size_t kSecondLimit = 6;      // results taken from the second segmentation
 constexpr size_t kRetiredSpans = 1024;  // spans of either generation kept for reuse
 
 struct Edge {
@@ -49,6 +49,7 @@ struct Edge {
   bool typedExactly;  // its pinyin is the letters typed, not only their folded form
   uint8_t folded;     // syllables that match the typed ones only through folding
   uint64_t wordKey;   // WordPairs::wordKey of the word
+  uint32_t id;        // numbers the word placed, for the seams kept (kept when it moves)
   bool searched;      // among the edges searched from its start (the cut of its position)
   // Whether some word pair begins with the word: asked only when a seam from it could use a
   // pair, since most edges never reach such a seam and each question is a cache miss.
@@ -155,6 +156,52 @@ class RetiredSpans {
   Map older_;
 };
 
+// The seam bonuses between two edges, kept from call to call by the edges' numbers: an edge
+// keeps its number, and its word, while it lives (even when its span's edges move to another
+// place), so a seam found once holds until the pair counts change. Typing on rebuilds the spans
+// at the end, but the words left of them and the words coming back (see RetiredSpans) stay.
+// Open addressing with 0 marking a free slot; full, it starts afresh.
+class SeamMemo {
+ public:
+  // Forgets everything when the counts the seams read have changed since the last call.
+  void follow(const Dictionary& dict) {
+    if (pairStamp_ == dict.pairFreqs.stamp() && wordPairStamp_ == dict.wordPairs.stamp()) return;
+    pairStamp_ = dict.pairFreqs.stamp();
+    wordPairStamp_ = dict.wordPairs.stamp();
+    clear();
+  }
+
+  // A number for a new edge, never 0. Numbers run out only after four billion edges: the
+  // seams kept are forgotten then, as their numbers come again.
+  uint32_t nextId() {
+    if (++lastId_ == 0) {
+      clear();
+      lastId_ = 1;
+    }
+    return lastId_;
+  }
+
+  float seam(const Dictionary& dict, const Edge& prev, const Edge& next);
+
+ private:
+  struct Slot {
+    uint64_t key = 0;
+    float bonus = 0.0f;
+  };
+  static constexpr size_t kSlots = size_t{1} << 16;
+
+  void clear() {
+    slots_.assign(kSlots, Slot{});
+    used_ = 0;
+  }
+
+  uint64_t pairStamp_ = 0;
+  uint64_t wordPairStamp_ = 0;
+  uint32_t lastId_ = 0;
+  std::vector<Slot> slots_;
+  size_t used_ = 0;
+};
+
 // An edge searched from a position, with its score and end kept beside it: an edge of a
 // rebuilt span must not be read, but these still place it in the order of the list.
 struct KeptEdge {
@@ -238,6 +285,7 @@ struct Scratch {
   std::vector<EdgeRank> ranks;    // of a span's edges, for its cut
   std::vector<Edge> rankedEdges;  // the edges that made the cut, swapped into the span
   RetiredSpans retired;
+  SeamMemo seams;
 };
 
 size_t syllableCount(std::string_view pinyin) {
@@ -474,7 +522,10 @@ void buildSpan(const Dictionary& dict, Span& span, size_t from, size_t len, bool
   if (!std::is_sorted(span.edges.begin(), span.edges.end(), better)) cutByRank(span.edges, s);
   if (span.edges.size() > kMaxEdges)
     span.edges.erase(span.edges.begin() + static_cast<std::ptrdiff_t>(kMaxEdges), span.edges.end());
-  for (Edge& edge : span.edges) finishEdge(edge);
+  for (Edge& edge : span.edges) {
+    finishEdge(edge);
+    edge.id = s.seams.nextId();
+  }
 }
 
 // The best kMaxEdges edges of a start position over its spans of at most maxLen syllables,
@@ -672,6 +723,23 @@ float seamAt(const Dictionary& dict, const Edge& prev, const Edge& next) {
   return bonus;
 }
 
+float SeamMemo::seam(const Dictionary& dict, const Edge& prev, const Edge& next) {
+  if (slots_.empty()) clear();
+  uint64_t key = uint64_t{prev.id} << 32 | next.id;
+  size_t mask = kSlots - 1;
+  size_t i = static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 40) & mask;
+  for (; slots_[i].key != 0; i = (i + 1) & mask)
+    if (slots_[i].key == key) return slots_[i].bonus;
+  float bonus = seamAt(dict, prev, next);
+  if (used_ >= kSlots / 2) {
+    clear();
+    i = static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 40) & mask;
+  }
+  slots_[i] = Slot{key, bonus};
+  ++used_;
+  return bonus;
+}
+
 bool byScore(const Node& a, const Node& b) {
   return a.score > b.score;
 }
@@ -777,10 +845,10 @@ void searchPosition(const Dictionary& dict, Lattice& lat, size_t t, Scratch& s) 
       if (node.edge) {
         uint8_t c = (*in.classes)[i];
         if (c == kNoClass) {
-          score += seamAt(dict, *node.edge, e);
+          score += s.seams.seam(dict, *node.edge, e);
         } else {
           if (s.memoEdge[c] != edgeNumber) {
-            s.memo[c] = seamAt(dict, *node.edge, e);
+            s.memo[c] = s.seams.seam(dict, *node.edge, e);
             s.memoEdge[c] = edgeNumber;
           }
           score += s.memo[c];
@@ -876,6 +944,7 @@ const Lattice* decodeFromSyls(const Dictionary& dict, const Segmentation& syls,
   if (syls.empty()) return nullptr;
   normalizeInto(syls, fuzzy, s);
   s.retired.follow(dict, fuzzy);
+  s.seams.follow(dict);
   Lattice& lat = closestLattice(dict, fuzzy, lattices, excluded, s);
   size_t dirty = updateLattice(dict, fuzzy, lat, s);
   search(dict, lat, dirty, s);
