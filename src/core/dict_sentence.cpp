@@ -271,6 +271,9 @@ struct Scratch {
   std::string spelledKey;
   std::string typedKey;
   std::string sylKey;  // the typed syllables of the span, each closed by '
+  // False once no system key begins with the span's key, so no longer span from the same
+  // start has system words (their keys only grow).
+  bool systemAlive = true;
   std::vector<WordView> userMatches;
   std::vector<KeptEdge> merged;
   std::vector<SpanHead> heads;  // of the spans being merged
@@ -495,11 +498,13 @@ void buildSpan(const Dictionary& dict, Span& span, size_t from, size_t len, bool
   for (const Entry& e : span.user)
     span.edges.push_back(
         makeEdge(dict.wordPairs, from, to, WordView::of(e), whole, s.typedKey, typed));
-  if (len <= kMaxSystemSpan) {
+  if (len <= kMaxSystemSpan && s.systemAlive) {
     const SystemWords& items = dict.systemItems;
+    size_t first = firstWithKey(items, s.key);
+    s.systemAlive = first < items.size() && keyAt(items, first).starts_with(s.key);
     // Only words without a folding cost bound the later ones: a folded word may lose to any.
     size_t plain = 0;
-    for (size_t i = firstWithKey(items, s.key); i < items.size() && keyAt(items, i) == s.key; ++i) {
+    for (size_t i = first; i < items.size() && keyAt(items, i) == s.key; ++i) {
       if (plain >= kMaxEdges && plainType(items.typeAt(i))) continue;
       WordView e = wordAt(items, i);
       if (!fitsSpan(e, len, fuzzy, s.spelledKey)) continue;
@@ -627,6 +632,7 @@ size_t updateLattice(const Dictionary& dict, const FuzzyOptions& fuzzy, Lattice&
     for (size_t len = maxLen + 1; len <= oldMaxLen; ++len)
       changed |= !spans[len - 1].edges.empty();  // past the end of the input now
     bool userAlive = !dict.userItems.empty();
+    s.systemAlive = true;
     s.key.clear();
     s.spelledKey.clear();
     s.typedKey.clear();
