@@ -130,10 +130,15 @@ class RetiredSpans {
     bool whole = false;
     bool wholeMatters = false;
   };
-  using Map = std::unordered_map<std::string, Retired>;
+  // Looked up by view: most keys are too long for a string without an allocation.
+  struct KeyHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view key) const { return std::hash<std::string_view>()(key); }
+  };
+  using Map = std::unordered_map<std::string, Retired, KeyHash, std::equal_to<>>;
 
   static bool take(Map& map, Span& span, std::string_view typedKey, size_t from, bool whole) {
-    auto it = map.find(std::string(typedKey));
+    auto it = map.find(typedKey);
     if (it == map.end() || (it->second.wholeMatters && it->second.whole != whole)) return false;
     Retired& r = it->second;
     span.edges.swap(r.edges);
