@@ -291,7 +291,8 @@ struct Scratch {
   std::vector<const Edge*> path;
   std::unordered_set<std::string> produced;
   std::vector<EdgeRank> ranks;    // of a span's edges, for its cut
-  std::vector<Edge> rankedEdges;  // the edges that made the cut, swapped into the span
+  std::vector<Edge> building;     // a span's edges before its cut
+  std::vector<Edge> rankedEdges;  // the edges that made the cut, swapped with those built
   RetiredSpans retired;
   SeamMemo seams;
 };
@@ -500,9 +501,12 @@ void buildSpan(const Dictionary& dict, Span& span, size_t from, size_t len, bool
   span.user.reserve(s.userMatches.size());  // the edges view the copies: no reallocation
   for (const WordView& e : s.userMatches) span.user.push_back(e.toEntry());
   std::span<const std::string> typed(s.typed.data() + from, len);
+  // Built in the scratch, whose room stays, and copied once at their size: a span's own list
+  // is often new (its last one retired), and growing it would copy the large edges over again.
+  std::vector<Edge>& edges = s.building;
+  edges.clear();
   for (const Entry& e : span.user)
-    span.edges.push_back(
-        makeEdge(dict.wordPairs, from, to, WordView::of(e), whole, s.typedKey, typed));
+    edges.push_back(makeEdge(dict.wordPairs, from, to, WordView::of(e), whole, s.typedKey, typed));
   if (len <= kMaxSystemSpan && s.systemAlive) {
     const SystemWords& items = dict.systemItems;
     size_t first = firstWithKey(items, s.key);
@@ -514,12 +518,12 @@ void buildSpan(const Dictionary& dict, Span& span, size_t from, size_t len, bool
       WordView e = wordAt(items, i);
       if (!fitsSpan(e, len, fuzzy, s.spelledKey)) continue;
       Edge& edge =
-          span.edges.emplace_back(makeEdge(dict.wordPairs, from, to, e, whole, s.typedKey, typed));
+          edges.emplace_back(makeEdge(dict.wordPairs, from, to, e, whole, s.typedKey, typed));
       if (plainType(e.type) && edge.folded == 0) ++plain;
     }
   }
   // Judged before the cut: a name cut here may make it when the span covers the input.
-  span.wholeMatters = std::any_of(span.edges.begin(), span.edges.end(), [](const Edge& e) {
+  span.wholeMatters = std::any_of(edges.begin(), edges.end(), [](const Edge& e) {
     return e.entry.type == kTypeName && e.entry.lastUsed <= 0;
   });
   // Of equal scores, a word spelled as typed goes first (zhang typed: 权杖 before 全站),
@@ -529,9 +533,9 @@ void buildSpan(const Dictionary& dict, Span& span, size_t from, size_t len, bool
     if (a.logp != b.logp) return a.logp > b.logp;
     return a.typedExactly && !b.typedExactly;
   };
-  if (!std::is_sorted(span.edges.begin(), span.edges.end(), better)) cutByRank(span.edges, s);
-  if (span.edges.size() > kMaxEdges)
-    span.edges.erase(span.edges.begin() + static_cast<std::ptrdiff_t>(kMaxEdges), span.edges.end());
+  if (!std::is_sorted(edges.begin(), edges.end(), better)) cutByRank(edges, s);
+  size_t keep = std::min(edges.size(), kMaxEdges);
+  span.edges.assign(edges.begin(), edges.begin() + static_cast<std::ptrdiff_t>(keep));
   for (Edge& edge : span.edges) {
     finishEdge(edge);
     edge.id = s.seams.nextId();
