@@ -638,14 +638,17 @@ void rankAndSelect(const std::vector<Hit>& hits, bool singleSyllable, const std:
 
 }  // namespace
 
-Segmentations Dictionary::segmentForInput(const std::string& input, int maxCount) const {
+Segmentations Dictionary::segmentForInput(const std::string& input, int maxCount,
+                                          bool* firstIsBest) const {
   auto cost = [this](const std::string& syl) { return sylCost(syl); };
-  Segmentations segs = bestSegmentations(syllables, input, cost, maxCount);
+  Segmentations segs = bestSegmentations(syllables, input, cost, maxCount, firstIsBest);
   // A half-typed final piece costs less than two real syllables, so the beam prefers wan|glinga
   // to wang|lin|ga. When the letters do split into syllables, such readings come first: no
   // typed letter may be left over while a reading uses them all.
   auto complete = [this](const Segmentation& seg) { return readsAsSyllables(syllables, seg); };
   if (segs.empty() || complete(segs.front()) || !splitsIntoSyllables(syllables, input)) return segs;
+  // Every width below kCompleteReadings searches the same beam here: its first reading holds.
+  if (firstIsBest) *firstIsBest = *firstIsBest && maxCount <= kCompleteReadings;
   segs = bestSegmentations(syllables, input, cost, std::max(maxCount, kCompleteReadings));
   std::stable_partition(segs.begin(), segs.end(), complete);
   if (segs.size() > static_cast<size_t>(std::max(maxCount, 1)))

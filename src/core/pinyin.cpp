@@ -128,9 +128,13 @@ struct PathNode {
   uint32_t end;
 };
 
+// firstIsBest: the first segmentation scores strictly above the others. The beam keeps the
+// best path to every position whatever its width, and a best path of its own score has
+// prefixes that are strictly best where they end, so no narrower beam drops it.
 Segmentations segBlock(const SyllableSet& syllables, const std::string& block,
-                       const SyllableScore& scoreOfSyllable, int maxCount) {
+                       const SyllableScore& scoreOfSyllable, int maxCount, bool& firstIsBest) {
   size_t n = block.size();
+  firstIsBest = true;
   if (n == 0) return {};
   size_t k = static_cast<size_t>(std::max(maxCount, 1));
   // A position is reached from at most kMaxPiece earlier ones, each holding at most k paths
@@ -167,6 +171,7 @@ Segmentations segBlock(const SyllableSet& syllables, const std::string& block,
   }
   auto last = pathsAt(n);
   std::sort(last, last + static_cast<long>(counts[n]), higher);
+  firstIsBest = counts[n] < 2 || last[0].score > last[1].score;
   Segmentations out;
   for (size_t i = 0; i < counts[n] && i < k; ++i) {
     Segmentation pieces;
@@ -321,13 +326,19 @@ Segmentations rankSplits(const SyllableSet& syllables, const std::string& s,
 }
 
 Segmentations bestSegmentations(const SyllableSet& syllables, const std::string& s,
-                                const SyllableScore& scoreOfSyllable, int maxCount) {
+                                const SyllableScore& scoreOfSyllable, int maxCount,
+                                bool* firstIsBest) {
+  bool unused = true;
+  bool& unique = firstIsBest ? *firstIsBest : unused;
+  unique = true;
   std::vector<std::string> blocks = splitByApostrophe(s);
   if (blocks.empty()) return {};
-  if (blocks.size() == 1) return segBlock(syllables, blocks.front(), scoreOfSyllable, maxCount);
+  if (blocks.size() == 1)
+    return segBlock(syllables, blocks.front(), scoreOfSyllable, maxCount, unique);
+  // Blocks are always searched for their single best, so the width asked for changes nothing.
   Segmentation joined;
   for (const std::string& block : blocks) {
-    Segmentations best = segBlock(syllables, block, scoreOfSyllable, 1);
+    Segmentations best = segBlock(syllables, block, scoreOfSyllable, 1, unused);
     if (best.empty()) return {};
     joined.insert(joined.end(), best.front().begin(), best.front().end());
   }

@@ -79,8 +79,12 @@ struct QueryKey {
 Segmentations segmentAll(const SyllableSet& syllables, const std::string& s, int maxCount);
 Segmentations rankSplits(const SyllableSet& syllables, const std::string& s,
                          const SplitScore& scoreOfSplit, int maxCount);
+// firstIsBest (optional) tells whether the first segmentation scores strictly above every
+// other the search kept: then a search for the single best gives the same one, whatever
+// maxCount (of equal scores the beam keeps whichever it meets, which depends on its width).
 Segmentations bestSegmentations(const SyllableSet& syllables, const std::string& s,
-                                const SyllableScore& scoreOfSyllable, int maxCount);
+                                const SyllableScore& scoreOfSyllable, int maxCount,
+                                bool* firstIsBest = nullptr);
 Segmentations segmentSyllables(const SyllableSet& syllables, const std::string& s);
 std::vector<QueryKey> queryKeys2(const SyllableSet& syllables, const std::string& s,
                                  const FuzzyOptions& fuzzy);
