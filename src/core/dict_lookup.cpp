@@ -154,8 +154,9 @@ bool origAlignsForced(const std::string& orig, const std::vector<std::string>& s
 constexpr FuzzyOptions kFoldNone{false, false};
 
 LookupKey keysOf(const Segmentation& seg, const FuzzyOptions& fuzzy) {
-  return {keyOfSegmentation(seg, kFoldAll), keyOfSegmentation(seg, fuzzy),
-          keyOfSegmentation(seg, kFoldNone)};
+  QueryKey folded = keyOfSegmentation(seg, kFoldAll);
+  QueryKey spelled = foldsAll(fuzzy) ? folded : keyOfSegmentation(seg, fuzzy);
+  return {std::move(folded), std::move(spelled), keyOfSegmentation(seg, kFoldNone)};
 }
 
 // queryKeys2 carrying the spelled and typed forms beside each folded key.
@@ -212,7 +213,7 @@ struct Spelling {
 };
 
 Spelling spellingOf(const MatchContext& m, std::string_view key, std::string_view pinyin,
-                    const std::string& spelled, bool whole) {
+                    std::string_view spelled, bool whole) {
   if (!m.unfolded) return {true, key.size()};
   std::string own = Dictionary::keyOf(pinyin, m.fuzzy);
   bool agrees = whole ? own == spelled : own.starts_with(spelled);
@@ -277,6 +278,7 @@ bool splitsIntoSyllables(const SyllableSet& syllables, const std::string& input)
 
 // Whether pinyin, its spaces left out, begins with letters.
 bool beginsWithoutSpaces(std::string_view pinyin, std::string_view letters) {
+  if (pinyin.size() < letters.size()) return false;
   size_t j = 0;
   for (char c : pinyin) {
     if (j == letters.size()) return true;
@@ -348,8 +350,8 @@ void syllablePrefixMatcher(const MatchContext& m, const LookupKey& q, const List
   for (size_t i = 0; i < q.folded.ends.size(); ++i) {
     size_t a = q.folded.ends[i];
     if (a < 2) continue;
-    std::string p = key.substr(0, a);
-    std::string spelledPrefix = q.spelled.key.substr(0, q.spelled.ends[i]);
+    std::string_view p = std::string_view(key).substr(0, a);
+    std::string_view spelledPrefix = std::string_view(q.spelled.key).substr(0, q.spelled.ends[i]);
     std::string_view typedPrefix = std::string_view(q.typed.key).substr(0, q.typed.ends[i]);
     for (size_t j = firstWithKey(items, p); j < items.size() && keyAt(items, j) == p; ++j) {
       WordView e = wordAt(items, j);
@@ -753,6 +755,7 @@ void lookupAt(const Dictionary& dict, const std::string& input, const Segmentati
   if (lowered.size() >= 2) {
     for (Hit& h : hits) {
       const WordView& e = h.entry;
+      if (e.pinyin.size() < lowered.size()) continue;  // too short to spell the letters
       bool spaced = e.pinyin.find(' ') != std::string_view::npos;
       if ((isSingleChar(e.word) || spaced) && spellsWithoutSpaces(e.pinyin, lowered))
         h.score *= kExactLetters;
