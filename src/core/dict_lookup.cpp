@@ -164,10 +164,32 @@ std::vector<LookupKey> spellingKeys(const SyllableSet& syllables, const std::str
                                     const FuzzyOptions& fuzzy) {
   std::vector<LookupKey> out;
   std::unordered_set<std::string> seen;
-  for (const Segmentation& seg : segmentAll(syllables, input, kQueryKeySegs)) {
-    LookupKey k = keysOf(seg, fuzzy);
-    if (seen.insert(k.folded.key + '\0' + k.spelled.key).second) out.push_back(std::move(k));
-  }
+  // The keys are built straight from the pieces' ends: long inputs enumerate up to
+  // kQueryKeySegs splits on every key, most of them repeating a folded key.
+  std::string lowered = lowerAscii(input);
+  bool all = foldsAll(fuzzy);
+  auto buildKey = [&](QueryKey& q, const std::vector<uint32_t>& ends, const FuzzyOptions& f) {
+    q.ends.reserve(ends.size());
+    uint32_t begin = 0;
+    for (uint32_t end : ends) {
+      appendNormalized(q.key, std::string_view(lowered).substr(begin, end - begin), f);
+      q.ends.push_back(q.key.size());
+      begin = end;
+    }
+  };
+  forEachSegmentation(syllables, lowered, kQueryKeySegs, [&](const std::vector<uint32_t>& ends) {
+    LookupKey k;
+    buildKey(k.folded, ends, kFoldAll);
+    if (all) {
+      if (!seen.insert(k.folded.key).second) return;
+      k.spelled = k.folded;
+    } else {
+      buildKey(k.spelled, ends, fuzzy);
+      if (!seen.insert(k.folded.key + '\0' + k.spelled.key).second) return;
+    }
+    buildKey(k.typed, ends, kFoldNone);
+    out.push_back(std::move(k));
+  });
   if (!out.empty()) return out;
   for (const Segmentation& seg : segmentSyllables(syllables, input)) {
     LookupKey k;

@@ -77,6 +77,10 @@ struct QueryKey {
 };
 
 Segmentations segmentAll(const SyllableSet& syllables, const std::string& s, int maxCount);
+// segmentAll of letters already lowered (lowerAscii), each segmentation given to visit as the
+// end of each of its pieces instead of being spelled out.
+void forEachSegmentation(const SyllableSet& syllables, const std::string& lowered, int maxCount,
+                         const std::function<void(const std::vector<uint32_t>&)>& visit);
 Segmentations rankSplits(const SyllableSet& syllables, const std::string& s,
                          const SplitScore& scoreOfSplit, int maxCount);
 // firstIsBest (optional) tells whether the first segmentation scores strictly above every
