@@ -103,7 +103,7 @@ size_t endOfPrefix(const List& items, std::string_view prefix) {
 }
 
 // utf8Chars(word) == 1 without walking the word: its lead byte's length covers all of it.
-bool isSingleChar(std::string_view word) {
+inline bool isSingleChar(std::string_view word) {
   return !word.empty() &&
          static_cast<size_t>(utf8Len(static_cast<unsigned char>(word[0]))) >= word.size();
 }
@@ -234,15 +234,15 @@ struct Spelling {
   size_t keyLen = 0;
 };
 
-Spelling spellingOf(const MatchContext& m, std::string_view key, std::string_view pinyin,
-                    std::string_view spelled, bool whole) {
+inline Spelling spellingOf(const MatchContext& m, std::string_view key, std::string_view pinyin,
+                           std::string_view spelled, bool whole) {
   if (!m.unfolded) return {true, key.size()};
   std::string own = Dictionary::keyOf(pinyin, m.fuzzy);
   bool agrees = whole ? own == spelled : own.starts_with(spelled);
   return {agrees, own.size()};
 }
 
-bool passesForced(const MatchContext& m, const WordView& e) {
+inline bool passesForced(const MatchContext& m, const WordView& e) {
   return !m.forced || origAlignsForced(std::string(e.pinyin), m.forcedSyls, m.fuzzy);
 }
 
