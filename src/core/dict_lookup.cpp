@@ -550,7 +550,9 @@ Promotion promotionOf(const std::vector<Hit>& hits, const WordGroups& groups, bo
 class Selection {
  public:
   Selection(const std::vector<Hit>& hits, const WordGroups& groups, size_t count)
-      : hits_(hits), groups_(groups), count_(count), met_(groups.groups.size()) {}
+      : hits_(hits), groups_(groups), count_(count), met_(groups.groups.size()) {
+    kept.reserve(groups.groups.size());
+  }
 
   void offer(uint32_t i) {
     uint32_t g = groups_.groupOf[i];

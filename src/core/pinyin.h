@@ -97,6 +97,18 @@ std::vector<QueryKey> queryKeys2(const SyllableSet& syllables, const std::string
 QueryKey keyOfSegmentation(const Segmentation& seg, const FuzzyOptions& fuzzy);
 
 // Whether a pinyin text without its spaces equals the letters, without building that string.
-bool spellsWithoutSpaces(std::string_view pinyin, std::string_view letters);
+// Inline: the word list and the decoder ask it of nearly every word they match.
+inline bool spellsWithoutSpaces(std::string_view pinyin, std::string_view letters) {
+  // Most pinyin asked about is a word's among many that begin like the letters: a shorter one
+  // can never spell them, and is told without a walk.
+  if (pinyin.size() < letters.size()) return false;
+  size_t j = 0;
+  for (char c : pinyin) {
+    if (c == ' ') continue;
+    if (j == letters.size() || letters[j] != c) return false;
+    ++j;
+  }
+  return j == letters.size();
+}
 
 }  // namespace kavri
