@@ -86,7 +86,10 @@ class Dictionary {
               std::vector<Candidate>& out, size_t count) const;
   void lookupInitial(const std::string& input, const Segmentations& best,
                      std::vector<Candidate>& out, size_t count) const;
-  Segmentations segmentForInput(const std::string& input, int maxCount) const;
+  // firstIsBest (optional): whether the first reading is also the one asked for alone
+  // (maxCount 1), so that a caller needing both segments once.
+  Segmentations segmentForInput(const std::string& input, int maxCount,
+                                bool* firstIsBest = nullptr) const;
   float splitScore(const Segmentation& split, const FuzzyOptions& fuzzy) const;
   void rebuildInitialIndex();
 
@@ -123,6 +126,9 @@ class Dictionary {
   // builds only what changed; the overload without one decodes from scratch.
   void decodeSentence(const std::string& input, const FuzzyOptions& fuzzy, SentenceDecoder& decoder,
                       std::vector<Candidate>& out, size_t limit) const;
+  // The same from segmentForInput(input, 3), which the typing path has at hand.
+  void decodeSentence(const Segmentations& segs, const FuzzyOptions& fuzzy,
+                      SentenceDecoder& decoder, std::vector<Candidate>& out, size_t limit) const;
   void decodeSentence(const std::string& input, const FuzzyOptions& fuzzy,
                       std::vector<Candidate>& out, size_t limit) const;
   float transitionBonus(const std::string& prevLastChar, const std::string& curFirstChar,

@@ -103,7 +103,7 @@ size_t endOfPrefix(const List& items, std::string_view prefix) {
 }
 
 // utf8Chars(word) == 1 without walking the word: its lead byte's length covers all of it.
-bool isSingleChar(std::string_view word) {
+inline bool isSingleChar(std::string_view word) {
   return !word.empty() &&
          static_cast<size_t>(utf8Len(static_cast<unsigned char>(word[0]))) >= word.size();
 }
@@ -154,8 +154,9 @@ bool origAlignsForced(const std::string& orig, const std::vector<std::string>& s
 constexpr FuzzyOptions kFoldNone{false, false};
 
 LookupKey keysOf(const Segmentation& seg, const FuzzyOptions& fuzzy) {
-  return {keyOfSegmentation(seg, kFoldAll), keyOfSegmentation(seg, fuzzy),
-          keyOfSegmentation(seg, kFoldNone)};
+  QueryKey folded = keyOfSegmentation(seg, kFoldAll);
+  QueryKey spelled = foldsAll(fuzzy) ? folded : keyOfSegmentation(seg, fuzzy);
+  return {std::move(folded), std::move(spelled), keyOfSegmentation(seg, kFoldNone)};
 }
 
 // queryKeys2 carrying the spelled and typed forms beside each folded key.
@@ -163,10 +164,32 @@ std::vector<LookupKey> spellingKeys(const SyllableSet& syllables, const std::str
                                     const FuzzyOptions& fuzzy) {
   std::vector<LookupKey> out;
   std::unordered_set<std::string> seen;
-  for (const Segmentation& seg : segmentAll(syllables, input, kQueryKeySegs)) {
-    LookupKey k = keysOf(seg, fuzzy);
-    if (seen.insert(k.folded.key + '\0' + k.spelled.key).second) out.push_back(std::move(k));
-  }
+  // The keys are built straight from the pieces' ends: long inputs enumerate up to
+  // kQueryKeySegs splits on every key, most of them repeating a folded key.
+  std::string lowered = lowerAscii(input);
+  bool all = foldsAll(fuzzy);
+  auto buildKey = [&](QueryKey& q, const std::vector<uint32_t>& ends, const FuzzyOptions& f) {
+    q.ends.reserve(ends.size());
+    uint32_t begin = 0;
+    for (uint32_t end : ends) {
+      appendNormalized(q.key, std::string_view(lowered).substr(begin, end - begin), f);
+      q.ends.push_back(q.key.size());
+      begin = end;
+    }
+  };
+  forEachSegmentation(syllables, lowered, kQueryKeySegs, [&](const std::vector<uint32_t>& ends) {
+    LookupKey k;
+    buildKey(k.folded, ends, kFoldAll);
+    if (all) {
+      if (!seen.insert(k.folded.key).second) return;
+      k.spelled = k.folded;
+    } else {
+      buildKey(k.spelled, ends, fuzzy);
+      if (!seen.insert(k.folded.key + '\0' + k.spelled.key).second) return;
+    }
+    buildKey(k.typed, ends, kFoldNone);
+    out.push_back(std::move(k));
+  });
   if (!out.empty()) return out;
   for (const Segmentation& seg : segmentSyllables(syllables, input)) {
     LookupKey k;
@@ -211,15 +234,15 @@ struct Spelling {
   size_t keyLen = 0;
 };
 
-Spelling spellingOf(const MatchContext& m, std::string_view key, std::string_view pinyin,
-                    const std::string& spelled, bool whole) {
+inline Spelling spellingOf(const MatchContext& m, std::string_view key, std::string_view pinyin,
+                           std::string_view spelled, bool whole) {
   if (!m.unfolded) return {true, key.size()};
   std::string own = Dictionary::keyOf(pinyin, m.fuzzy);
   bool agrees = whole ? own == spelled : own.starts_with(spelled);
   return {agrees, own.size()};
 }
 
-bool passesForced(const MatchContext& m, const WordView& e) {
+inline bool passesForced(const MatchContext& m, const WordView& e) {
   return !m.forced || origAlignsForced(std::string(e.pinyin), m.forcedSyls, m.fuzzy);
 }
 
@@ -277,6 +300,7 @@ bool splitsIntoSyllables(const SyllableSet& syllables, const std::string& input)
 
 // Whether pinyin, its spaces left out, begins with letters.
 bool beginsWithoutSpaces(std::string_view pinyin, std::string_view letters) {
+  if (pinyin.size() < letters.size()) return false;
   size_t j = 0;
   for (char c : pinyin) {
     if (j == letters.size()) return true;
@@ -348,8 +372,8 @@ void syllablePrefixMatcher(const MatchContext& m, const LookupKey& q, const List
   for (size_t i = 0; i < q.folded.ends.size(); ++i) {
     size_t a = q.folded.ends[i];
     if (a < 2) continue;
-    std::string p = key.substr(0, a);
-    std::string spelledPrefix = q.spelled.key.substr(0, q.spelled.ends[i]);
+    std::string_view p = std::string_view(key).substr(0, a);
+    std::string_view spelledPrefix = std::string_view(q.spelled.key).substr(0, q.spelled.ends[i]);
     std::string_view typedPrefix = std::string_view(q.typed.key).substr(0, q.typed.ends[i]);
     for (size_t j = firstWithKey(items, p); j < items.size() && keyAt(items, j) == p; ++j) {
       WordView e = wordAt(items, j);
@@ -526,7 +550,9 @@ Promotion promotionOf(const std::vector<Hit>& hits, const WordGroups& groups, bo
 class Selection {
  public:
   Selection(const std::vector<Hit>& hits, const WordGroups& groups, size_t count)
-      : hits_(hits), groups_(groups), count_(count), met_(groups.groups.size()) {}
+      : hits_(hits), groups_(groups), count_(count), met_(groups.groups.size()) {
+    kept.reserve(groups.groups.size());
+  }
 
   void offer(uint32_t i) {
     uint32_t g = groups_.groupOf[i];
@@ -638,14 +664,17 @@ void rankAndSelect(const std::vector<Hit>& hits, bool singleSyllable, const std:
 
 }  // namespace
 
-Segmentations Dictionary::segmentForInput(const std::string& input, int maxCount) const {
+Segmentations Dictionary::segmentForInput(const std::string& input, int maxCount,
+                                          bool* firstIsBest) const {
   auto cost = [this](const std::string& syl) { return sylCost(syl); };
-  Segmentations segs = bestSegmentations(syllables, input, cost, maxCount);
+  Segmentations segs = bestSegmentations(syllables, input, cost, maxCount, firstIsBest);
   // A half-typed final piece costs less than two real syllables, so the beam prefers wan|glinga
   // to wang|lin|ga. When the letters do split into syllables, such readings come first: no
   // typed letter may be left over while a reading uses them all.
   auto complete = [this](const Segmentation& seg) { return readsAsSyllables(syllables, seg); };
   if (segs.empty() || complete(segs.front()) || !splitsIntoSyllables(syllables, input)) return segs;
+  // Every width below kCompleteReadings searches the same beam here: its first reading holds.
+  if (firstIsBest) *firstIsBest = *firstIsBest && maxCount <= kCompleteReadings;
   segs = bestSegmentations(syllables, input, cost, std::max(maxCount, kCompleteReadings));
   std::stable_partition(segs.begin(), segs.end(), complete);
   if (segs.size() > static_cast<size_t>(std::max(maxCount, 1)))
@@ -750,6 +779,7 @@ void lookupAt(const Dictionary& dict, const std::string& input, const Segmentati
   if (lowered.size() >= 2) {
     for (Hit& h : hits) {
       const WordView& e = h.entry;
+      if (e.pinyin.size() < lowered.size()) continue;  // too short to spell the letters
       bool spaced = e.pinyin.find(' ') != std::string_view::npos;
       if ((isSingleChar(e.word) || spaced) && spellsWithoutSpaces(e.pinyin, lowered))
         h.score *= kExactLetters;

@@ -989,8 +989,13 @@ void Dictionary::decodeSentence(const std::string& input, const FuzzyOptions& fu
 void Dictionary::decodeSentence(const std::string& input, const FuzzyOptions& fuzzy,
                                 SentenceDecoder& decoder, std::vector<Candidate>& out,
                                 size_t limit) const {
+  decodeSentence(segmentForInput(input, 3), fuzzy, decoder, out, limit);
+}
+
+void Dictionary::decodeSentence(const Segmentations& segs, const FuzzyOptions& fuzzy,
+                                SentenceDecoder& decoder, std::vector<Candidate>& out,
+                                size_t limit) const {
   out.clear();
-  Segmentations segs = segmentForInput(input, 3);
   if (segs.empty()) return;
   SentenceDecoder::State& st = decoder.state();
   std::vector<Candidate> work;

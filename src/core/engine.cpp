@@ -171,11 +171,17 @@ void Engine::refresh() {
     return;
   }
 
-  // One segmentation serves the word list and the abbreviations.
-  Segmentations segs = dict_.segmentForInput(raw_, 1);
+  // One segmentation serves the decoder (its three best), the word list and the abbreviations
+  // (the best alone). Only where the best ties with another reading may a search for it alone
+  // pick another one, and only then is it searched again.
+  bool firstIsBest = true;
+  Segmentations three = dict_.segmentForInput(raw_, 3, &firstIsBest);
+  Segmentations segs = firstIsBest
+                           ? Segmentations(three.begin(), three.begin() + (three.empty() ? 0 : 1))
+                           : dict_.segmentForInput(raw_, 1);
   size_t n = segs.empty() ? 0 : segs.front().size();
   std::vector<Candidate> sentences;
-  if (n >= 3) dict_.decodeSentence(raw_, settings_, decoder_, sentences, 8);
+  if (n >= 3) dict_.decodeSentence(three, settings_, decoder_, sentences, 8);
   std::vector<Candidate> words;
   lookupMemo_.lookup(dict_, raw_, segs, settings_, words, 120,
                      static_cast<int64_t>(std::time(nullptr)));

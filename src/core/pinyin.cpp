@@ -91,29 +91,33 @@ struct EnumState {
   size_t steps = 0;
 };
 
-void enumSeg(const PieceTable& t, size_t pos, Segmentation& current, Segmentations& out,
-             int maxCount, EnumState& state) {
-  if (static_cast<int>(out.size()) >= maxCount) return;
+// Calls visit(ends) for each segmentation in enumeration order, at most maxCount times; ends
+// holds the end of each piece, so that callers build only what they need of it.
+template <typename Visit>
+void enumSeg(const PieceTable& t, size_t pos, std::vector<uint32_t>& ends, int& left,
+             EnumState& state, Visit& visit) {
+  if (left <= 0) return;
   size_t n = t.size();
   if (pos == n) {
-    out.push_back(current);
+    --left;
+    visit(static_cast<const std::vector<uint32_t>&>(ends));
     return;
   }
   if (state.dead[pos] || ++state.steps > kEnumStepBudget) return;
-  size_t found = out.size();
+  int before = left;
   for (size_t len = std::min(kMaxPiece, n - pos); len >= 1; --len) {
     bool ok = t.acceptable(pos, len);
     if (ok) {
-      current.push_back(t.text().substr(pos, len));
-      enumSeg(t, pos + len, current, out, maxCount, state);
-      current.pop_back();
+      ends.push_back(static_cast<uint32_t>(pos + len));
+      enumSeg(t, pos + len, ends, left, state, visit);
+      ends.pop_back();
     }
     if (len == 1) break;
     if (t.zeroInitial(pos, len) || t.splitsIntoZeroInitial(pos, len)) continue;
     if (ok) break;
   }
   // Only a search that ran to its end proves the position dead.
-  if (out.size() == found && state.steps <= kEnumStepBudget) state.dead[pos] = true;
+  if (left == before && state.steps <= kEnumStepBudget) state.dead[pos] = true;
 }
 
 // A path of the beam search: its score and its last piece, whose node leads back through
@@ -128,9 +132,13 @@ struct PathNode {
   uint32_t end;
 };
 
+// firstIsBest: the first segmentation scores strictly above the others. The beam keeps the
+// best path to every position whatever its width, and a best path of its own score has
+// prefixes that are strictly best where they end, so no narrower beam drops it.
 Segmentations segBlock(const SyllableSet& syllables, const std::string& block,
-                       const SyllableScore& scoreOfSyllable, int maxCount) {
+                       const SyllableScore& scoreOfSyllable, int maxCount, bool& firstIsBest) {
   size_t n = block.size();
+  firstIsBest = true;
   if (n == 0) return {};
   size_t k = static_cast<size_t>(std::max(maxCount, 1));
   // A position is reached from at most kMaxPiece earlier ones, each holding at most k paths
@@ -167,6 +175,7 @@ Segmentations segBlock(const SyllableSet& syllables, const std::string& block,
   }
   auto last = pathsAt(n);
   std::sort(last, last + static_cast<long>(counts[n]), higher);
+  firstIsBest = counts[n] < 2 || last[0].score > last[1].score;
   Segmentations out;
   for (size_t i = 0; i < counts[n] && i < k; ++i) {
     Segmentation pieces;
@@ -299,13 +308,27 @@ std::vector<std::string> splitByApostrophe(const std::string& s) {
   return out;
 }
 
-Segmentations segmentAll(const SyllableSet& syllables, const std::string& s, int maxCount) {
-  Segmentations out;
-  Segmentation current;
-  std::string lowered = lowerAscii(s);
+void forEachSegmentation(const SyllableSet& syllables, const std::string& lowered, int maxCount,
+                         const std::function<void(const std::vector<uint32_t>&)>& visit) {
   EnumState state;
   state.dead.assign(lowered.size() + 1, false);
-  enumSeg(PieceTable(syllables, lowered), 0, current, out, maxCount, state);
+  std::vector<uint32_t> ends;
+  int left = maxCount;
+  enumSeg(PieceTable(syllables, lowered), 0, ends, left, state, visit);
+}
+
+Segmentations segmentAll(const SyllableSet& syllables, const std::string& s, int maxCount) {
+  Segmentations out;
+  std::string lowered = lowerAscii(s);
+  forEachSegmentation(syllables, lowered, maxCount, [&](const std::vector<uint32_t>& ends) {
+    Segmentation& seg = out.emplace_back();
+    seg.reserve(ends.size());
+    uint32_t begin = 0;
+    for (uint32_t end : ends) {
+      seg.push_back(lowered.substr(begin, end - begin));
+      begin = end;
+    }
+  });
   return out;
 }
 
@@ -321,13 +344,19 @@ Segmentations rankSplits(const SyllableSet& syllables, const std::string& s,
 }
 
 Segmentations bestSegmentations(const SyllableSet& syllables, const std::string& s,
-                                const SyllableScore& scoreOfSyllable, int maxCount) {
+                                const SyllableScore& scoreOfSyllable, int maxCount,
+                                bool* firstIsBest) {
+  bool unused = true;
+  bool& unique = firstIsBest ? *firstIsBest : unused;
+  unique = true;
   std::vector<std::string> blocks = splitByApostrophe(s);
   if (blocks.empty()) return {};
-  if (blocks.size() == 1) return segBlock(syllables, blocks.front(), scoreOfSyllable, maxCount);
+  if (blocks.size() == 1)
+    return segBlock(syllables, blocks.front(), scoreOfSyllable, maxCount, unique);
+  // Blocks are always searched for their single best, so the width asked for changes nothing.
   Segmentation joined;
   for (const std::string& block : blocks) {
-    Segmentations best = segBlock(syllables, block, scoreOfSyllable, 1);
+    Segmentations best = segBlock(syllables, block, scoreOfSyllable, 1, unused);
     if (best.empty()) return {};
     joined.insert(joined.end(), best.front().begin(), best.front().end());
   }
@@ -389,16 +418,6 @@ std::vector<QueryKey> queryKeys2(const SyllableSet& syllables, const std::string
     }
   }
   return out;
-}
-
-bool spellsWithoutSpaces(std::string_view pinyin, std::string_view letters) {
-  size_t j = 0;
-  for (char c : pinyin) {
-    if (c == ' ') continue;
-    if (j == letters.size() || letters[j] != c) return false;
-    ++j;
-  }
-  return j == letters.size();
 }
 
 }  // namespace kavri

@@ -77,10 +77,18 @@ struct QueryKey {
 };
 
 Segmentations segmentAll(const SyllableSet& syllables, const std::string& s, int maxCount);
+// segmentAll of letters already lowered (lowerAscii), each segmentation given to visit as the
+// end of each of its pieces instead of being spelled out.
+void forEachSegmentation(const SyllableSet& syllables, const std::string& lowered, int maxCount,
+                         const std::function<void(const std::vector<uint32_t>&)>& visit);
 Segmentations rankSplits(const SyllableSet& syllables, const std::string& s,
                          const SplitScore& scoreOfSplit, int maxCount);
+// firstIsBest (optional) tells whether the first segmentation scores strictly above every
+// other the search kept: then a search for the single best gives the same one, whatever
+// maxCount (of equal scores the beam keeps whichever it meets, which depends on its width).
 Segmentations bestSegmentations(const SyllableSet& syllables, const std::string& s,
-                                const SyllableScore& scoreOfSyllable, int maxCount);
+                                const SyllableScore& scoreOfSyllable, int maxCount,
+                                bool* firstIsBest = nullptr);
 Segmentations segmentSyllables(const SyllableSet& syllables, const std::string& s);
 std::vector<QueryKey> queryKeys2(const SyllableSet& syllables, const std::string& s,
                                  const FuzzyOptions& fuzzy);
@@ -89,6 +97,18 @@ std::vector<QueryKey> queryKeys2(const SyllableSet& syllables, const std::string
 QueryKey keyOfSegmentation(const Segmentation& seg, const FuzzyOptions& fuzzy);
 
 // Whether a pinyin text without its spaces equals the letters, without building that string.
-bool spellsWithoutSpaces(std::string_view pinyin, std::string_view letters);
+// Inline: the word list and the decoder ask it of nearly every word they match.
+inline bool spellsWithoutSpaces(std::string_view pinyin, std::string_view letters) {
+  // Most pinyin asked about is a word's among many that begin like the letters: a shorter one
+  // can never spell them, and is told without a walk.
+  if (pinyin.size() < letters.size()) return false;
+  size_t j = 0;
+  for (char c : pinyin) {
+    if (c == ' ') continue;
+    if (j == letters.size() || letters[j] != c) return false;
+    ++j;
+  }
+  return j == letters.size();
+}
 
 }  // namespace kavri

@@ -166,6 +166,21 @@ TEST_F(LookupTest, SplitScore) {
   EXPECT_FLOAT_EQ(dict.splitScore({"zhong", "guo"}, kFoldAll), want);
 }
 
+// The typing path segments once for the decoder's three readings and takes the first for the
+// word list whenever it is sure to be the reading asked for alone, as in the half-typed tail's
+// case (wan|glinga searched again for readings that use every letter).
+TEST_F(LookupTest, FirstOfThreeReadingsServesAsTheBestAlone) {
+  for (const char* input : {"zhongguo", "xian", "wanglinga", "zhongguox", "xi'an", "qqq", "a"}) {
+    bool firstIsBest = false;
+    Segmentations three = dict.segmentForInput(input, 3, &firstIsBest);
+    Segmentations one = dict.segmentForInput(input, 1);
+    ASSERT_EQ(three.empty(), one.empty()) << input;
+    if (firstIsBest && !one.empty()) {
+      EXPECT_EQ(three.front(), one.front()) << input;
+    }
+  }
+}
+
 TEST_F(LookupTest, InitialLetters) {
   std::vector<Candidate> out;
   dict.lookupInitial("zg", out, 5);

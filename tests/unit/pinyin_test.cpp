@@ -154,6 +154,33 @@ TEST_F(PinyinTest, BestSegmentationsBeamSearch) {
   EXPECT_EQ(joinedAll(bestSegmentations(syl, "ngai", reward, 1)).front(), "ng|ai");
 }
 
+// A caller segments once for the three best and the best alone only while the first of three
+// is sure to be that best: on a tie the narrower beam may keep the other reading.
+TEST_F(PinyinTest, BestSegmentationsTellWhetherTheFirstIsTheBestAlone) {
+  auto flat = [](const std::string&) { return 0.0f; };   // xian and xi|an tie
+  auto cost = [](const std::string&) { return -1.0f; };  // xian wins
+  auto single = [](const std::string& p) { return p == "an" ? 5.0f : -1.0f; };
+  struct Case {
+    const char* input;
+    SyllableScore score;
+    bool firstIsBest;
+  };
+  const Case cases[] = {
+      {"xian", flat, false}, {"xian", cost, true}, {"xian", single, true}, {"zhongguo", cost, true},
+      {"xi'an", flat, true}, {"qqq", cost, true},  {"", cost, true},
+  };
+  for (const Case& c : cases) {
+    bool firstIsBest = false;
+    Segmentations three = bestSegmentations(syl, c.input, c.score, 3, &firstIsBest);
+    EXPECT_EQ(firstIsBest, c.firstIsBest) << c.input;
+    Segmentations one = bestSegmentations(syl, c.input, c.score, 1);
+    if (firstIsBest && !three.empty()) {
+      EXPECT_EQ(three.front(), one.front()) << c.input;
+    }
+    EXPECT_EQ(three.empty(), one.empty()) << c.input;
+  }
+}
+
 TEST_F(PinyinTest, SegmentSyllablesGreedy) {
   EXPECT_EQ(joinedAll(segmentSyllables(syl, "zhongguoren")),
             (std::vector<std::string>{"zhong|guo|ren"}));
