@@ -138,10 +138,12 @@ kMinTextPairCount = 2
 kDenseWords = 2000
 kDenseMinLift = 0.5
 # And the pairs of the kWideFirsts likeliest words followed by a word ranked from kDenseWords to
-# kWideSeconds, above the same lift: a common word before a rarer one (还 活着, 在 终端) is where
-# the model tells homophones apart (或者, 中断), and few such pairs stand in the lists above.
+# kWideSeconds, above kWideMinLift: a common word before a rarer one (还 活着, 不断 加剧) is where
+# the model tells homophones apart (或者, 家具), and few such pairs stand in the lists above.
+# Among them a lower lift than the dense block's still pays: the rarer word has few other pairs.
 kWideFirsts = 1000
 kWideSeconds = 24000
+kWideMinLift = 0.2
 # A two- or three-character word rarer than this (raw count, about one in a million
 # words) is dropped: the decoder scores every multi-syllable word above any pair of
 # single characters, so such rare words (安得, 德尔) displaced common characters.
@@ -654,12 +656,12 @@ def densePairLifts(firsts, seconds, tree, work, minLift):
 
 
 def buildWordPairs(inp, kept, groups, tree, work, scale, offset, minTextCount, wordLogp, denseWords, denseMinLift,
-                   wideFirsts, wideSeconds):
+                   wideFirsts, wideSeconds, wideMinLift):
     """word<TAB>word<TAB>tenths rows of word_pairs.txt (see kWordPairScale), sorted by their
     bytes: the pairs of libime's next-word list and the pairs of words that stand together
     in the running text at least minTextCount times, weighed by libime's trigram model, the
     pairs of the denseWords likeliest words above denseMinLift (kDenseWords), and those of the
-    wideFirsts likeliest before the words ranked up to wideSeconds (kWideFirsts)."""
+    wideFirsts likeliest before the words ranked up to wideSeconds above wideMinLift (kWideFirsts)."""
     known = {w for w, _ in kept}
     candidates = {(w1, w2) for w1, w2, _ in inp.predict if w1 in known and w2 in known}
     seen = text.countWordPairs([(runs, 1) for runs, _ in groups], 2 * kMaxWordChars)
@@ -670,7 +672,7 @@ def buildWordPairs(inp, kept, groups, tree, work, scale, offset, minTextCount, w
     for pair, lift in densePairLifts(common, common, tree, work, denseMinLift).items():
         lifts.setdefault(pair, lift)
     for pair, lift in densePairLifts(ranked[:wideFirsts], ranked[denseWords:wideSeconds], tree, work,
-                                     denseMinLift).items():
+                                     wideMinLift).items():
         lifts.setdefault(pair, lift)
     # Kept beside the inputs, to try other mappings without scoring again.
     writeLines(os.path.join(work, "word_pair_lifts.txt"), (f"{a}\t{b}\t{v:.4f}" for (a, b), v in sorted(lifts.items())))
@@ -810,6 +812,7 @@ def main():
     ap.add_argument("--dense-min-lift", dest="denseMinLift", type=float, default=kDenseMinLift)
     ap.add_argument("--wide-firsts", dest="wideFirsts", type=int, default=kWideFirsts)
     ap.add_argument("--wide-seconds", dest="wideSeconds", type=int, default=kWideSeconds)
+    ap.add_argument("--wide-min-lift", dest="wideMinLift", type=float, default=kWideMinLift)
     ap.add_argument("--min-text-pair-count", dest="minTextPairCount", type=int, default=kMinTextPairCount)
     ap.add_argument("--max-dict-lines", dest="maxDictLines", type=int, default=kMaxDictLines)
     ap.add_argument("--min-phrase-count", dest="minPhraseCount", type=int, default=kMinPhraseCount)
@@ -846,7 +849,7 @@ def main():
     wordScores, wordLogp = buildWordScores(chars, words, kept, args.tree, args.work)
     wordPairs = buildWordPairs(inp, kept, groups, args.tree, args.work, args.wordPairScale, args.wordPairOffset,
                                args.minTextPairCount, wordLogp, args.denseWords, args.denseMinLift,
-                               args.wideFirsts, args.wideSeconds)
+                               args.wideFirsts, args.wideSeconds, args.wideMinLift)
     writeLines(os.path.join(args.out, "word_pairs.txt"),
                [f"{a}\t{b}\t{t}" for (a, b), t in wordPairs] + [f"{w}\t{py}\t{t}" for w, py, t in wordScores])
     log(f"word_pairs.txt: {len(wordPairs)} pairs, {len(wordScores)} readings scored by the model")
