@@ -100,6 +100,23 @@ TEST_F(CliTest, TopConversionCoversExactlyTheTypedSyllables) {
   }
 }
 
+// On the shipped data: a word pair the language model finds likely, of a common word and a
+// rarer one, picks the rarer word over its commoner homophone (或者, 家具, 以来).
+TEST_F(CliTest, LikelyWordPairsPickTheHomophone) {
+  const std::pair<const char*, const char*> rows[] = {
+      {"tamenhaihuozhe", "他们还活着"},
+      {"buduanjiaju", "不断加剧"},
+      {"yanzhongyilai", "严重依赖"},
+  };
+  std::string input;
+  for (const auto& [pinyin, text] : rows) input += std::string(pinyin) + "\n";
+  CliRun r = run("--data '" + std::string(KAVRI_DATA_DIR) + "' -n 1", input);
+  ASSERT_EQ(r.code, 0) << r.err;
+  std::vector<std::string> lines = split(r.out, '\n');
+  ASSERT_EQ(lines.size(), std::size(rows) + 1);
+  for (size_t i = 0; i < std::size(rows); ++i) EXPECT_EQ(lines[i], rows[i].second) << rows[i].first;
+}
+
 TEST_F(CliTest, KeysModeMatchesAndLogsEachKeystroke) {
   const std::string input = "zhongguo\nxi'an\n\nzhong\n";
   CliRun whole = run(data(), input);

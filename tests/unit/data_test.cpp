@@ -231,7 +231,8 @@ TEST(Data, PositionAndPairFilesParse) {
 }
 
 // Word pairs are words of the dictionary with a weight in tenths; likely pairs are listed and
-// outweigh their rarer twins (它的 is a habit of the language, 的它 is not). Rows whose second
+// outweigh their rarer twins (它的 is a habit of the language, 的它 is not), also where the
+// second word is far rarer than the first. Rows whose second
 // field is pinyin give a reading's own probability in twentieths of log10, split between the
 // readings of a word by their use (的 de far likelier than 的 di).
 TEST(Data, WordPairsAreDictionaryWordsWithWeights) {
@@ -258,6 +259,8 @@ TEST(Data, WordPairsAreDictionaryWordsWithWeights) {
   EXPECT_GT(weight[Pair("它", "的")], 0);
   EXPECT_GT(weight[Pair("回到", "了")], 0);
   EXPECT_EQ(weight.count(Pair("的", "它")), 0u);
+  // A common word before a rarer one tells homophones apart: 还 活着, not 还 或者.
+  EXPECT_GT(weight[Pair("还", "活着")], weight[Pair("还", "或者")]);
   EXPECT_LT(negLogProb[Pair("的", "de")] + 40, negLogProb[Pair("的", "di")]);
   EXPECT_LT(negLogProb[Pair("的", "de")], negLogProb[Pair("它", "ta")]);
   EXPECT_LT(negLogProb[Pair("终端", "zhong duan")], negLogProb[Pair("终端机", "zhong duan ji")]);

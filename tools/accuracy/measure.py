@@ -8,7 +8,11 @@ input is used up.
 
 Prints top-1 clause accuracy, character accuracy (equal positions of outputs as long as the
 clause, over all characters of the corpus, so a wrong-length output counts every character as
-wrong) and the most frequent kinds of errors.
+wrong) and the most frequent kinds of errors. With --nbest N it also says where the right clause
+stands among the first N candidates, and with --rescore which of those libime's word model
+would put first as a bigram and as a trigram model (built from the generator's unpacked libime,
+tools/datagen/work/, so tools/datagen/generate.sh must have run once): how much a decoder
+scoring as the model does would gain on the same candidates.
 """
 import argparse
 import collections
@@ -59,8 +63,9 @@ def read_sources(corpus_path):
     return kinds
 
 
-def convert(cli, data, inputs):
-    cmd = [cli]
+def convert(cli, data, inputs, n=1):
+    """The candidates of each input, first the top conversion; with n > 1, up to n of them."""
+    cmd = [cli, "-n", str(max(n, 1))]
     if data:
         cmd += ["--data", data]
     proc = subprocess.run(cmd, input="\n".join(inputs) + "\n", capture_output=True,
@@ -68,7 +73,68 @@ def convert(cli, data, inputs):
     if proc.returncode != 0:
         sys.exit("kavri-cli failed (%d): %s" % (proc.returncode, proc.stderr.strip()))
     lines = proc.stdout.split("\n")
-    return [lines[i].split("\t", 1)[0] if i < len(lines) else "" for i in range(len(inputs))]
+    return [lines[i].split("\t") if i < len(lines) else [""] for i in range(len(inputs))]
+
+
+def full_candidates(cands):
+    """The candidates as long as the top conversion: the sentences that use all the input,
+    not the words that cover its beginning."""
+    return [c for c in cands if len(c) == len(cands[0])]
+
+
+WORK = os.path.join(ROOT, "tools", "datagen", "work")
+
+
+def sentence_scorer():
+    """Builds lm_sentence against the generator's unpacked libime when it is missing or older
+    than its source; None (with the reason on stderr) when the libime tree is not there."""
+    usr = os.path.join(WORK, "root", "usr")
+    libs = os.path.join(usr, "lib", "x86_64-linux-gnu")
+    model = os.path.join(libs, "libime", "zh_CN.lm")
+    if not os.path.isfile(model):
+        print("--rescore: %s missing; run tools/datagen/generate.sh once" % model, file=sys.stderr)
+        return None
+    src = os.path.join(ROOT, "tools", "accuracy", "lm_sentence.cpp")
+    exe = os.path.join(WORK, "lm_sentence")
+    if not os.path.isfile(exe) or os.path.getmtime(src) > os.path.getmtime(exe):
+        subprocess.run(["g++", "-std=c++17", "-O2", "-I" + os.path.join(usr, "include", "LibIME"),
+                        "-I" + os.path.join(usr, "include", "Fcitx5", "Utils"), src, "-L" + libs,
+                        "-Wl,-rpath-link," + libs, "-lIMECore", "-o", exe], check=True)
+    return exe, model, libs
+
+
+def model_scores(scorer, order, texts):
+    exe, model, libs = scorer
+    proc = subprocess.run([exe, model, str(order)], input="\n".join(texts) + "\n",
+                          capture_output=True, text=True, encoding="utf-8", check=True,
+                          env=dict(os.environ, LD_LIBRARY_PATH=libs))
+    return [float(v) for v in proc.stdout.split()]
+
+
+def rerank(candidates, scores):
+    """Each input's candidate with the highest score (the earlier one on a tie)."""
+    out = []
+    i = 0
+    for cands in candidates:
+        own = scores[i:i + len(cands)]
+        i += len(cands)
+        out.append(cands[max(range(len(cands)), key=lambda j: (own[j], -j))])
+    return out
+
+
+def print_scores(label, rows, outputs, kinds):
+    clauses, total, right, chars = score(rows, outputs)
+    parts = []
+    groups = collections.defaultdict(list)
+    for i, (g, _) in enumerate(rows):
+        groups[kinds.get(g, "")].append(i)
+    if len(groups) > 1:
+        for name, idx in sorted(groups.items()):
+            c, t, _, _ = score([rows[i] for i in idx], [outputs[i] for i in idx])
+            parts.append("%s %.1f %%" % (name or "(unknown)", 100.0 * c / t))
+    print("  %-42s top-1 %.1f %%, characters %.1f %%%s" % (
+        label, 100.0 * clauses / total, 100.0 * right / chars,
+        " (" + ", ".join(parts) + ")" if parts else ""))
 
 
 def error_kinds(gold, got):
@@ -104,7 +170,13 @@ def main():
     ap.add_argument("--data", default=None, help="data directory (default: the tool's own)")
     ap.add_argument("--top", type=int, default=20, help="error kinds to list")
     ap.add_argument("--show", type=int, default=0, help="also list this many wrong clauses")
+    ap.add_argument("--nbest", type=int, default=0,
+                    help="also say where the right clause stands among this many candidates")
+    ap.add_argument("--rescore", action="store_true",
+                    help="also re-rank the --nbest candidates (8 by default) by libime's model")
     args = ap.parse_args()
+    if args.rescore and args.nbest < 2:
+        args.nbest = 8
 
     cli = args.cli or find_cli()
     if not cli:
@@ -112,7 +184,8 @@ def main():
     rows = read_corpus(args.corpus)
     if not rows:
         sys.exit("no clauses in %s" % args.corpus)
-    outputs = convert(cli, args.data, [p for _, p in rows])
+    candidates = convert(cli, args.data, [p for _, p in rows], args.nbest)
+    outputs = [c[0] for c in candidates]
 
     clauses, total, right, chars = score(rows, outputs)
     print("clauses: %d, characters: %d" % (total, chars))
@@ -128,6 +201,23 @@ def main():
             c, t, r, n = score([rows[i] for i in idx], [outputs[i] for i in idx])
             print("  %-28s top-1 %.1f %%, characters %.1f %%" % (name or "(unknown)",
                                                                 100.0 * c / t, 100.0 * r / n))
+
+    if args.nbest > 1:
+        full = [full_candidates(c) for c in candidates]
+        ranks = collections.Counter()
+        for (g, _), cands in zip(rows, full):
+            ranks[cands.index(g) + 1 if g in cands else 0] += 1
+        print("the right clause among the first %d candidates: %s; absent %d" % (
+            args.nbest, ", ".join("%d. %d" % (r, ranks[r]) for r in sorted(ranks) if r > 0),
+            ranks[0]))
+        print_scores("any of them right (oracle)", rows,
+                     [g if g in c else c[0] for (g, _), c in zip(rows, full)], kinds)
+        scorer = sentence_scorer() if args.rescore else None
+        if scorer:
+            texts = [c for cands in full for c in cands]
+            for order, label in ((2, "libime's model as a bigram"), (3, "libime's trigram model")):
+                print_scores("re-ranked by " + label, rows,
+                             rerank(full, model_scores(scorer, order, texts)), kinds)
 
     counter = collections.Counter()
     for (g, _), o in zip(rows, outputs):

@@ -137,6 +137,13 @@ kMinTextPairCount = 2
 # the decoder meets most, and the lists above name only some of their pairs.
 kDenseWords = 2000
 kDenseMinLift = 0.5
+# And the pairs of the kWideFirsts likeliest words followed by a word ranked from kDenseWords to
+# kWideSeconds, above kWideMinLift: a common word before a rarer one (还 活着, 不断 加剧) is where
+# the model tells homophones apart (或者, 家具), and few such pairs stand in the lists above.
+# Among them a lower lift than the dense block's still pays: the rarer word has few other pairs.
+kWideFirsts = 1000
+kWideSeconds = 24000
+kWideMinLift = 0.2
 # A two- or three-character word rarer than this (raw count, about one in a million
 # words) is dropped: the decoder scores every multi-syllable word above any pair of
 # single characters, so such rare words (安得, 德尔) displaced common characters.
@@ -625,15 +632,15 @@ def applyCharModel(chars, tree, work, weight):
     return len(known)
 
 
-def densePairLifts(words, tree, work, minLift):
-    """{(w1, w2): lift} for the ordered pairs of words whose lift is above minLift, streamed
-    through lm_score (millions of pairs; only the few kept are held)."""
+def densePairLifts(firsts, seconds, tree, work, minLift):
+    """{(w1, w2): lift} for the pairs of a word of firsts followed by one of seconds whose lift
+    is above minLift, streamed through lm_score (millions of pairs; only the few kept are held)."""
     libs = os.path.join(tree, "usr/lib/x86_64-linux-gnu")
     env = dict(os.environ, LD_LIBRARY_PATH=libs)
     path = os.path.join(work, "dense_pairs.tmp")
     with open(path, "wb") as f:
-        for a in words:
-            f.write(b"".join(utf8(f"{a}\t{b}\n") for b in words))
+        for a in firsts:
+            f.write(b"".join(utf8(f"{a}\t{b}\n") for b in seconds))
     out = {}
     with open(path, "rb") as inp:
         proc = subprocess.Popen([os.path.join(work, "lm_score"), os.path.join(libs, "libime/zh_CN.lm")],
@@ -648,18 +655,24 @@ def densePairLifts(words, tree, work, minLift):
     return out
 
 
-def buildWordPairs(inp, kept, groups, tree, work, scale, offset, minTextCount, wordLogp, denseWords, denseMinLift):
+def buildWordPairs(inp, kept, groups, tree, work, scale, offset, minTextCount, wordLogp, denseWords, denseMinLift,
+                   wideFirsts, wideSeconds, wideMinLift):
     """word<TAB>word<TAB>tenths rows of word_pairs.txt (see kWordPairScale), sorted by their
     bytes: the pairs of libime's next-word list and the pairs of words that stand together
-    in the running text at least minTextCount times, weighed by libime's trigram model, and
-    the pairs of the denseWords likeliest words above denseMinLift (kDenseWords)."""
+    in the running text at least minTextCount times, weighed by libime's trigram model, the
+    pairs of the denseWords likeliest words above denseMinLift (kDenseWords), and those of the
+    wideFirsts likeliest before the words ranked up to wideSeconds above wideMinLift (kWideFirsts)."""
     known = {w for w, _ in kept}
     candidates = {(w1, w2) for w1, w2, _ in inp.predict if w1 in known and w2 in known}
     seen = text.countWordPairs([(runs, 1) for runs, _ in groups], 2 * kMaxWordChars)
     candidates.update(k for k, c in seen.items() if c >= minTextCount and k[0] in known and k[1] in known)
     lifts = modelScores(tree, work, sorted(candidates))
-    common = [w for w, _ in sorted(wordLogp.items(), key=lambda kv: (-kv[1], utf8(kv[0])))[:denseWords]]
-    for pair, lift in densePairLifts(common, tree, work, denseMinLift).items():
+    ranked = [w for w, _ in sorted(wordLogp.items(), key=lambda kv: (-kv[1], utf8(kv[0])))]
+    common = ranked[:denseWords]
+    for pair, lift in densePairLifts(common, common, tree, work, denseMinLift).items():
+        lifts.setdefault(pair, lift)
+    for pair, lift in densePairLifts(ranked[:wideFirsts], ranked[denseWords:wideSeconds], tree, work,
+                                     wideMinLift).items():
         lifts.setdefault(pair, lift)
     # Kept beside the inputs, to try other mappings without scoring again.
     writeLines(os.path.join(work, "word_pair_lifts.txt"), (f"{a}\t{b}\t{v:.4f}" for (a, b), v in sorted(lifts.items())))
@@ -797,6 +810,9 @@ def main():
     ap.add_argument("--word-pair-offset", dest="wordPairOffset", type=float, default=kWordPairOffset)
     ap.add_argument("--dense-words", dest="denseWords", type=int, default=kDenseWords)
     ap.add_argument("--dense-min-lift", dest="denseMinLift", type=float, default=kDenseMinLift)
+    ap.add_argument("--wide-firsts", dest="wideFirsts", type=int, default=kWideFirsts)
+    ap.add_argument("--wide-seconds", dest="wideSeconds", type=int, default=kWideSeconds)
+    ap.add_argument("--wide-min-lift", dest="wideMinLift", type=float, default=kWideMinLift)
     ap.add_argument("--min-text-pair-count", dest="minTextPairCount", type=int, default=kMinTextPairCount)
     ap.add_argument("--max-dict-lines", dest="maxDictLines", type=int, default=kMaxDictLines)
     ap.add_argument("--min-phrase-count", dest="minPhraseCount", type=int, default=kMinPhraseCount)
@@ -832,7 +848,8 @@ def main():
 
     wordScores, wordLogp = buildWordScores(chars, words, kept, args.tree, args.work)
     wordPairs = buildWordPairs(inp, kept, groups, args.tree, args.work, args.wordPairScale, args.wordPairOffset,
-                               args.minTextPairCount, wordLogp, args.denseWords, args.denseMinLift)
+                               args.minTextPairCount, wordLogp, args.denseWords, args.denseMinLift,
+                               args.wideFirsts, args.wideSeconds, args.wideMinLift)
     writeLines(os.path.join(args.out, "word_pairs.txt"),
                [f"{a}\t{b}\t{t}" for (a, b), t in wordPairs] + [f"{w}\t{py}\t{t}" for w, py, t in wordScores])
     log(f"word_pairs.txt: {len(wordPairs)} pairs, {len(wordScores)} readings scored by the model")
