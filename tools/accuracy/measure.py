@@ -122,12 +122,18 @@ def rerank(candidates, scores):
     return out
 
 
-def print_scores(label, rows, outputs, kinds):
-    clauses, total, right, chars = score(rows, outputs)
-    parts = []
+def groups_by_kind(rows, kinds):
+    """The indexes of the rows, by the kind of source their clause came from."""
     groups = collections.defaultdict(list)
     for i, (g, _) in enumerate(rows):
         groups[kinds.get(g, "")].append(i)
+    return groups
+
+
+def print_scores(label, rows, outputs, kinds):
+    clauses, total, right, chars = score(rows, outputs)
+    parts = []
+    groups = groups_by_kind(rows, kinds)
     if len(groups) > 1:
         for name, idx in sorted(groups.items()):
             c, t, _, _ = score([rows[i] for i in idx], [outputs[i] for i in idx])
@@ -193,9 +199,7 @@ def main():
     print("character accuracy:    %.1f %% (%d/%d)" % (100.0 * right / chars, right, chars))
 
     kinds = read_sources(args.corpus)
-    groups = collections.defaultdict(list)
-    for i, (g, _) in enumerate(rows):
-        groups[kinds.get(g, "")].append(i)
+    groups = groups_by_kind(rows, kinds)
     if len(groups) > 1:
         for name, idx in sorted(groups.items()):
             c, t, r, n = score([rows[i] for i in idx], [outputs[i] for i in idx])
