@@ -133,10 +133,7 @@ float charRecencyFactor(int64_t lastUsed, int64_t now) {
 
 float entryScore(const std::unordered_map<std::string, uint32_t>& domain, const WordView& e,
                  float listWeight, int64_t now) {
-  // utf8Chars(e.word) == 1 without the walk: the lead byte's length covers the word.
-  bool single =
-      !e.word.empty() &&
-      static_cast<size_t>(utf8Len(static_cast<unsigned char>(e.word[0]))) >= e.word.size();
+  bool single = isSingleChar(e.word);
   uint32_t c = e.freq;
   float b;
   if (single) {

@@ -102,12 +102,6 @@ size_t endOfPrefix(const List& items, std::string_view prefix) {
   return firstWithKey(items, next);
 }
 
-// utf8Chars(word) == 1 without walking the word: its lead byte's length covers all of it.
-inline bool isSingleChar(std::string_view word) {
-  return !word.empty() &&
-         static_cast<size_t>(utf8Len(static_cast<unsigned char>(word[0]))) >= word.size();
-}
-
 Candidate candidateOf(const Entry& e, float score) {
   Candidate c;
   static_cast<Entry&>(c) = e;
@@ -168,26 +162,17 @@ std::vector<LookupKey> spellingKeys(const SyllableSet& syllables, const std::str
   // kQueryKeySegs splits on every key, most of them repeating a folded key.
   std::string lowered = lowerAscii(input);
   bool all = foldsAll(fuzzy);
-  auto buildKey = [&](QueryKey& q, const std::vector<uint32_t>& ends, const FuzzyOptions& f) {
-    q.ends.reserve(ends.size());
-    uint32_t begin = 0;
-    for (uint32_t end : ends) {
-      appendNormalized(q.key, std::string_view(lowered).substr(begin, end - begin), f);
-      q.ends.push_back(q.key.size());
-      begin = end;
-    }
-  };
   forEachSegmentation(syllables, lowered, kQueryKeySegs, [&](const std::vector<uint32_t>& ends) {
     LookupKey k;
-    buildKey(k.folded, ends, kFoldAll);
+    k.folded = keyOfPieces(lowered, ends, kFoldAll);
     if (all) {
       if (!seen.insert(k.folded.key).second) return;
       k.spelled = k.folded;
     } else {
-      buildKey(k.spelled, ends, fuzzy);
+      k.spelled = keyOfPieces(lowered, ends, fuzzy);
       if (!seen.insert(k.folded.key + '\0' + k.spelled.key).second) return;
     }
-    buildKey(k.typed, ends, kFoldNone);
+    k.typed = keyOfPieces(lowered, ends, kFoldNone);
     out.push_back(std::move(k));
   });
   if (!out.empty()) return out;

@@ -83,6 +83,23 @@ struct Span {
 // The edges view the copies in user: growing the lattice must move spans, never copy them.
 static_assert(std::is_nothrow_move_constructible_v<Span>);
 
+// What everything kept from call to call was built from: the stamps of the tables and the
+// fuzzy switches. Whatever changes, the kept lattices, spans and seams are forgotten.
+struct Sources {
+  uint64_t system = 0;
+  uint64_t pairs = 0;
+  uint64_t wordPairs = 0;
+  FuzzyOptions fuzzy{};
+
+  static Sources of(const Dictionary& dict, const FuzzyOptions& fuzzy) {
+    return {dict.systemItems.stamp(), dict.pairFreqs.stamp(), dict.wordPairs.stamp(), fuzzy};
+  }
+  bool operator==(const Sources& o) const {
+    return system == o.system && pairs == o.pairs && wordPairs == o.wordPairs &&
+           fuzzy.flatRising == o.fuzzy.flatRising && fuzzy.nasal == o.fuzzy.nasal;
+  }
+};
+
 // The edges of spans rebuilt over other syllables, by the syllables they were built on. Typing
 // on, a syllable at the end changes with every key and comes back as the segmentation settles
 // (de, dew, de wu), and the second segmentation reads the same syllables as the first in other
@@ -94,14 +111,9 @@ class RetiredSpans {
  public:
   // Forgets everything when the sources or switches changed since the last call.
   void follow(const Dictionary& dict, const FuzzyOptions& fuzzy) {
-    if (systemStamp_ == dict.systemItems.stamp() && pairStamp_ == dict.pairFreqs.stamp() &&
-        wordPairStamp_ == dict.wordPairs.stamp() && fuzzy_.flatRising == fuzzy.flatRising &&
-        fuzzy_.nasal == fuzzy.nasal)
-      return;
-    systemStamp_ = dict.systemItems.stamp();
-    pairStamp_ = dict.pairFreqs.stamp();
-    wordPairStamp_ = dict.wordPairs.stamp();
-    fuzzy_ = fuzzy;
+    Sources now = Sources::of(dict, fuzzy);
+    if (now == sources_) return;
+    sources_ = now;
     recent_.clear();
     older_.clear();
   }
@@ -153,10 +165,7 @@ class RetiredSpans {
     return true;
   }
 
-  uint64_t systemStamp_ = 0;
-  uint64_t pairStamp_ = 0;
-  uint64_t wordPairStamp_ = 0;
-  FuzzyOptions fuzzy_{};
+  Sources sources_;
   Map recent_;
   Map older_;
 };
@@ -195,6 +204,10 @@ class SeamMemo {
   };
   static constexpr size_t kSlots = size_t{1} << 16;
 
+  static size_t slotOf(uint64_t key) {
+    return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 40) & (kSlots - 1);
+  }
+
   void clear() {
     slots_.assign(kSlots, Slot{});
     used_ = 0;
@@ -225,10 +238,7 @@ bool keptBefore(const KeptEdge& a, const KeptEdge& b) {
 
 // The lattice and search state of one segmentation, kept from one call to the next.
 struct Lattice {
-  uint64_t systemStamp = 0;
-  uint64_t pairStamp = 0;
-  uint64_t wordPairStamp = 0;
-  FuzzyOptions fuzzy{};
+  Sources sources;
   size_t n = 0;  // syllables searched; 0 when nothing is kept
   std::vector<std::string> folded;
   std::vector<std::string> spelled;               // in the user's own form, when a switch is off
@@ -589,10 +599,7 @@ size_t firstDifference(const std::vector<KeptEdge>& a, const std::vector<KeptEdg
 }
 
 void forget(Lattice& lat, const Dictionary& dict, const FuzzyOptions& fuzzy) {
-  lat.systemStamp = dict.systemItems.stamp();
-  lat.pairStamp = dict.pairFreqs.stamp();
-  lat.wordPairStamp = dict.wordPairs.stamp();
-  lat.fuzzy = fuzzy;
+  lat.sources = Sources::of(dict, fuzzy);
   lat.n = 0;
   lat.folded.clear();
   lat.spelled.clear();
@@ -605,9 +612,7 @@ void forget(Lattice& lat, const Dictionary& dict, const FuzzyOptions& fuzzy) {
 }
 
 bool sameSources(const Lattice& lat, const Dictionary& dict, const FuzzyOptions& fuzzy) {
-  return lat.systemStamp == dict.systemItems.stamp() && lat.pairStamp == dict.pairFreqs.stamp() &&
-         lat.wordPairStamp == dict.wordPairs.stamp() && lat.fuzzy.flatRising == fuzzy.flatRising &&
-         lat.fuzzy.nasal == fuzzy.nasal;
+  return lat.sources == Sources::of(dict, fuzzy);
 }
 
 // How many leading syllables the lattice was built on unchanged.
@@ -741,14 +746,13 @@ float seamAt(const Dictionary& dict, const Edge& prev, const Edge& next) {
 float SeamMemo::seam(const Dictionary& dict, const Edge& prev, const Edge& next) {
   if (slots_.empty()) clear();
   uint64_t key = uint64_t{prev.id} << 32 | next.id;
-  size_t mask = kSlots - 1;
-  size_t i = static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 40) & mask;
-  for (; slots_[i].key != 0; i = (i + 1) & mask)
+  size_t i = slotOf(key);
+  for (; slots_[i].key != 0; i = (i + 1) & (kSlots - 1))
     if (slots_[i].key == key) return slots_[i].bonus;
   float bonus = seamAt(dict, prev, next);
   if (used_ >= kSlots / 2) {
     clear();
-    i = static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 40) & mask;
+    i = slotOf(key);
   }
   slots_[i] = Slot{key, bonus};
   ++used_;

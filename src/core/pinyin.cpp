@@ -388,6 +388,19 @@ Segmentations segmentSyllables(const SyllableSet& syllables, const std::string& 
   return {seg};
 }
 
+QueryKey keyOfPieces(std::string_view lowered, const std::vector<uint32_t>& ends,
+                     const FuzzyOptions& fuzzy) {
+  QueryKey q;
+  q.ends.reserve(ends.size());
+  uint32_t begin = 0;
+  for (uint32_t end : ends) {
+    appendNormalized(q.key, lowered.substr(begin, end - begin), fuzzy);
+    q.ends.push_back(q.key.size());
+    begin = end;
+  }
+  return q;
+}
+
 QueryKey keyOfSegmentation(const Segmentation& seg, const FuzzyOptions& fuzzy) {
   QueryKey q;
   q.ends.reserve(seg.size());

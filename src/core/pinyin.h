@@ -95,6 +95,9 @@ std::vector<QueryKey> queryKeys2(const SyllableSet& syllables, const std::string
 
 // QueryKey of one segmentation: the normalizeSyllable forms of its pieces.
 QueryKey keyOfSegmentation(const Segmentation& seg, const FuzzyOptions& fuzzy);
+// The same of a segmentation given as its pieces' ends in lowered letters (forEachSegmentation).
+QueryKey keyOfPieces(std::string_view lowered, const std::vector<uint32_t>& ends,
+                     const FuzzyOptions& fuzzy);
 
 // Whether a pinyin text without its spaces equals the letters, without building that string.
 // Inline: the word list and the decoder ask it of nearly every word they match.

@@ -27,6 +27,11 @@ inline size_t utf8Chars(std::string_view s) {
     ++count;
   return count;
 }
+// utf8Chars(word) == 1 without walking the word: its lead byte's length covers all of it.
+inline bool isSingleChar(std::string_view word) {
+  return !word.empty() &&
+         static_cast<size_t>(utf8Len(static_cast<unsigned char>(word[0]))) >= word.size();
+}
 // Pieces between occurrences of sep, empty pieces kept; an empty s gives one empty piece.
 std::vector<std::string> split(const std::string& s, char sep);
 // s without leading and trailing space, tab, CR and LF.
