@@ -261,6 +261,13 @@ struct Incoming {
   const Edge* edge;
   const std::vector<Node>* nodes;
   const std::vector<uint8_t>* classes;
+  float extra;  // what the edge adds beside its score: the clause-start lift of a first word
+};
+
+// A final node ranked with the clause-end lift of its last word.
+struct Final {
+  float score;
+  uint32_t index;
 };
 
 // One list of the floor's merge: an incoming edge, its next node and their score.
@@ -299,6 +306,7 @@ struct Scratch {
   std::vector<uint64_t> memoEdge;       // per class: which edge its memo is for
   uint64_t edgeCount = 0;               // edges met so far, numbering the memos
   std::vector<const Edge*> path;
+  std::vector<Final> finals;
   std::unordered_set<std::string> produced;
   std::vector<EdgeRank> ranks;    // of a span's edges, for its cut
   std::vector<Edge> building;     // a span's edges before its cut
@@ -797,6 +805,16 @@ void siftDown(std::vector<Pending>& heap, size_t i) {
   heap[i] = moving;
 }
 
+// What the first (last) character of a word at the start (end) of the input adds: the letters
+// typed at once are mostly a clause, and some characters begin or end one far more often
+// than others (时 and 是 at its end, 把 and 吧 at its start).
+float clauseLift(const Dictionary& dict, const Edge& e, ClauseSide side) {
+  std::string_view ch = side == ClauseSide::Start ? e.firstChar : e.lastChar;
+  if (ch.empty()) return 0.0f;
+  float weight = side == ClauseSide::Start ? kClauseStartWeight : kClauseEndWeight;
+  return weight * dict.wordPairs.boundaryLift(WordPairs::wordKey(ch), side);
+}
+
 // The kBeam-th best score the incoming edges give before seam bonuses, or -infinity when
 // fewer nodes arrive: at least kBeam nodes score that much, so none below it is kept.
 float seedFloor(const std::vector<Incoming>& in, Scratch& s) {
@@ -807,7 +825,7 @@ float seedFloor(const std::vector<Incoming>& in, Scratch& s) {
   std::vector<Pending>& heap = s.pending;
   heap.clear();
   for (uint32_t j = 0; j < in.size(); ++j)
-    heap.push_back(Pending{in[j].nodes->front().score + in[j].edge->logp, j, 0});
+    heap.push_back(Pending{in[j].nodes->front().score + in[j].edge->logp + in[j].extra, j, 0});
   for (size_t i = heap.size() / 2; i-- > 0;) siftDown(heap, i);
   float floor = 0.0f;
   for (size_t k = 0; k < kBeam; ++k) {
@@ -815,7 +833,7 @@ float seedFloor(const std::vector<Incoming>& in, Scratch& s) {
     floor = top.score;
     const Incoming& x = in[top.edge];
     if (++top.node < x.nodes->size()) {
-      top.score = (*x.nodes)[top.node].score + x.edge->logp;
+      top.score = (*x.nodes)[top.node].score + x.edge->logp + x.extra;
     } else {
       top = heap.back();
       heap.pop_back();
@@ -841,7 +859,8 @@ void searchPosition(const Dictionary& dict, Lattice& lat, size_t t, Scratch& s) 
     std::vector<uint8_t>& classes = lat.lastClasses[p];
     if (classes.size() != here.size()) classify(here, classes, s);
     for (const Edge& e : lat.spans[p][t - p - 1].edges)
-      if (e.searched) s.incoming.push_back(Incoming{&e, &here, &classes});
+      if (e.searched)
+        s.incoming.push_back(Incoming{&e, &here, &classes, p == 0 ? clauseLift(dict, e, ClauseSide::Start) : 0.0f});
   }
   std::vector<Node>& target = lat.nodes[t];
   target.clear();
@@ -859,7 +878,7 @@ void searchPosition(const Dictionary& dict, Lattice& lat, size_t t, Scratch& s) 
     // The nodes are best first: the edge stops at the first one that cannot reach the floor.
     for (uint32_t i = 0; i < here.size(); ++i) {
       const Node& node = here[i];
-      float score = node.score + e.logp;
+      float score = node.score + e.logp + in.extra;
       if (score + e.bonusBound < floor) break;
       if (node.edge) {
         uint8_t c = (*in.classes)[i];
@@ -887,16 +906,28 @@ void search(const Dictionary& dict, Lattice& lat, size_t dirty, Scratch& s) {
   for (size_t t = dirty; t <= n; ++t) searchPosition(dict, lat, t, s);
 }
 
-void extract(const Lattice& lat, size_t limit, Scratch& s, std::vector<Candidate>& out) {
+// The final nodes best first once the last word of each has its clause-end lift.
+void rankFinals(const Dictionary& dict, const std::vector<Node>& last, Scratch& s) {
+  s.finals.clear();
+  for (size_t i = 0; i < last.size(); ++i)
+    s.finals.push_back(
+        Final{last[i].score + clauseLift(dict, *last[i].edge, ClauseSide::End), static_cast<uint32_t>(i)});
+  std::stable_sort(s.finals.begin(), s.finals.end(),
+                   [](const Final& a, const Final& b) { return a.score > b.score; });
+}
+
+void extract(const Dictionary& dict, const Lattice& lat, size_t limit, Scratch& s,
+             std::vector<Candidate>& out) {
   const std::vector<Node>& last = lat.nodes[lat.n];
   if (last.empty()) return;
+  rankFinals(dict, last, s);
   size_t k = std::min(last.size(), limit);
   std::unordered_set<std::string>& produced = s.produced;
   produced.clear();
   for (size_t r = 0; r < k; ++r) {
     s.path.clear();
-    const Node* node = &last[r];  // best first
-    float score = node->score;
+    const Node* node = &last[s.finals[r].index];
+    float score = s.finals[r].score;
     while (node->edge) {
       s.path.push_back(node->edge);
       if (node->edge->from == 0) break;
@@ -967,7 +998,7 @@ const Lattice* decodeFromSyls(const Dictionary& dict, const Segmentation& syls,
   Lattice& lat = closestLattice(dict, fuzzy, lattices, excluded, s);
   size_t dirty = updateLattice(dict, fuzzy, lat, s);
   search(dict, lat, dirty, s);
-  extract(lat, limit, s, out);
+  extract(dict, lat, limit, s, out);
   return &lat;
 }
 

@@ -39,6 +39,11 @@ inline constexpr float kUnknownWordSlope = 0.52f;
 inline constexpr float kModelPairWeight = 1.0f;
 inline constexpr float kModelCharSeamWeight = 0.25f;
 
+// Weights of the clause-boundary lifts (word_pairs.txt): of a sentence's first character for
+// beginning a clause and of its last for ending one, as the running text counts them.
+inline constexpr float kClauseStartWeight = 1.0f;
+inline constexpr float kClauseEndWeight = 0.4f;
+
 // How much more a character counts in stroke mode when the typed strokes are all of its
 // strokes rather than their beginning: enough for 十 (h s) to lead the common characters that
 // begin with those strokes, too little for a rare one to do so.

@@ -42,11 +42,29 @@ uint8_t parseByte(std::string_view s) {
   return static_cast<uint8_t>(v);
 }
 
+// A boundary lift is stored as tenths plus this, so that a signed lift fits the slot's byte
+// and 0 still marks a free slot.
+constexpr int kBoundaryZero = 128;
+
+// Signed tenths as written in the text ("-12"); false when the field holds none.
+bool parseTenths(std::string_view s, int& out) {
+  bool negative = !s.empty() && s[0] == '-';
+  if (negative) s.remove_prefix(1);
+  if (s.empty() || s[0] < '0' || s[0] > '9') return false;
+  int v = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') break;
+    v = std::min(v * 10 + (c - '0'), 1000);
+  }
+  out = negative ? -v : v;
+  return true;
+}
+
 // The packed file: kHeaderWords little-endian words (magic, format version, highest weight,
 // then slot count and used count of each table), then each table's slots in that order.
 constexpr uint64_t kPackedMagic = 0x5249415044524F57ull;  // "WORDPAIR"
-constexpr uint64_t kPackedVersion = 1;
-constexpr size_t kTables = 4;
+constexpr uint64_t kPackedVersion = 2;
+constexpr size_t kTables = 5;
 constexpr size_t kHeaderWords = 3 + 2 * kTables;
 // No table comes near this; it keeps the size sums far from overflowing.
 constexpr uint64_t kMaxSlots = uint64_t{1} << 32;
@@ -120,6 +138,7 @@ void WordPairs::clear() {
   seconds_ = Table();
   firsts_ = Table();
   words_ = Table();
+  bounds_ = Table();
   used_ = 0;
   maxTenths_ = 0;
   packedFile_.reset();
@@ -145,6 +164,27 @@ void WordPairs::addWord(std::string_view word, std::string_view pinyin, float lo
   float t = std::clamp(std::round(-logProb * 20.0f), 1.0f, 255.0f);
   words_.set(readingKey(word, pinyin), static_cast<uint8_t>(t));
   stamp_.touch();
+}
+
+uint64_t WordPairs::boundaryKey(uint64_t ch, ClauseSide side) {
+  uint64_t k = mix(ch + (side == ClauseSide::Start ? 0x2545F4914F6CDD1Dull : 0x61C8864680B583EBull));
+  return k == 0 ? 1 : k;
+}
+
+void WordPairs::putBoundary(uint64_t ch, ClauseSide side, int tenths) {
+  int v = std::clamp(tenths, 1 - kBoundaryZero, 255 - kBoundaryZero);
+  bounds_.set(boundaryKey(ch, side), static_cast<uint8_t>(v + kBoundaryZero));
+}
+
+void WordPairs::addBoundary(std::string_view ch, ClauseSide side, float lift) {
+  putBoundary(wordKey(ch), side, static_cast<int>(std::lround(lift * 10.0f)));
+  stamp_.touch();
+}
+
+float WordPairs::boundaryLift(uint64_t ch, ClauseSide side) const {
+  uint8_t v = bounds_.find(boundaryKey(ch, side));
+  if (v == 0) return 0.0f;
+  return static_cast<float>(static_cast<int>(v) - kBoundaryZero) * 0.1f;
 }
 
 bool WordPairs::load(const std::string& pathUtf8, const DiagSink& diag) {
@@ -203,7 +243,7 @@ bool WordPairs::loadPacked(const std::string& pathUtf8, std::string& why) {
     return false;
   }
   const auto* slots = reinterpret_cast<const uint64_t*>(bytes.data()) + kHeaderWords;
-  Table* tables[kTables] = {&pairs_, &seconds_, &firsts_, &words_};
+  Table* tables[kTables] = {&pairs_, &seconds_, &firsts_, &words_, &bounds_};
   for (size_t t = 0; t < kTables; ++t) {
     tables[t]->mapped = slots;
     tables[t]->mappedSize = static_cast<size_t>(word(3 + 2 * t));
@@ -223,7 +263,7 @@ bool WordPairs::loadPacked(const std::string& pathUtf8, std::string& why) {
 }
 
 std::string WordPairs::packed() const {
-  const Table* tables[kTables] = {&pairs_, &seconds_, &firsts_, &words_};
+  const Table* tables[kTables] = {&pairs_, &seconds_, &firsts_, &words_, &bounds_};
   std::string out;
   size_t total = kHeaderWords;
   for (const Table* t : tables) total += t->view().size();
@@ -251,10 +291,20 @@ bool WordPairs::loadText(const std::string& pathUtf8) {
     if (a == std::string_view::npos || a == 0) return;
     size_t b = line.find('\t', a + 1);
     if (b == std::string_view::npos || b == a + 1) return;
-    uint8_t t = parseByte(line.substr(b + 1));
-    if (t == 0) return;
     std::string_view first = line.substr(0, a);
     std::string_view second = line.substr(a + 1, b - a - 1);
+    std::string_view value = line.substr(b + 1);
+    if (first == "<s>" || second == "</s>") {
+      int tenths = 0;
+      if (parseTenths(value, tenths) && tenths != 0) {
+        bool start = first == "<s>";
+        putBoundary(wordKey(start ? second : first), start ? ClauseSide::Start : ClauseSide::End,
+                    tenths);
+      }
+      return;
+    }
+    uint8_t t = parseByte(value);
+    if (t == 0) return;
     if (second[0] >= 'a' && second[0] <= 'z')  // no word of the list is spelled in Latin
       words_.set(readingKey(first, second), t);
     else

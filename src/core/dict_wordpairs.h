@@ -2,7 +2,9 @@
 // much likelier the second word is after the first than on its own, as log10 of that ratio,
 // and for the words a language model knows, log10 of their own probability in each reading. A pair
 // not listed backs off to the second word's own probability, which its edge score already carries,
-// so it adds nothing. The sentence decoder reads this on every word and seam.
+// so it adds nothing. The sentence decoder reads this on every word and seam. Beside them, for
+// characters, how much likelier a clause begins or ends with the character than its share of
+// the text would say (the letters typed at once are mostly one clause).
 #pragma once
 
 #include <cstdint>
@@ -17,11 +19,15 @@
 
 namespace kavri {
 
+// Which end of a clause a boundary lift is for.
+enum class ClauseSide : uint8_t { Start, End };
+
 class WordPairs {
  public:
-  // Reads word<TAB>word<TAB>tenths lines (pairs) and word<TAB>pinyin<TAB>twentieths lines
-  // (a reading's negated log10 probability; told apart by the Latin letters of the pinyin);
-  // false when the file cannot be read or lists nothing. The packed form beside it (the same
+  // Reads word<TAB>word<TAB>tenths lines (pairs), word<TAB>pinyin<TAB>twentieths lines
+  // (a reading's negated log10 probability; told apart by the Latin letters of the pinyin),
+  // and <s><TAB>char<TAB>tenths and char<TAB></s><TAB>tenths lines (a clause's first or last
+  // character, signed tenths); false when the file cannot be read or lists nothing. The packed form beside it (the same
   // name ending in .bin) is mapped instead when it is sound; a damaged one is told to diag.
   bool load(const std::string& pathUtf8, const DiagSink& diag = {});
   // Parses the text only, as the packer does.
@@ -36,9 +42,12 @@ class WordPairs {
   void add(std::string_view first, std::string_view second, float weight);
   // Lists a reading's log10 probability (stored in twentieths down to -12.75); for tests.
   void addWord(std::string_view word, std::string_view pinyin, float logProb);
+  // Lists a character's lift at a clause's start or end (stored in tenths within ±12.7); for
+  // tests.
+  void addBoundary(std::string_view ch, ClauseSide side, float lift);
   void clear();
 
-  bool empty() const { return used_ == 0 && words_.used == 0; }
+  bool empty() const { return used_ == 0 && words_.used == 0 && bounds_.used == 0; }
   size_t size() const { return used_; }
   // Changes whenever the table does.
   uint64_t stamp() const { return stamp_.value(); }
@@ -62,9 +71,15 @@ class WordPairs {
   // log10 of the probability of the reading with this number; false when it is not listed.
   bool wordScore(uint64_t reading, float& logProb) const;
 
+  // log10 of how much likelier a clause begins (ends) with the character with this number
+  // (wordKey of the character) than its share of the text; 0 when not listed.
+  float boundaryLift(uint64_t ch, ClauseSide side) const;
+
  private:
   static uint64_t pairKey(uint64_t first, uint64_t second);
   void put(uint64_t first, uint64_t second, uint8_t tenths);
+  static uint64_t boundaryKey(uint64_t ch, ClauseSide side);
+  void putBoundary(uint64_t ch, ClauseSide side, int tenths);
 
   // Open addressing over a power of two of slots. A slot holds its key with the low byte
   // cleared and the value in that byte, so that a lookup touches one cache line, not two; 0
@@ -87,6 +102,7 @@ class WordPairs {
   Table seconds_;  // per second word: its highest pair weight
   Table firsts_;   // per first word: 1
   Table words_;    // per reading: its negated log10 probability in twentieths
+  Table bounds_;   // per character and clause side: its lift in tenths, plus 128
   size_t used_ = 0;
   uint8_t maxTenths_ = 0;
   // Keeps the mapped slots alive; shared so that a copied table still reads them.

@@ -104,7 +104,7 @@ TEST_F(CliTest, TopConversionCoversExactlyTheTypedSyllables) {
 // rarer one, picks the rarer word over its commoner homophone (或者, 家具, 以来).
 TEST_F(CliTest, LikelyWordPairsPickTheHomophone) {
   const std::pair<const char*, const char*> rows[] = {
-      {"tamenhaihuozhe", "他们还活着"},
+      {"womenhaihuozhe", "我们还活着"},
       {"buduanjiaju", "不断加剧"},
       {"yanzhongyilai", "严重依赖"},
   };

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/text.h"
+
 namespace {
 
 const std::string kDataDir = KAVRI_DATA_DIR;
@@ -234,11 +236,27 @@ TEST(Data, PositionAndPairFilesParse) {
 // outweigh their rarer twins (它的 is a habit of the language, 的它 is not), also where the
 // second word is far rarer than the first. Rows whose second
 // field is pinyin give a reading's own probability in twentieths of log10, split between the
-// readings of a word by their use (的 de far likelier than 的 di).
+// readings of a word by their use (的 de far likelier than 的 di). Rows of <s> and a character,
+// or a character and </s>, give its signed lift at a clause's start or end (时 ends clauses,
+// 是 rarely does).
 TEST(Data, WordPairsAreDictionaryWordsWithWeights) {
-  const auto rows = readRows("word_pairs.txt");
+  auto rows = readRows("word_pairs.txt");
   std::map<std::pair<std::string, std::string>, int> weight;
   std::map<std::pair<std::string, std::string>, int> negLogProb;
+  std::map<std::pair<std::string, std::string>, int> bound;
+  std::erase_if(rows, [&](const std::vector<std::string>& r) {
+    if (r.size() != 3 || (r[0] != "<s>" && r[1] != "</s>")) return false;
+    int t = std::stoi(r[2]);
+    EXPECT_TRUE(t != 0 && t >= -127 && t <= 127) << r[0] << " " << r[1];
+    EXPECT_EQ(kavri::utf8Chars(r[0] == "<s>" ? r[1] : r[0]), 1u) << r[0] << " " << r[1];
+    bound[{r[0], r[1]}] = t;
+    return true;
+  });
+  ASSERT_GT(bound.size(), 1000u);
+  using Pair = std::pair<std::string, std::string>;
+  EXPECT_GT(bound[Pair("时", "</s>")], bound[Pair("是", "</s>")]);
+  EXPECT_GT(bound[Pair("吗", "</s>")], 0);
+  EXPECT_GT(bound[Pair("<s>", "并")], bound[Pair("<s>", "病")]);
   for (const auto& r : rows) {
     ASSERT_EQ(r.size(), 3u);
     ASSERT_TRUE(isDigits(r[2])) << r[0] << " " << r[1];
@@ -255,7 +273,6 @@ TEST(Data, WordPairsAreDictionaryWordsWithWeights) {
       EXPECT_TRUE(dict().topReading.count(rows[i][1])) << rows[i][1];
     }
   }
-  using Pair = std::pair<std::string, std::string>;
   EXPECT_GT(weight[Pair("它", "的")], 0);
   EXPECT_GT(weight[Pair("回到", "了")], 0);
   EXPECT_EQ(weight.count(Pair("的", "它")), 0u);

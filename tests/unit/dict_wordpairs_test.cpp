@@ -67,6 +67,35 @@ TEST(WordPairsTest, ReadsPairsAndSkipsMalformedLines) {
   EXPECT_FLOAT_EQ(find("它", "的"), 0.0f);
 }
 
+// Clause-boundary lines are signed and never read as pairs or readings; their values stay
+// within what a slot's byte holds.
+TEST(WordPairsTest, ReadsClauseBoundaryLifts) {
+  test::TempDir dir;
+  WordPairs pairs;
+  ASSERT_TRUE(pairs.load(dir.write("word_pairs.txt",
+                                   "<s>\t把\t7\n"
+                                   "<s>\t吧\t-12\n"
+                                   "时\t</s>\t3\n"
+                                   "是\t</s>\t-400\n"
+                                   "<s>\t零\t0\n"
+                                   "<s>\t坏\tx\n")));
+  auto lift = [&](const char* ch, ClauseSide side) {
+    return pairs.boundaryLift(WordPairs::wordKey(ch), side);
+  };
+  EXPECT_FLOAT_EQ(lift("把", ClauseSide::Start), 0.7f);
+  EXPECT_FLOAT_EQ(lift("把", ClauseSide::End), 0.0f);
+  EXPECT_FLOAT_EQ(lift("吧", ClauseSide::Start), -1.2f);
+  EXPECT_FLOAT_EQ(lift("时", ClauseSide::End), 0.3f);
+  EXPECT_FLOAT_EQ(lift("时", ClauseSide::Start), 0.0f);
+  EXPECT_FLOAT_EQ(lift("是", ClauseSide::End), -12.7f);
+  EXPECT_FLOAT_EQ(lift("零", ClauseSide::Start), 0.0f);
+  EXPECT_FLOAT_EQ(lift("坏", ClauseSide::Start), 0.0f);
+  EXPECT_EQ(pairs.size(), 0u);
+  EXPECT_FALSE(pairs.hasWordScores());
+  EXPECT_FLOAT_EQ(pairs.find(WordPairs::wordKey("<s>"), WordPairs::wordKey("把")), 0.0f);
+  EXPECT_FALSE(pairs.empty());
+}
+
 TEST(WordPairsTest, GrowsBeyondItsFirstSize) {
   WordPairs pairs;
   for (int i = 0; i < 5000; ++i) pairs.add("词" + std::to_string(i), "后", 1.0f + (i % 20) * 0.1f);
@@ -91,12 +120,15 @@ std::vector<float> answers(const WordPairs& p, const std::vector<std::string>& w
       float logProb = 1.0f;
       out.push_back(p.wordScore(WordPairs::readingKey(a, b), logProb) ? logProb : 1.0f);
     }
+    out.push_back(p.boundaryLift(ka, ClauseSide::Start));
+    out.push_back(p.boundaryLift(ka, ClauseSide::End));
   }
   return out;
 }
 
 constexpr const char* kSmallText =
-    "它\t的\t25\n回到\t了\t8\n超\t上限\t999\n的\tde\t26\n回到\thui dao\t80\n";
+    "它\t的\t25\n回到\t了\t8\n超\t上限\t999\n的\tde\t26\n回到\thui dao\t80\n"
+    "<s>\t它\t-4\n的\t</s>\t6\n";
 const std::vector<std::string> kWords = {"它",   "的", "回到",    "了", "超",
                                          "上限", "de", "hui dao", "甲", "乙"};
 

@@ -342,6 +342,9 @@ TEST_F(SentenceTest, KeptLatticeGivesWhatAFreshDecodeGives) {
   d.wordPairs.addWord("人民", "ren min", -3.0f);  // the model's probabilities now score words
   EXPECT_NE(check("zhongguorenmin"), paired);
   for (size_t k = 1; k <= line.size(); ++k) check(line.substr(0, k));
+  d.wordPairs.addBoundary("锅", ClauseSide::Start, 12.0f);  // a lift the first word may have
+  d.wordPairs.addBoundary("三", ClauseSide::End, 12.0f);    // and the last
+  for (size_t k = 1; k <= line.size(); ++k) check(line.substr(0, k));
   d.wordPairs.clear();
   EXPECT_EQ(check("zhongguorenmin"), before);
 }
@@ -378,6 +381,43 @@ TEST_F(SentenceTest, WordPairsChangeTheChosenSentence) {
   float plain = decode("nide").front().score;
   d.wordPairs.add("你", "的", 1.5f);
   EXPECT_NEAR(decode("nide").front().score, plain + kWordPairWeight * 1.5f, 1e-4);
+}
+
+// The first character of a sentence adds its lift for beginning a clause, the last its lift
+// for ending one; characters inside the sentence add nothing of either.
+TEST_F(SentenceTest, ClauseBoundariesChangeTheChosenSentence) {
+  add("打", "da", 99999);
+  add("大", "da", 9999);
+  add("是", "shi", 99999);
+  add("时", "shi", 9999);
+  add("你", "ni", 99999);
+  struct Case {
+    std::vector<std::tuple<const char*, ClauseSide, float>> lifts;
+    const char* input;
+    const char* best;
+  };
+  const Case cases[] = {
+      {{}, "dashi", "打是"},
+      {{{"大", ClauseSide::Start, 3.0f}}, "dashi", "大是"},
+      {{{"打", ClauseSide::Start, -3.0f}}, "dashi", "大是"},
+      {{{"时", ClauseSide::End, 3.0f / kClauseEndWeight}}, "dashi", "打时"},
+      {{{"大", ClauseSide::End, 9.0f}, {"时", ClauseSide::Start, 9.0f}}, "dashi", "打是"},
+      {{{"大", ClauseSide::Start, 3.0f}}, "nidashi", "你打是"},  // not at the start
+      {{{"时", ClauseSide::End, 9.0f}}, "shini", "是你"},        // not at the end
+  };
+  for (const Case& c : cases) {
+    d.wordPairs.clear();
+    for (auto [ch, side, lift] : c.lifts) d.wordPairs.addBoundary(ch, side, lift);
+    std::vector<Candidate> out = decode(c.input);
+    ASSERT_FALSE(out.empty()) << c.input;
+    EXPECT_EQ(out.front().word, c.best) << c.input << " " << c.lifts.size();
+  }
+  d.wordPairs.clear();
+  float plain = decode("dashi").front().score;
+  d.wordPairs.addBoundary("打", ClauseSide::Start, 0.5f);
+  d.wordPairs.addBoundary("是", ClauseSide::End, 0.5f);
+  EXPECT_NEAR(decode("dashi").front().score,
+              plain + 0.5f * kClauseStartWeight + 0.5f * kClauseEndWeight, 1e-4);
 }
 
 // Once the model's word probabilities are loaded, a word scores log10 of its reading's

@@ -108,9 +108,10 @@ kInterjections = frozenset(("m", "n", "ng", "hm", "hng"))
 kInterjectionFreq = 10
 kMaxWordChars = 8
 # dict_sys.txt size: the engine holds every line in memory (already sorted, so its load
-# sort has little to do); ~260k lines keep start-up fast and memory near 80 MB. The lines cut
-# are the rarest words (raw count below ~20).
-kMaxDictLines = 260000
+# sort has little to do), so the list is capped; the lines cut are the rarest words. With the
+# rare words libime's model knows kept (kKeepModelWords) the list has about 293,000 lines and
+# the cap cuts none.
+kMaxDictLines = 330000
 kMinPairCount = 3000
 # Running-text pair counts are multiplied by this to sit on the scale of the word counts
 # (the essay is about a hundred times larger than the running text).
@@ -148,6 +149,12 @@ kWideMinLift = 0.2
 # words) is dropped: the decoder scores every multi-syllable word above any pair of
 # single characters, so such rare words (安得, 德尔) displaced common characters.
 kMinShortWordCount = 300
+# Clause-boundary lifts of characters: pseudo runs that shrink a character's observed share of
+# clause starts (ends) towards its share of the text.
+kClausePseudoCount = 5.0
+# Keep the rare two- and three-character words that libime's model knows (1) or drop them
+# with the others (0).
+kKeepModelWords = 1
 # Phrases of the running text: at least this many occurrences (in either group), at most
 # this long. The narrative group is small, so a pair seen five times there is already a
 # habit of the language (10 and 20 kept fewer and converted worse).
@@ -710,9 +717,48 @@ def buildWordScores(chars, words, kept, tree, work):
     return rows, {w: v for (w,), v in logp.items()}
 
 
-def dropRareWords(words):
-    """Two- and three-character words rarer than kMinShortWordCount leave the dictionary."""
-    words.entries = {k: v for k, v in words.entries.items() if len(k[0]) > 3 or v >= kMinShortWordCount}
+def dropRareWords(words, known=frozenset()):
+    """Two- and three-character words rarer than kMinShortWordCount leave the dictionary, except
+    those in known (the words libime's model knows, which the decoder scores by the model's
+    probability rather than by their count)."""
+    words.entries = {k: v for k, v in words.entries.items()
+                     if len(k[0]) > 3 or v >= kMinShortWordCount or k[0] in known}
+
+
+def modelVocabulary(words, tree, work):
+    """The two- and three-character words of the list that libime's model knows."""
+    keys = sorted({(w,) for (w, _) in words.entries if 2 <= len(w) <= 3})
+    return {k[0] for k in modelScores(tree, work, keys)}
+
+
+def buildClauseBounds(groups, chars, pseudo=kClausePseudoCount):
+    """<s><TAB>char<TAB>tenths and char<TAB></s><TAB>tenths rows of word_pairs.txt: log10 of how
+    much more often a run of the running text begins (ends) with the character than its share
+    of the text's characters would give, shrunk towards 1 by pseudo runs on either side. The
+    groups' weights are left out: the story text is small, and its weight would make its
+    clauses' few first characters look typical."""
+    starts, ends, counts = {}, {}, {}
+    runs = 0
+    total = 0
+    for segmented, _ in groups:
+        for words in segmented:
+            run = "".join(words)
+            runs += 1
+            total += len(run)
+            starts[run[0]] = starts.get(run[0], 0) + 1
+            ends[run[-1]] = ends.get(run[-1], 0) + 1
+            for ch in run:
+                counts[ch] = counts.get(ch, 0) + 1
+    rows = []
+    for ch, c in sorted(counts.items(), key=lambda kv: utf8(kv[0])):
+        if ch not in chars.readings:
+            continue
+        expected = runs * c / total
+        for seen, row in ((starts, ("<s>", ch)), (ends, (ch, "</s>"))):
+            tenths = max(-127, min(127, int(round(10 * math.log10((seen.get(ch, 0) + pseudo) / (expected + pseudo))))))
+            if tenths != 0:
+                rows.append((row, tenths))
+    return rows
 
 
 def buildPairs(words, kept, textCounts, textWeight, minCount, wordWeight=1.0):
@@ -819,6 +865,8 @@ def main():
     ap.add_argument("--char-model-weight", dest="charModelWeight", type=float, default=kCharModelWeight)
     ap.add_argument("--char-alpha", dest="charAlpha", type=float, default=kCharAlpha)
     ap.add_argument("--char-offset", dest="charOffset", type=float, default=kCharOffset)
+    ap.add_argument("--clause-pseudo-count", dest="clausePseudoCount", type=float, default=kClausePseudoCount)
+    ap.add_argument("--keep-model-words", dest="keepModelWords", type=int, default=kKeepModelWords)
     args = ap.parse_args()
     helperDir = os.path.dirname(os.path.abspath(args.helper))
     os.makedirs(args.out, exist_ok=True)
@@ -833,7 +881,7 @@ def main():
     docs, stories = segmentText(inp, chars, words)
     groups = [(docs, 1.0), (stories, args.storyWeight)]
     addTextCounts(groups, chars, words, args.textWordWeight)
-    dropRareWords(words)
+    dropRareWords(words, modelVocabulary(words, args.tree, args.work) if args.keepModelWords else frozenset())
     dropMergeableWords(words, args.mergeMinRaw)
     phrases = addTextPhrases(groups, chars, words, args.textWordWeight, args.minPhraseCount)
     predicted = predictCounts(inp, chars, words, args.predictScale)
@@ -850,9 +898,12 @@ def main():
     wordPairs = buildWordPairs(inp, kept, groups, args.tree, args.work, args.wordPairScale, args.wordPairOffset,
                                args.minTextPairCount, wordLogp, args.denseWords, args.denseMinLift,
                                args.wideFirsts, args.wideSeconds, args.wideMinLift)
+    bounds = buildClauseBounds(groups, chars, args.clausePseudoCount)
     writeLines(os.path.join(args.out, "word_pairs.txt"),
-               [f"{a}\t{b}\t{t}" for (a, b), t in wordPairs] + [f"{w}\t{py}\t{t}" for w, py, t in wordScores])
-    log(f"word_pairs.txt: {len(wordPairs)} pairs, {len(wordScores)} readings scored by the model")
+               [f"{a}\t{b}\t{t}" for (a, b), t in wordPairs] + [f"{w}\t{py}\t{t}" for w, py, t in wordScores] +
+               [f"{a}\t{b}\t{t}" for (a, b), t in bounds])
+    log(f"word_pairs.txt: {len(wordPairs)} pairs, {len(wordScores)} readings scored by the model, "
+        f"{len(bounds)} clause-boundary lifts")
 
     writeLines(os.path.join(args.out, "syllables.txt"), sources.kSyllables)
     writeLines(os.path.join(args.out, "char_pinyin.txt"), buildCharPinyin(chars, args.helper))
