@@ -60,7 +60,8 @@ struct Edge {
   mutable bool groupFetched;
   mutable PairCounts::Group group;
   mutable float bonusBound;
-  mutable float pairBound;  // the highest word-pair weight onto it
+  mutable float pairBound;    // the highest word-pair weight onto it
+  mutable float tripleBound;  // the highest gain of a word triple ending in it
 };
 
 struct Node {
@@ -248,6 +249,9 @@ struct Lattice {
   std::vector<std::vector<Node>> nodes;           // per position 0..n
   // Per position: the class of each node's last word (kNoClass for the root).
   std::vector<std::vector<uint8_t>> lastClasses;
+  // Per position: each node's last two words as a triple history (0 when no triple begins
+  // with them).
+  std::vector<std::vector<uint64_t>> histories;
 };
 
 // A span's edges and the next one not yet merged.
@@ -261,6 +265,7 @@ struct Incoming {
   const Edge* edge;
   const std::vector<Node>* nodes;
   const std::vector<uint8_t>* classes;
+  const std::vector<uint64_t>* histories;
   float extra;  // what the edge adds beside its score: the clause-start lift of a first word
 };
 
@@ -617,6 +622,7 @@ void forget(Lattice& lat, const Dictionary& dict, const FuzzyOptions& fuzzy) {
   lat.kept.clear();
   lat.nodes.assign(1, {Node{0.0f, 0, nullptr}});
   lat.lastClasses.assign(1, {});
+  lat.histories.assign(1, {});
 }
 
 bool sameSources(const Lattice& lat, const Dictionary& dict, const FuzzyOptions& fuzzy) {
@@ -713,7 +719,8 @@ const PairCounts::Group& groupOf(const Dictionary& dict, const Edge& e) {
   if (e.groupFetched) return e.group;
   e.groupFetched = true;
   e.pairBound = dict.wordPairs.maxBefore(e.wordKey);
-  e.bonusBound = pairWeight(dict) * e.pairBound;
+  e.tripleBound = dict.wordPairs.hasTriples() ? dict.wordPairs.maxTripleBefore(e.wordKey) : 0.0f;
+  e.bonusBound = pairWeight(dict) * e.pairBound + kTripleWeight * e.tripleBound;
   if (dict.pairFreqs.empty() || e.firstChar.empty() || e.firstSyl.empty()) return e.group;
   e.group = dict.pairFreqs.group(e.firstChar, 'L', e.firstSyl);
   if (!e.group.valid || e.group.begin != e.group.end) e.bonusBound += charSeamWeight(dict);
@@ -791,6 +798,21 @@ void classify(const std::vector<Node>& nodes, std::vector<uint8_t>& classes, Scr
   }
 }
 
+// The triple history of each node of a position: its last word and the one before it, when
+// some word triple begins with them.
+void findHistories(const Dictionary& dict, const Lattice& lat, size_t p,
+                   std::vector<uint64_t>& histories) {
+  const std::vector<Node>& nodes = lat.nodes[p];
+  histories.assign(nodes.size(), 0);
+  if (!dict.wordPairs.hasTriples()) return;
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    const Edge* last = nodes[i].edge;
+    if (!last || last->from == 0) continue;
+    const Edge* before = lat.nodes[last->from][nodes[i].prevIndex].edge;
+    if (before) histories[i] = dict.wordPairs.tripleHistory(before->wordKey, last->wordKey);
+  }
+}
+
 // Moves the entry at i of a max-heap of pending scores down to its place.
 void siftDown(std::vector<Pending>& heap, size_t i) {
   Pending moving = heap[i];
@@ -858,13 +880,19 @@ void searchPosition(const Dictionary& dict, Lattice& lat, size_t t, Scratch& s) 
     if (here.empty()) continue;
     std::vector<uint8_t>& classes = lat.lastClasses[p];
     if (classes.size() != here.size()) classify(here, classes, s);
-    for (const Edge& e : lat.spans[p][t - p - 1].edges)
-      if (e.searched)
-        s.incoming.push_back(Incoming{&e, &here, &classes, p == 0 ? clauseLift(dict, e, ClauseSide::Start) : 0.0f});
+    std::vector<uint64_t>& histories = lat.histories[p];
+    if (histories.size() != here.size()) findHistories(dict, lat, p, histories);
+    float start = 0.0f;
+    for (const Edge& e : lat.spans[p][t - p - 1].edges) {
+      if (!e.searched) continue;
+      if (p == 0) start = clauseLift(dict, e, ClauseSide::Start);
+      s.incoming.push_back(Incoming{&e, &here, &classes, &histories, start});
+    }
   }
   std::vector<Node>& target = lat.nodes[t];
   target.clear();
   lat.lastClasses[t].clear();
+  lat.histories[t].clear();
   float floor = seedFloor(s.incoming, s);
   for (const Incoming& in : s.incoming) {
     const Edge& e = *in.edge;
@@ -891,6 +919,8 @@ void searchPosition(const Dictionary& dict, Lattice& lat, size_t t, Scratch& s) 
           }
           score += s.memo[c];
         }
+        if (e.tripleBound > 0 && (*in.histories)[i] != 0)
+          score += kTripleWeight * dict.wordPairs.findTriple((*in.histories)[i], e.wordKey);
       }
       if (score >= floor) target.push_back(Node{score, i, &e});
     }
@@ -903,6 +933,7 @@ void search(const Dictionary& dict, Lattice& lat, size_t dirty, Scratch& s) {
   size_t n = lat.n;
   lat.nodes.resize(n + 1);
   lat.lastClasses.resize(n + 1);
+  lat.histories.resize(n + 1);
   for (size_t t = dirty; t <= n; ++t) searchPosition(dict, lat, t, s);
 }
 

@@ -39,6 +39,10 @@ inline constexpr float kUnknownWordSlope = 0.52f;
 inline constexpr float kModelPairWeight = 1.0f;
 inline constexpr float kModelCharSeamWeight = 0.25f;
 
+// Weight of a word triple's gain (what the third word gains after the first two beyond its
+// pair with the second) at a seam.
+inline constexpr float kTripleWeight = 1.0f;
+
 // Weights of the clause-boundary lifts (word_pairs.txt): of a sentence's first character for
 // beginning a clause and of its last for ending one, as the running text counts them.
 inline constexpr float kClauseStartWeight = 1.0f;

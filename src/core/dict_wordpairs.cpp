@@ -64,7 +64,7 @@ bool parseTenths(std::string_view s, int& out) {
 // then slot count and used count of each table), then each table's slots in that order.
 constexpr uint64_t kPackedMagic = 0x5249415044524F57ull;  // "WORDPAIR"
 constexpr uint64_t kPackedVersion = 2;
-constexpr size_t kTables = 5;
+constexpr size_t kTables = 8;
 constexpr size_t kHeaderWords = 3 + 2 * kTables;
 // No table comes near this; it keeps the size sums far from overflowing.
 constexpr uint64_t kMaxSlots = uint64_t{1} << 32;
@@ -139,6 +139,9 @@ void WordPairs::clear() {
   firsts_ = Table();
   words_ = Table();
   bounds_ = Table();
+  triples_ = Table();
+  histories_ = Table();
+  tripleSeconds_ = Table();
   used_ = 0;
   maxTenths_ = 0;
   packedFile_.reset();
@@ -164,6 +167,40 @@ void WordPairs::addWord(std::string_view word, std::string_view pinyin, float lo
   float t = std::clamp(std::round(-logProb * 20.0f), 1.0f, 255.0f);
   words_.set(readingKey(word, pinyin), static_cast<uint8_t>(t));
   stamp_.touch();
+}
+
+uint64_t WordPairs::tripleKey(uint64_t history, uint64_t third) {
+  uint64_t k = mix(history * 0xD6E8FEB86659FD93ull + mix(third ^ 0x5851F42D4C957F2Dull));
+  return k == 0 ? 1 : k;
+}
+
+void WordPairs::putTriple(uint64_t first, uint64_t second, uint64_t third, uint8_t tenths) {
+  uint64_t history = pairKey(first, second);
+  triples_.set(tripleKey(history, third), tenths);
+  histories_.set(history, 1);
+  uint64_t third1 = third == 0 ? 1 : third;
+  tripleSeconds_.set(third1, std::max(tripleSeconds_.find(third1), tenths));
+}
+
+void WordPairs::addTriple(std::string_view first, std::string_view second,
+                          std::string_view third, float gain) {
+  float t = std::clamp(std::round(gain * 10.0f), 0.0f, 255.0f);
+  if (t > 0) putTriple(wordKey(first), wordKey(second), wordKey(third), static_cast<uint8_t>(t));
+  stamp_.touch();
+}
+
+uint64_t WordPairs::tripleHistory(uint64_t first, uint64_t second) const {
+  if (histories_.used == 0) return 0;
+  uint64_t history = pairKey(first, second);
+  return histories_.find(history) != 0 ? history : 0;
+}
+
+float WordPairs::findTriple(uint64_t history, uint64_t third) const {
+  return static_cast<float>(triples_.find(tripleKey(history, third))) * 0.1f;
+}
+
+float WordPairs::maxTripleBefore(uint64_t third) const {
+  return static_cast<float>(tripleSeconds_.find(third == 0 ? 1 : third)) * 0.1f;
 }
 
 uint64_t WordPairs::boundaryKey(uint64_t ch, ClauseSide side) {
@@ -243,7 +280,8 @@ bool WordPairs::loadPacked(const std::string& pathUtf8, std::string& why) {
     return false;
   }
   const auto* slots = reinterpret_cast<const uint64_t*>(bytes.data()) + kHeaderWords;
-  Table* tables[kTables] = {&pairs_, &seconds_, &firsts_, &words_, &bounds_};
+  Table* tables[kTables] = {&pairs_,  &seconds_, &firsts_,    &words_,
+                            &bounds_, &triples_, &histories_, &tripleSeconds_};
   for (size_t t = 0; t < kTables; ++t) {
     tables[t]->mapped = slots;
     tables[t]->mappedSize = static_cast<size_t>(word(3 + 2 * t));
@@ -263,7 +301,8 @@ bool WordPairs::loadPacked(const std::string& pathUtf8, std::string& why) {
 }
 
 std::string WordPairs::packed() const {
-  const Table* tables[kTables] = {&pairs_, &seconds_, &firsts_, &words_, &bounds_};
+  const Table* tables[kTables] = {&pairs_,  &seconds_, &firsts_,    &words_,
+                                  &bounds_, &triples_, &histories_, &tripleSeconds_};
   std::string out;
   size_t total = kHeaderWords;
   for (const Table* t : tables) total += t->view().size();
@@ -294,6 +333,12 @@ bool WordPairs::loadText(const std::string& pathUtf8) {
     std::string_view first = line.substr(0, a);
     std::string_view second = line.substr(a + 1, b - a - 1);
     std::string_view value = line.substr(b + 1);
+    if (size_t c = value.find('\t'); c != std::string_view::npos) {
+      uint8_t t = parseByte(value.substr(c + 1));
+      if (c > 0 && t != 0)
+        putTriple(wordKey(first), wordKey(second), wordKey(value.substr(0, c)), t);
+      return;
+    }
     if (first == "<s>" || second == "</s>") {
       int tenths = 0;
       if (parseTenths(value, tenths) && tenths != 0) {

@@ -2,7 +2,8 @@
 // much likelier the second word is after the first than on its own, as log10 of that ratio,
 // and for the words a language model knows, log10 of their own probability in each reading. A pair
 // not listed backs off to the second word's own probability, which its edge score already carries,
-// so it adds nothing. The sentence decoder reads this on every word and seam. Beside them, for
+// so it adds nothing. For triples of words, what the third gains after the first two beyond its
+// pair with the second. The sentence decoder reads this on every word and seam. Beside them, for
 // characters, how much likelier a clause begins or ends with the character than its share of
 // the text would say (the letters typed at once are mostly one clause).
 #pragma once
@@ -26,8 +27,9 @@ class WordPairs {
  public:
   // Reads word<TAB>word<TAB>tenths lines (pairs), word<TAB>pinyin<TAB>twentieths lines
   // (a reading's negated log10 probability; told apart by the Latin letters of the pinyin),
-  // and <s><TAB>char<TAB>tenths and char<TAB></s><TAB>tenths lines (a clause's first or last
-  // character, signed tenths); false when the file cannot be read or lists nothing. The packed form beside it (the same
+  // word<TAB>word<TAB>word<TAB>tenths lines (triples), and <s><TAB>char<TAB>tenths and
+  // char<TAB></s><TAB>tenths lines (a clause's first or last character, signed tenths); false
+  // when the file cannot be read or lists nothing. The packed form beside it (the same
   // name ending in .bin) is mapped instead when it is sound; a damaged one is told to diag.
   bool load(const std::string& pathUtf8, const DiagSink& diag = {});
   // Parses the text only, as the packer does.
@@ -42,12 +44,17 @@ class WordPairs {
   void add(std::string_view first, std::string_view second, float weight);
   // Lists a reading's log10 probability (stored in twentieths down to -12.75); for tests.
   void addWord(std::string_view word, std::string_view pinyin, float logProb);
+  // Lists what a third word gains after two (stored in tenths up to 25.5); for tests.
+  void addTriple(std::string_view first, std::string_view second, std::string_view third,
+                 float gain);
   // Lists a character's lift at a clause's start or end (stored in tenths within ±12.7); for
   // tests.
   void addBoundary(std::string_view ch, ClauseSide side, float lift);
   void clear();
 
-  bool empty() const { return used_ == 0 && words_.used == 0 && bounds_.used == 0; }
+  bool empty() const {
+    return used_ == 0 && words_.used == 0 && bounds_.used == 0 && triples_.used == 0;
+  }
   size_t size() const { return used_; }
   // Changes whenever the table does.
   uint64_t stamp() const { return stamp_.value(); }
@@ -71,6 +78,15 @@ class WordPairs {
   // log10 of the probability of the reading with this number; false when it is not listed.
   bool wordScore(uint64_t reading, float& logProb) const;
 
+  // The number of the two words before a third, for findTriple(); 0 when no triple begins
+  // with them, so that a path asks no further.
+  uint64_t tripleHistory(uint64_t first, uint64_t second) const;
+  // What the word with number third gains after the history (0 when not listed).
+  float findTriple(uint64_t history, uint64_t third) const;
+  // The highest gain of a triple ending in the word with this number (0 when none).
+  float maxTripleBefore(uint64_t third) const;
+  bool hasTriples() const { return triples_.used != 0; }
+
   // log10 of how much likelier a clause begins (ends) with the character with this number
   // (wordKey of the character) than its share of the text; 0 when not listed.
   float boundaryLift(uint64_t ch, ClauseSide side) const;
@@ -79,6 +95,8 @@ class WordPairs {
   static uint64_t pairKey(uint64_t first, uint64_t second);
   void put(uint64_t first, uint64_t second, uint8_t tenths);
   static uint64_t boundaryKey(uint64_t ch, ClauseSide side);
+  static uint64_t tripleKey(uint64_t history, uint64_t third);
+  void putTriple(uint64_t first, uint64_t second, uint64_t third, uint8_t tenths);
   void putBoundary(uint64_t ch, ClauseSide side, int tenths);
 
   // Open addressing over a power of two of slots. A slot holds its key with the low byte
@@ -103,6 +121,9 @@ class WordPairs {
   Table firsts_;   // per first word: 1
   Table words_;    // per reading: its negated log10 probability in twentieths
   Table bounds_;   // per character and clause side: its lift in tenths, plus 128
+  Table triples_;        // per history and third word: the gain in tenths
+  Table histories_;      // per history (pair key of the first two words): 1
+  Table tripleSeconds_;  // per third word: its highest gain
   size_t used_ = 0;
   uint8_t maxTenths_ = 0;
   // Keeps the mapped slots alive; shared so that a copied table still reads them.

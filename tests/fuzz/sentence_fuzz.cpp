@@ -37,7 +37,7 @@ const Entry kUserWords[] = {
     {"好", "hao", 4, kavri::kTypeLearned, 10, 0},
 };
 
-// The word pairs, and with model the model's probabilities of some words (the decoder then
+// The word pairs, triples and clause-boundary lifts, and with model the model's probabilities of some words (the decoder then
 // scores every word by them or by its estimate).
 void addWordPairs(Dictionary& d, bool model) {
   d.wordPairs.clear();
@@ -48,6 +48,10 @@ void addWordPairs(Dictionary& d, bool model) {
                                                                           {"张", "三", 3.0f},
                                                                           {"是", "的", 0.4f}})
     d.wordPairs.add(a, b, w);
+  d.wordPairs.addTriple("中国", "人民", "好", 1.2f);
+  d.wordPairs.addTriple("是", "的", "世界", 0.6f);
+  d.wordPairs.addBoundary("中", kavri::ClauseSide::Start, 0.5f);
+  d.wordPairs.addBoundary("的", kavri::ClauseSide::End, -0.7f);
   if (!model) return;
   for (auto [w, py, p] : std::initializer_list<std::tuple<const char*, const char*, float>>{
            {"中国", "zhong guo", -3.1f},

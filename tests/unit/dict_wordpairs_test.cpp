@@ -96,6 +96,35 @@ TEST(WordPairsTest, ReadsClauseBoundaryLifts) {
   EXPECT_FALSE(pairs.empty());
 }
 
+// Triple lines give what a third word gains after two, found through the history of the first
+// two; a history no triple begins with is 0, and the order of the words counts.
+TEST(WordPairsTest, ReadsWordTriples) {
+  test::TempDir dir;
+  WordPairs pairs;
+  ASSERT_TRUE(pairs.load(dir.write("word_pairs.txt",
+                                   "我们\t必须\t得\t12\n"
+                                   "把\t它\t注释\t400\n"
+                                   "把\t它\t删除\t0\n"
+                                   "坏\t行\t\t5\n"
+                                   "我们\t必须\t9\n")));
+  auto key = WordPairs::wordKey;
+  uint64_t h = pairs.tripleHistory(key("我们"), key("必须"));
+  ASSERT_NE(h, 0u);
+  EXPECT_FLOAT_EQ(pairs.findTriple(h, key("得")), 1.2f);
+  EXPECT_FLOAT_EQ(pairs.findTriple(h, key("的")), 0.0f);
+  EXPECT_EQ(pairs.tripleHistory(key("必须"), key("我们")), 0u);
+  EXPECT_EQ(pairs.tripleHistory(key("坏"), key("行")), 0u);
+  uint64_t ba = pairs.tripleHistory(key("把"), key("它"));
+  EXPECT_FLOAT_EQ(pairs.findTriple(ba, key("注释")), 25.5f);
+  EXPECT_FLOAT_EQ(pairs.findTriple(ba, key("删除")), 0.0f);
+  EXPECT_FLOAT_EQ(pairs.maxTripleBefore(key("得")), 1.2f);
+  EXPECT_FLOAT_EQ(pairs.maxTripleBefore(key("必须")), 0.0f);
+  EXPECT_TRUE(pairs.hasTriples());
+  // The pair line beside them is still a pair.
+  EXPECT_FLOAT_EQ(pairs.find(key("我们"), key("必须")), 0.9f);
+  EXPECT_EQ(pairs.size(), 1u);
+}
+
 TEST(WordPairsTest, GrowsBeyondItsFirstSize) {
   WordPairs pairs;
   for (int i = 0; i < 5000; ++i) pairs.add("词" + std::to_string(i), "后", 1.0f + (i % 20) * 0.1f);
@@ -122,13 +151,19 @@ std::vector<float> answers(const WordPairs& p, const std::vector<std::string>& w
     }
     out.push_back(p.boundaryLift(ka, ClauseSide::Start));
     out.push_back(p.boundaryLift(ka, ClauseSide::End));
+    out.push_back(p.maxTripleBefore(ka));
+    for (const auto& b : words) {
+      uint64_t h = p.tripleHistory(ka, WordPairs::wordKey(b));
+      out.push_back(h != 0 ? 1.0f : 0.0f);
+      for (const auto& c : words) out.push_back(p.findTriple(h, WordPairs::wordKey(c)));
+    }
   }
   return out;
 }
 
 constexpr const char* kSmallText =
     "它\t的\t25\n回到\t了\t8\n超\t上限\t999\n的\tde\t26\n回到\thui dao\t80\n"
-    "<s>\t它\t-4\n的\t</s>\t6\n";
+    "<s>\t它\t-4\n的\t</s>\t6\n回到\t了\t的\t7\n";
 const std::vector<std::string> kWords = {"它",   "的", "回到",    "了", "超",
                                          "上限", "de", "hui dao", "甲", "乙"};
 

@@ -345,6 +345,8 @@ TEST_F(SentenceTest, KeptLatticeGivesWhatAFreshDecodeGives) {
   d.wordPairs.addBoundary("锅", ClauseSide::Start, 12.0f);  // a lift the first word may have
   d.wordPairs.addBoundary("三", ClauseSide::End, 12.0f);    // and the last
   for (size_t k = 1; k <= line.size(); ++k) check(line.substr(0, k));
+  d.wordPairs.addTriple("中国", "人民", "西安", 20.0f);  // and a triple of words
+  for (size_t k = 1; k <= line.size(); ++k) check(line.substr(0, k));
   d.wordPairs.clear();
   EXPECT_EQ(check("zhongguorenmin"), before);
 }
@@ -381,6 +383,42 @@ TEST_F(SentenceTest, WordPairsChangeTheChosenSentence) {
   float plain = decode("nide").front().score;
   d.wordPairs.add("你", "的", 1.5f);
   EXPECT_NEAR(decode("nide").front().score, plain + kWordPairWeight * 1.5f, 1e-4);
+}
+
+// A word triple adds what its third word gains after the first two, on top of the pair of the
+// last two; without the first word before them it adds nothing.
+TEST_F(SentenceTest, WordTriplesChangeTheChosenSentence) {
+  add("你", "ni", 99999);
+  add("妮", "ni", 9999);
+  add("的", "de", 999999);
+  add("得", "de", 99999);
+  add("好", "hao", 99999);
+  add("大", "da", 99999);
+  struct Case {
+    std::vector<std::tuple<const char*, const char*, const char*, float>> triples;
+    const char* input;
+    const char* best;
+  };
+  const Case cases[] = {
+      {{}, "haonide", "好你的"},
+      {{{"好", "你", "得", 9.0f}}, "haonide", "好你得"},
+      {{{"好", "妮", "的", 9.0f}}, "haonide", "好妮的"},
+      {{{"好", "你", "得", 9.0f}}, "danide", "大你的"},  // another first word
+      {{{"好", "你", "得", 9.0f}}, "nidehao", "你的好"},
+  };
+  for (const Case& c : cases) {
+    d.wordPairs.clear();
+    for (auto [a, b, w, gain] : c.triples) d.wordPairs.addTriple(a, b, w, gain);
+    std::vector<Candidate> out = decode(c.input);
+    ASSERT_FALSE(out.empty()) << c.input;
+    EXPECT_EQ(out.front().word, c.best) << c.input << " " << c.triples.size();
+  }
+  d.wordPairs.clear();
+  float plain = decode("haonide").front().score;
+  d.wordPairs.addTriple("好", "你", "的", 0.5f);
+  d.wordPairs.add("你", "的", 0.2f);
+  EXPECT_NEAR(decode("haonide").front().score,
+              plain + kTripleWeight * 0.5f + kWordPairWeight * 0.2f, 1e-4);
 }
 
 // The first character of a sentence adds its lift for beginning a clause, the last its lift

@@ -149,6 +149,16 @@ kWideMinLift = 0.2
 # words) is dropped: the decoder scores every multi-syllable word above any pair of
 # single characters, so such rare words (安得, 德尔) displaced common characters.
 kMinShortWordCount = 300
+# Word triples (a trigram on top of the pairs): those of the running text seen
+# kMinTextTripleCount times, and the kTripleExpandPairs heaviest pairs each followed by the
+# next-word list's successors of its second word; kept where the third word gains at least
+# kTripleMinGain over its pair's weight.
+kMinTextTripleCount = 2
+kTripleExpandPairs = 200000
+kTripleMinGain = 0.3
+# Share of the running text's own word probabilities in the words' probabilities (the rest is
+# libime's model's).
+kTextUnigramWeight = 0.0
 # Clause-boundary lifts of characters: pseudo runs that shrink a character's observed share of
 # clause starts (ends) towards its share of the text.
 kClausePseudoCount = 5.0
@@ -691,13 +701,76 @@ def buildWordPairs(inp, kept, groups, tree, work, scale, offset, minTextCount, w
     return sorted(rows.items(), key=lambda kv: (utf8(kv[0][0]), utf8(kv[0][1])))
 
 
-def buildWordScores(chars, words, kept, tree, work):
+def countTriples(groups, known, minCount):
+    """Three words standing together in the running text at least minCount times (counted
+    without the groups' weights), all of them known."""
+    counts = {}
+    for segmented, _ in groups:
+        for ws in segmented:
+            for t in zip(ws, ws[1:], ws[2:]):
+                counts[t] = counts.get(t, 0) + 1
+    return {t for t, c in counts.items() if c >= minCount and all(w in known for w in t)}
+
+
+def tripleLifts(triples, tree, work):
+    """{(w1, w2, w3): lift} for the triples the model knows, lift = log10 of how much likelier w3
+    is right after w1 w2 than on its own, streamed through lm_score."""
+    libs = os.path.join(tree, "usr/lib/x86_64-linux-gnu")
+    env = dict(os.environ, LD_LIBRARY_PATH=libs)
+    path = os.path.join(work, "triples.tmp")
+    with open(path, "wb") as f:
+        for t in triples:
+            f.write(utf8("\t".join(t) + "\n"))
+    out = {}
+    with open(path, "rb") as inp:
+        proc = subprocess.Popen([os.path.join(work, "lm_score"), os.path.join(libs, "libime/zh_CN.lm")],
+                                stdin=inp, stdout=subprocess.PIPE, env=env)
+        for line in proc.stdout:
+            a, b, c, v = line.decode("utf-8").rstrip("\n").split("\t")
+            out[(a, b, c)] = float(v)
+        if proc.wait() != 0:
+            raise RuntimeError("lm_score failed")
+    os.remove(path)
+    return out
+
+
+def buildWordTriples(inp, kept, groups, wordPairs, tree, work, scale, offset, minTextCount, expandPairs, minGain):
+    """word<TAB>word<TAB>word<TAB>tenths rows of word_pairs.txt: what the third word gains after
+    the first two beyond what its pair with the second already gives it in the decoder. The
+    trigram's lift is mapped as a pair's is (scale * (lift + offset)), and the pair's listed
+    weight taken off; rows gaining at least minGain are kept (a seam only ever gains, as at the
+    pairs). Candidates: triples of the running text seen minTextCount times, and each of the
+    expandPairs heaviest listed pairs followed by a successor of its second word in libime's
+    next-word list."""
+    known = {w for w, _ in kept}
+    candidates = countTriples(groups, known, minTextCount)
+    successors = {}
+    for w1, w2, _ in inp.predict:
+        if w1 in known and w2 in known:
+            successors.setdefault(w1, []).append(w2)
+    heaviest = sorted(wordPairs, key=lambda kv: (-kv[1], utf8(kv[0][0]), utf8(kv[0][1])))[:expandPairs]
+    for (a, b), _ in heaviest:
+        for c in successors.get(b, ()):
+            candidates.add((a, b, c))
+    weight = {pair: t / 10 for pair, t in wordPairs}
+    rows = []
+    for (a, b, c), lift in tripleLifts(sorted(candidates), tree, work).items():
+        gain = scale * (lift + offset) - weight.get((b, c), 0.0)
+        if gain >= minGain:
+            rows.append(((a, b, c), min(255, int(round(10 * gain)))))
+    rows.sort(key=lambda kv: tuple(utf8(w) for w in kv[0]))
+    return rows
+
+
+def buildWordScores(chars, words, kept, tree, work, groups=(), textWeight=0.0, textMinChars=1):
     """word<TAB>pinyin<TAB>twentieths rows of word_pairs.txt: for each reading of
     dict_sys.txt whose word libime's trigram model knows, the negated log10 of the word's
     probability on its own times its reading's share of the word's raw counts (的 de takes
     nearly all of 的, di little), in twentieths (1 to 255). With them the decoder scores a
     path as the model's sentence probability; words the model does not know are left to the
-    decoder's estimate from their frequency."""
+    decoder's estimate from their frequency. With textWeight above 0 a word's probability is
+    that share of its probability in the running text (the groups' weights counted) and the rest
+    of the model's: the games' text knows their words (矮人, 兽人) better than the model does."""
     raw = {}
     for (w, py) in kept:
         raw[(w, py)] = chars.freqs.get((w, py), 0) if len(w) == 1 else words.entries.get((w, py), 0)
@@ -707,11 +780,16 @@ def buildWordScores(chars, words, kept, tree, work):
     uniq = sorted({w for w, _ in kept})
     logp = modelScores(tree, work, [(w,) for w in uniq])
     writeLines(os.path.join(work, "word_scores.txt"), (f"{w}\t{v:.4f}" for (w,), v in sorted(logp.items())))
+    textCounts = text.countWords(groups) if textWeight > 0 else {}
+    textTotal = sum(textCounts.values()) or 1
     rows = []
     for (w, py), r in raw.items():
         if (w,) not in logp:
             continue
-        lp = logp[(w,)] + math.log10((r + 1) / totals[w])
+        own = 10 ** logp[(w,)]
+        if textWeight > 0 and len(w) >= textMinChars:
+            own = (1 - textWeight) * own + textWeight * textCounts.get(w, 0) / textTotal
+        lp = math.log10(own) + math.log10((r + 1) / totals[w])
         rows.append((w, py, max(1, min(255, int(round(-20 * lp))))))
     rows.sort(key=lambda t: (utf8(t[0]), t[1]))
     return rows, {w: v for (w,), v in logp.items()}
@@ -865,6 +943,13 @@ def main():
     ap.add_argument("--char-model-weight", dest="charModelWeight", type=float, default=kCharModelWeight)
     ap.add_argument("--char-alpha", dest="charAlpha", type=float, default=kCharAlpha)
     ap.add_argument("--char-offset", dest="charOffset", type=float, default=kCharOffset)
+    ap.add_argument("--min-text-triple-count", dest="minTextTripleCount", type=int, default=kMinTextTripleCount)
+    ap.add_argument("--triple-expand-pairs", dest="tripleExpandPairs", type=int, default=kTripleExpandPairs)
+    ap.add_argument("--triple-min-gain", dest="tripleMinGain", type=float, default=kTripleMinGain)
+    ap.add_argument("--text-unigram-weight", dest="textUnigramWeight", type=float, default=kTextUnigramWeight)
+    ap.add_argument("--text-unigram-min-chars", dest="textUnigramMinChars", type=int, default=1)
+    ap.add_argument("--text-unigram-story-weight", dest="textUnigramStoryWeight", type=float,
+                    default=kStoryWeight)
     ap.add_argument("--clause-pseudo-count", dest="clausePseudoCount", type=float, default=kClausePseudoCount)
     ap.add_argument("--keep-model-words", dest="keepModelWords", type=int, default=kKeepModelWords)
     args = ap.parse_args()
@@ -894,16 +979,21 @@ def main():
     writeLines(os.path.join(args.out, "dict_sys.txt"), (f"{w}\t{py}\t{f}" for w, py, f in items))
     log(f"dict_sys.txt: {len(items)} lines")
 
-    wordScores, wordLogp = buildWordScores(chars, words, kept, args.tree, args.work)
+    unigramGroups = [(docs, 1.0), (stories, args.textUnigramStoryWeight)]
+    wordScores, wordLogp = buildWordScores(chars, words, kept, args.tree, args.work, unigramGroups,
+                                           args.textUnigramWeight, args.textUnigramMinChars)
     wordPairs = buildWordPairs(inp, kept, groups, args.tree, args.work, args.wordPairScale, args.wordPairOffset,
                                args.minTextPairCount, wordLogp, args.denseWords, args.denseMinLift,
                                args.wideFirsts, args.wideSeconds, args.wideMinLift)
     bounds = buildClauseBounds(groups, chars, args.clausePseudoCount)
+    triples = buildWordTriples(inp, kept, groups, wordPairs, args.tree, args.work, args.wordPairScale,
+                               args.wordPairOffset, args.minTextTripleCount, args.tripleExpandPairs,
+                               args.tripleMinGain)
     writeLines(os.path.join(args.out, "word_pairs.txt"),
                [f"{a}\t{b}\t{t}" for (a, b), t in wordPairs] + [f"{w}\t{py}\t{t}" for w, py, t in wordScores] +
-               [f"{a}\t{b}\t{t}" for (a, b), t in bounds])
+               [f"{a}\t{b}\t{t}" for (a, b), t in bounds] + [f"{a}\t{b}\t{c}\t{t}" for (a, b, c), t in triples])
     log(f"word_pairs.txt: {len(wordPairs)} pairs, {len(wordScores)} readings scored by the model, "
-        f"{len(bounds)} clause-boundary lifts")
+        f"{len(bounds)} clause-boundary lifts, {len(triples)} triples")
 
     writeLines(os.path.join(args.out, "syllables.txt"), sources.kSyllables)
     writeLines(os.path.join(args.out, "char_pinyin.txt"), buildCharPinyin(chars, args.helper))
