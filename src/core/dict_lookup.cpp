@@ -109,11 +109,12 @@ Candidate candidateOf(const Entry& e, float score) {
   return c;
 }
 
-// candidateOf for a view, built in place at the end of out.
+// candidateOf for a view, built in place at the end of out. Appending to the new empty
+// strings costs about half of assigning them: a list of thousands is built on every key.
 void appendCandidate(std::vector<Candidate>& out, const WordView& e, float score) {
   Candidate& c = out.emplace_back();
-  c.word.assign(e.word);
-  c.pinyin.assign(e.pinyin);
+  c.word.append(e.word.data(), e.word.size());
+  c.pinyin.append(e.pinyin.data(), e.pinyin.size());
   c.freq = e.freq;
   c.type = e.type;
   c.lastUsed = e.lastUsed;
