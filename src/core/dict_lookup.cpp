@@ -741,6 +741,9 @@ void lookupAt(const Dictionary& dict, const std::string& input, const Segmentati
                  singleSyllable,   hasApostrophe && !forcedSyls.empty(),
                  forcedSyls,       now};
   std::vector<Hit> hits;
+  // Room for a syllable's single characters, which nearly every input lists: the hits are not
+  // copied again and again as they grow.
+  hits.reserve(256);
   for (;;) {
     for (const LookupKey& q : keys) {
       syllablePrefixMatcher(m, q, userItems, kUserListWeight, hits);
