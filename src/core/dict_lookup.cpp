@@ -109,11 +109,12 @@ Candidate candidateOf(const Entry& e, float score) {
   return c;
 }
 
-// candidateOf for a view, built in place at the end of out.
+// candidateOf for a view, built in place at the end of out. Appending to the new empty
+// strings costs about half of assigning them: a list of thousands is built on every key.
 void appendCandidate(std::vector<Candidate>& out, const WordView& e, float score) {
   Candidate& c = out.emplace_back();
-  c.word.assign(e.word);
-  c.pinyin.assign(e.pinyin);
+  c.word.append(e.word.data(), e.word.size());
+  c.pinyin.append(e.pinyin.data(), e.pinyin.size());
   c.freq = e.freq;
   c.type = e.type;
   c.lastUsed = e.lastUsed;
@@ -418,12 +419,18 @@ struct WordGroup {
   bool single;
 };
 
-// A word's first eight bytes as one number that orders as they do (zero padded).
+// A word's first eight bytes as one number that orders as they do (zero padded). Every hit
+// needs one: a single character's three bytes and any longer word's eight are read whole.
 uint64_t headOf(std::string_view w) {
+  auto byte = [&](size_t k) { return static_cast<uint64_t>(static_cast<unsigned char>(w[k])); };
+  if (w.size() >= 8) {
+    uint64_t head = 0;
+    for (size_t k = 0; k < 8; ++k) head = head << 8 | byte(k);
+    return head;
+  }
+  if (w.size() == 3) return byte(0) << 56 | byte(1) << 48 | byte(2) << 40;
   uint64_t head = 0;
-  size_t n = std::min<size_t>(w.size(), 8);
-  for (size_t k = 0; k < n; ++k)
-    head |= static_cast<uint64_t>(static_cast<unsigned char>(w[k])) << (56 - 8 * k);
+  for (size_t k = 0; k < w.size(); ++k) head |= byte(k) << (56 - 8 * k);
   return head;
 }
 
@@ -545,7 +552,7 @@ class Selection {
     met_[g] = 1;
     if (groups_.groups[g].single) {
       kept.push_back(i);
-      flushDeferred(kNamesInARow);
+      if (next_ < deferred_.size()) flushDeferred(kNamesInARow);
       run_ = 0;
       return;
     }
@@ -734,6 +741,9 @@ void lookupAt(const Dictionary& dict, const std::string& input, const Segmentati
                  singleSyllable,   hasApostrophe && !forcedSyls.empty(),
                  forcedSyls,       now};
   std::vector<Hit> hits;
+  // Room for a syllable's single characters, which nearly every input lists: the hits are not
+  // copied again and again as they grow.
+  hits.reserve(256);
   for (;;) {
     for (const LookupKey& q : keys) {
       syllablePrefixMatcher(m, q, userItems, kUserListWeight, hits);

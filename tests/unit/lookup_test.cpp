@@ -158,6 +158,33 @@ TEST_F(LookupTest, NamesBeyondTheListSizeStillYieldToTheNextWord) {
                                               "张三", "名8", "名9"}));
 }
 
+// Words of equal score follow one another in the order of their bytes, whatever their length:
+// single characters (three bytes), shorter words and words that differ only after the eighth.
+TEST_F(LookupTest, EqualScoresRankByTheWordsBytes) {
+  struct Case {
+    const char* input;
+    const char* pinyin;
+    std::vector<std::string> words;  // in byte order
+  };
+  const Case cases[] = {
+      {"zhong", "zhong", {"丙", "乃", "甲"}},
+      {"zhongguo", "zhong guo", {"丙国", "乙国", "甲国"}},
+      {"zhongguoren", "zhong guo ren", {"中国丙", "中国乙", "中国甲"}},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(std::is_sorted(c.words.begin(), c.words.end())) << c.input;
+    for (auto it = c.words.rbegin(); it != c.words.rend(); ++it)
+      dict.systemItems.add(*it, c.pinyin, 77);
+    std::vector<std::string> got = words(c.input);
+    size_t at = indexOf(got, c.words.front());
+    ASSERT_LT(at + c.words.size(), got.size() + 1) << c.input;
+    EXPECT_EQ(std::vector<std::string>(got.begin() + static_cast<long>(at),
+                                       got.begin() + static_cast<long>(at + c.words.size())),
+              c.words)
+        << c.input;
+  }
+}
+
 TEST_F(LookupTest, SplitScore) {
   EXPECT_FLOAT_EQ(dict.splitScore({}, kFoldAll), -1e9f);
   EXPECT_FLOAT_EQ(dict.splitScore({"hm"}, kFoldAll), -1e8f);
