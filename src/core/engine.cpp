@@ -65,14 +65,6 @@ bool Engine::init(const std::string& dataDirUtf8, const std::string& userDirUtf8
   Dictionary side;
   SideTask readings([&side, this] { side.loadCharPairPinyin(dataDir_ + "/char_pinyin_pair.txt"); });
   if (!dict_.loadSystemWords(dataDir_ + "/dict_sys.txt")) return false;
-  // What only edit mode, stroke mode, the radical filter and the names read is built after
-  // init returns; each of their readers waits for it (awaitLateTables).
-  lateBuild_.start([this, dir = dataDir_] {
-    dict_.buildLateTables(dir);
-    dict_.loadCharPinyin(dir + "/char_pinyin.txt");
-    dict_.loadCharPosPinyin(dir + "/char_pinyin_pos.txt");
-    dict_.loadProperPinyin(dir + "/proper_pinyin.txt");
-  });
   // Without a user directory there is no user data: nothing is read, and since loaded
   // stays false nothing is ever written (the paths would otherwise point at the root).
   bool hasUser = !userDir_.empty();
@@ -85,6 +77,18 @@ bool Engine::init(const std::string& dataDirUtf8, const std::string& userDirUtf8
   }
   readings.join();
   dict_.pairFreqs = std::move(side.pairFreqs);
+  // What only edit mode, stroke mode, the radical filter and the names read is built while
+  // init returns, each of its readers waiting for it (awaitLateTables); started last, so
+  // that on a busy machine it takes no core from the rest of init.
+  lateBuild_.start([this, dir = dataDir_] {
+    // The name tables do not depend on the word list: they are read beside the indexes.
+    SideTask names([this, &dir] {
+      dict_.loadCharPinyin(dir + "/char_pinyin.txt");
+      dict_.loadCharPosPinyin(dir + "/char_pinyin_pos.txt");
+      dict_.loadProperPinyin(dir + "/proper_pinyin.txt");
+    });
+    dict_.buildLateTables(dir);
+  });
   if (hasUser && userDictPinyinRev() <= 1) {
     reannotateNames(true, true);
     persistUserData();
