@@ -185,7 +185,8 @@ class Engine {
   };
 
   // Every reader of those tables (the adjacent-character pairs, the stroke and radical
-  // indexes, the name reading tables) waits here first.
+  // indexes, the name reading tables) waits here first, const ones too: an engine is driven
+  // from one thread, so only the side thread itself runs beside it.
   void awaitLateTables() const { lateBuild_.wait(); }
   void resetEditFields();
   // The letters to decode a position from: the sentence's syllables split by apostrophes.
