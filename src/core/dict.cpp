@@ -55,6 +55,11 @@ void matchList(const List& items, const std::string& key, float weight,
   }
 }
 
+std::string dirOf(const std::string& path) {
+  size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
 // Adjacent character pairs of the words, each with the highest freq of a word holding it.
 void buildBigrams(const SystemWords& items, BigramTable& bigram) {
   bigram.clear();
@@ -195,10 +200,20 @@ void Dictionary::loadTsv(const std::string& path, std::vector<Item>& items,
 }
 
 bool Dictionary::loadSystem(const std::string& path) {
+  if (!loadSystemWords(path)) return false;
+  buildLateTables(dirOf(path));
+  return true;
+}
+
+bool Dictionary::loadSystemWords(const std::string& path) {
   systemItems.clear();
   wordPairs.clear();
-  size_t slash = path.find_last_of("/\\");
-  std::string dir = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+  // The late tables refer to rows of the list they were built from.
+  bigram.clear();
+  strokeIndex.clear();
+  strokeText.clear();
+  radicalInitials.clear();
+  std::string dir = dirOf(path);
   // The word pairs do not depend on the word list: they are read while it is parsed.
   SideTask pairs([this, &dir] { wordPairs.load(dir + "/word_pairs.txt"); });
   FileText data;
@@ -208,18 +223,19 @@ bool Dictionary::loadSystem(const std::string& path) {
     wordPairs.clear();
     return false;
   }
-
-  // The pair table is only read by edit mode: it is built beside the other tables.
-  SideTask bigrams([this] { buildBigrams(systemItems, bigram); });
   sumDomainFreqs(
       systemItems.size(), [this](size_t i) { return systemItems.typeAt(i); },
       [this](size_t i) { return systemItems.at(i); }, domainCharFreq);
   buildSylFreq();
   buildInitialChars();
-  loadAux(dir);
-  bigrams.join();
   pairs.join();
   return true;
+}
+
+void Dictionary::buildLateTables(const std::string& dir) {
+  // The pair table is only read by edit mode; neither depends on the other.
+  SideTask bigrams([this] { buildBigrams(systemItems, bigram); });
+  loadAux(dir);
 }
 
 void Dictionary::buildSylFreq() {

@@ -54,7 +54,7 @@ class Dictionary {
   // Stroke letters (in strokeText) and the character's index in systemItems.
   std::vector<std::pair<std::string_view, uint32_t>> strokeIndex;
   // Adjacent character pairs inside system words, each with the highest freq of such a
-  // word; filled by loadSystem, read by the constrained decoder's word weight.
+  // word; filled by buildLateTables, read by the constrained decoder's word weight.
   BigramTable bigram;
   FileText strokeText;
   std::unordered_map<uint64_t, char> radicalInitials;  // by radicalKey of the character
@@ -67,8 +67,14 @@ class Dictionary {
   bool userFileUnread = false;
   bool userFileKnown = false;
 
-  // System dictionary and derived statistics.
+  // System dictionary and derived statistics. loadSystem is loadSystemWords, the list and
+  // what typing reads, then buildLateTables: the adjacent-character pairs and the stroke
+  // and radical indexes, which only edit mode, stroke mode and the radical filter read, so
+  // that a caller may build them on another thread while typing already works. Nothing but
+  // buildLateTables may use those tables or change the system list meanwhile.
   bool loadSystem(const std::string& path);
+  bool loadSystemWords(const std::string& path);
+  void buildLateTables(const std::string& dir);
   void loadTsv(const std::string& path, std::vector<Item>& items, const FuzzyOptions& fuzzy,
                bool isUser);
   static std::string keyOf(std::string_view pinyin, const FuzzyOptions& fuzzy = kFoldAll);

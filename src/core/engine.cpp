@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <ctime>
 #include <iterator>
+#include <system_error>
 
 #include "core/bulk_alloc.h"
 #include "core/side_task.h"
@@ -44,21 +45,26 @@ std::string todayText() {
 
 }  // namespace
 
+void Engine::LateBuild::start(const std::function<void()>& work) {
+  wait();
+  try {
+    thread_ = std::thread(work);
+  } catch (const std::system_error&) {
+    work();
+  }
+}
+
 bool Engine::init(const std::string& dataDirUtf8, const std::string& userDirUtf8) {
+  awaitLateTables();
   dataDir_ = dataDirUtf8;
   userDir_ = userDirUtf8;
   keepHeapForTyping();
   if (!dict_.syllables.load(dataDir_ + "/syllables.txt")) return false;
-  // The reading tables do not depend on the word list or the user data: they are read
-  // meanwhile into a table set of their own and taken over where they were always loaded.
+  // The neighbour counts, which the sentence decoder reads, do not depend on the word list
+  // or the user data: they are read meanwhile into a table set of their own.
   Dictionary side;
-  SideTask readings([&side, this] {
-    side.loadCharPinyin(dataDir_ + "/char_pinyin.txt");
-    side.loadCharPosPinyin(dataDir_ + "/char_pinyin_pos.txt");
-    side.loadCharPairPinyin(dataDir_ + "/char_pinyin_pair.txt");
-    side.loadProperPinyin(dataDir_ + "/proper_pinyin.txt");
-  });
-  if (!dict_.loadSystem(dataDir_ + "/dict_sys.txt")) return false;
+  SideTask readings([&side, this] { side.loadCharPairPinyin(dataDir_ + "/char_pinyin_pair.txt"); });
+  if (!dict_.loadSystemWords(dataDir_ + "/dict_sys.txt")) return false;
   // Without a user directory there is no user data: nothing is read, and since loaded
   // stays false nothing is ever written (the paths would otherwise point at the root).
   bool hasUser = !userDir_.empty();
@@ -70,10 +76,19 @@ bool Engine::init(const std::string& dataDirUtf8, const std::string& userDirUtf8
     if (dict_.normalizeLearnedOrig() > 0) persistUserData();
   }
   readings.join();
-  dict_.charReadings = std::move(side.charReadings);
-  dict_.posFreqs = std::move(side.posFreqs);
   dict_.pairFreqs = std::move(side.pairFreqs);
-  dict_.properPinyin = std::move(side.properPinyin);
+  // What only edit mode, stroke mode, the radical filter and the names read is built while
+  // init returns, each of its readers waiting for it (awaitLateTables); started last, so
+  // that on a busy machine it takes no core from the rest of init.
+  lateBuild_.start([this, dir = dataDir_] {
+    // The name tables do not depend on the word list: they are read beside the indexes.
+    SideTask names([this, &dir] {
+      dict_.loadCharPinyin(dir + "/char_pinyin.txt");
+      dict_.loadCharPosPinyin(dir + "/char_pinyin_pos.txt");
+      dict_.loadProperPinyin(dir + "/proper_pinyin.txt");
+    });
+    dict_.buildLateTables(dir);
+  });
   if (hasUser && userDictPinyinRev() <= 1) {
     reannotateNames(true, true);
     persistUserData();
@@ -157,6 +172,7 @@ void Engine::refresh() {
       return;
     }
     std::vector<Candidate> alt;
+    awaitLateTables();
     dict_.decodeWithConstraint(editInput(), settings_, editPrefix_, editSuffix_, editPos_,
                                editPos_ + 1, alt, 30, editText_, editPrefixBytes_);
     if (alt.empty()) {

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/dict.h"
@@ -51,14 +53,26 @@ class Engine {
     std::vector<std::string> messages;
   };
 
+  Engine() = default;
+  ~Engine() { awaitLateTables(); }
+  Engine(Engine&&) = default;
+  Engine& operator=(Engine&&) = default;
+
   // What the engine holds, for reading; it changes only through the operations below.
   const std::string& dataDir() const { return dataDir_; }
   const std::string& userDir() const { return userDir_; }
   bool loaded() const { return loaded_; }  // the user data was read: saves may write
   const Settings& settings() const { return settings_; }
   Settings& settings() { return settings_; }
-  const Dictionary& dict() const { return dict_; }
-  Dictionary& dict() { return dict_; }
+  // Whole, once the tables init left to its side thread are built.
+  const Dictionary& dict() const {
+    awaitLateTables();
+    return dict_;
+  }
+  Dictionary& dict() {
+    awaitLateTables();
+    return dict_;
+  }
   const std::string& raw() const { return raw_; }  // the composition
   const std::vector<Candidate>& candidates() const { return candidates_; }
   bool strokeMode() const { return strokeMode_; }
@@ -145,10 +159,42 @@ class Engine {
  private:
   friend struct EngineTestAccess;  // tests set up states no key sequence reaches
 
+  // A thread that builds what the first keystroke does not read, started by init and
+  // outliving it. Its work writes into the engine that started it, so moving either end
+  // waits for it first.
+  class LateBuild {
+   public:
+    LateBuild() = default;
+    ~LateBuild() { wait(); }
+    LateBuild(const LateBuild&) = delete;
+    LateBuild& operator=(const LateBuild&) = delete;
+    LateBuild(LateBuild&& other) noexcept { other.wait(); }
+    LateBuild& operator=(LateBuild&& other) noexcept {
+      wait();
+      other.wait();
+      return *this;
+    }
+    // Runs work at once where no thread can be started.
+    void start(const std::function<void()>& work);
+    void wait() noexcept {
+      if (thread_.joinable()) thread_.join();
+    }
+
+   private:
+    std::thread thread_;
+  };
+
+  // Every reader of those tables (the adjacent-character pairs, the stroke and radical
+  // indexes, the name reading tables) waits here first, const ones too: an engine is driven
+  // from one thread, so only the side thread itself runs beside it.
+  void awaitLateTables() const { lateBuild_.wait(); }
   void resetEditFields();
   // The letters to decode a position from: the sentence's syllables split by apostrophes.
   std::string editInput() const;
 
+  // First of the members, so that a move waits for the side thread before it moves what
+  // the thread writes; the destructor waits before any member goes.
+  mutable LateBuild lateBuild_;
   std::string dataDir_;
   std::string userDir_;
   bool loaded_ = false;

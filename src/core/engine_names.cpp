@@ -150,6 +150,7 @@ std::string cleanNameLine(const std::string& line) {
 }
 
 Engine::ImportResult Engine::importNames(const std::vector<std::string>& lines, int cat) {
+  awaitLateTables();
   ImportResult result;
   std::vector<Entry> names;
   dict_.listNames(names, -1);
@@ -195,6 +196,7 @@ Engine::ImportResult Engine::importNamesFromText(const std::string& text, int ca
 }
 
 Engine::ImportResult Engine::reannotateNames(bool asPerson, bool keepOtherReading) {
+  awaitLateTables();
   ImportResult result;
   std::vector<Entry> names;
   dict_.listNames(names, -1);
@@ -278,6 +280,7 @@ bool Engine::renameName(const std::string& oldName, const std::string& newName, 
     if (e.word == oldName) old = &e;
   }
   bool isPerson = !old || old->cat == 2 ? asPerson : old->cat == 0;
+  awaitLateTables();
   std::string p = dict_.nameToPinyin(newName, isPerson, err);
   if (p.empty()) return false;
   if (!dict_.renameName(oldName, newName, p)) {

@@ -36,6 +36,7 @@ void Engine::strokeBegin() {
 bool Engine::strokeAdd(char c) {
   if (!strokeMode_ || !isStrokeLetter(c)) return false;
   strokeKeys_ += c;
+  awaitLateTables();
   dict_.lookupByStroke(strokeKeys_, candidates_, kStrokeLimit);
   return true;
 }
@@ -47,10 +48,12 @@ bool Engine::strokeBack() {
     return false;
   }
   strokeKeys_.pop_back();
-  if (strokeKeys_.empty())
+  if (strokeKeys_.empty()) {
     candidates_.clear();
-  else
+  } else {
+    awaitLateTables();
     dict_.lookupByStroke(strokeKeys_, candidates_, kStrokeLimit);
+  }
   return true;
 }
 
@@ -62,6 +65,7 @@ void Engine::strokeEnd() {
 
 bool Engine::beginRadicalFilter() {
   if (radicalFilter_) return true;
+  awaitLateTables();
   if (candidates_.empty() || dict_.radicalInitials.empty()) return false;
   radicalPool_.clear();
   dict_.lookup(raw_, settings_, radicalPool_, kRadicalPoolLookups);
@@ -80,6 +84,7 @@ bool Engine::setRadicalKey(char c) {
   if (!radicalFilter_ || c < 'a' || c > 'z') return false;
   radicalKey_ = c;
   candidates_.clear();
+  awaitLateTables();
   for (const Candidate& cand : radicalPool_)
     if (dict_.radicalInitialOf(cand.word) == c) candidates_.push_back(cand);
   const std::string letters = lowerLettersOnly(raw_);

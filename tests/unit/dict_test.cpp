@@ -244,6 +244,20 @@ TEST_F(SystemDictTest, DerivedTables) {
   EXPECT_LT(dict.sylCost("zhong"), 0);
 }
 
+// The indexes and the pair table name rows of the list they were built from: a list that
+// fails to load leaves none of them behind.
+TEST_F(SystemDictTest, FailedReloadKeepsNoTablesOfTheListBefore) {
+  ASSERT_FALSE(dict.strokeIndex.empty());
+  ASSERT_NE(dict.radicalInitialOf("中"), 0);
+  TempDir dir;
+  EXPECT_FALSE(dict.loadSystem(dir.write("dict_sys.txt", "# only a comment\n")));
+  std::vector<Candidate> out;
+  dict.lookupByStroke("s", out, 60);
+  EXPECT_TRUE(out.empty());
+  EXPECT_EQ(dict.radicalInitialOf("中"), 0);
+  EXPECT_TRUE(dict.bigram.empty());
+}
+
 TEST(DictLoad, MissingOrEmptySystemFileFails) {
   TempDir dir;
   Dictionary dict;
