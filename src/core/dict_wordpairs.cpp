@@ -63,7 +63,7 @@ bool parseTenths(std::string_view s, int& out) {
 // The packed file: kHeaderWords little-endian words (magic, format version, highest weight,
 // then slot count and used count of each table), then each table's slots in that order.
 constexpr uint64_t kPackedMagic = 0x5249415044524F57ull;  // "WORDPAIR"
-constexpr uint64_t kPackedVersion = 2;
+constexpr uint64_t kPackedVersion = 3;
 constexpr size_t kTables = 8;
 constexpr size_t kHeaderWords = 3 + 2 * kTables;
 // No table comes near this; it keeps the size sums far from overflowing.
