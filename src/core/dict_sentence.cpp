@@ -941,8 +941,8 @@ void search(const Dictionary& dict, Lattice& lat, size_t dirty, Scratch& s) {
 void rankFinals(const Dictionary& dict, const std::vector<Node>& last, Scratch& s) {
   s.finals.clear();
   for (size_t i = 0; i < last.size(); ++i)
-    s.finals.push_back(
-        Final{last[i].score + clauseLift(dict, *last[i].edge, ClauseSide::End), static_cast<uint32_t>(i)});
+    s.finals.push_back(Final{last[i].score + clauseLift(dict, *last[i].edge, ClauseSide::End),
+                             static_cast<uint32_t>(i)});
   std::stable_sort(s.finals.begin(), s.finals.end(),
                    [](const Final& a, const Final& b) { return a.score > b.score; });
 }

@@ -182,8 +182,8 @@ void WordPairs::putTriple(uint64_t first, uint64_t second, uint64_t third, uint8
   tripleSeconds_.set(third1, std::max(tripleSeconds_.find(third1), tenths));
 }
 
-void WordPairs::addTriple(std::string_view first, std::string_view second,
-                          std::string_view third, float gain) {
+void WordPairs::addTriple(std::string_view first, std::string_view second, std::string_view third,
+                          float gain) {
   float t = std::clamp(std::round(gain * 10.0f), 0.0f, 255.0f);
   if (t > 0) putTriple(wordKey(first), wordKey(second), wordKey(third), static_cast<uint8_t>(t));
   stamp_.touch();
@@ -204,7 +204,8 @@ float WordPairs::maxTripleBefore(uint64_t third) const {
 }
 
 uint64_t WordPairs::boundaryKey(uint64_t ch, ClauseSide side) {
-  uint64_t k = mix(ch + (side == ClauseSide::Start ? 0x2545F4914F6CDD1Dull : 0x61C8864680B583EBull));
+  uint64_t k =
+      mix(ch + (side == ClauseSide::Start ? 0x2545F4914F6CDD1Dull : 0x61C8864680B583EBull));
   return k == 0 ? 1 : k;
 }
 

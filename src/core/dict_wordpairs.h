@@ -117,10 +117,10 @@ class WordPairs {
     uint8_t find(uint64_t key) const;  // 0 when absent
   };
   Table pairs_;
-  Table seconds_;  // per second word: its highest pair weight
-  Table firsts_;   // per first word: 1
-  Table words_;    // per reading: its negated log10 probability in twentieths
-  Table bounds_;   // per character and clause side: its lift in tenths, plus 128
+  Table seconds_;        // per second word: its highest pair weight
+  Table firsts_;         // per first word: 1
+  Table words_;          // per reading: its negated log10 probability in twentieths
+  Table bounds_;         // per character and clause side: its lift in tenths, plus 128
   Table triples_;        // per history and third word: the gain in tenths
   Table histories_;      // per history (pair key of the first two words): 1
   Table tripleSeconds_;  // per third word: its highest gain

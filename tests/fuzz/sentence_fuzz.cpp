@@ -37,8 +37,8 @@ const Entry kUserWords[] = {
     {"好", "hao", 4, kavri::kTypeLearned, 10, 0},
 };
 
-// The word pairs, triples and clause-boundary lifts, and with model the model's probabilities of some words (the decoder then
-// scores every word by them or by its estimate).
+// The word pairs, triples and clause-boundary lifts, and with model the model's probabilities of
+// some words (the decoder then scores every word by them or by its estimate).
 void addWordPairs(Dictionary& d, bool model) {
   d.wordPairs.clear();
   for (auto [a, b, w] :

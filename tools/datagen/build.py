@@ -149,13 +149,15 @@ kWideMinLift = 0.2
 # words) is dropped: the decoder scores every multi-syllable word above any pair of
 # single characters, so such rare words (安得, 德尔) displaced common characters.
 kMinShortWordCount = 300
-# Word triples (a trigram on top of the pairs): those of the running text seen
-# kMinTextTripleCount times, and the kTripleExpandPairs heaviest pairs each followed by the
-# next-word list's successors of its second word; kept where the third word gains at least
-# kTripleMinGain over its pair's weight.
-kMinTextTripleCount = 2
-kTripleExpandPairs = 200000
-kTripleMinGain = 0.3
+# Word triples (a trigram on top of the pairs): those of the running text, and the
+# kTripleExpandPairs heaviest pairs (all of them) each followed by the next-word list's
+# successors of its second word; kept where the third word gains at least kTripleMinGain over
+# its pair's weight (about 240,000). Triples seen twice in the running text and the 200,000
+# heaviest pairs gave 56,000 triples and nothing on the dev clauses; the pairs into and out of
+# a word joined, 10 of each, 400 more triples.
+kMinTextTripleCount = 1
+kTripleExpandPairs = 1000000
+kTripleMinGain = 0.1
 # Share of the running text's own word probabilities in the words' probabilities (the rest is
 # libime's model's).
 kTextUnigramWeight = 0.0
@@ -734,8 +736,7 @@ def tripleLifts(triples, tree, work):
     return out
 
 
-def buildWordTriples(inp, kept, groups, wordPairs, tree, work, scale, offset, minTextCount, expandPairs, minGain,
-                     join=0):
+def buildWordTriples(inp, kept, groups, wordPairs, tree, work, scale, offset, minTextCount, expandPairs, minGain):
     """word<TAB>word<TAB>word<TAB>tenths rows of word_pairs.txt: what the third word gains after
     the first two beyond what its pair with the second already gives it in the decoder. The
     trigram's lift is mapped as a pair's is (scale * (lift + offset)), and the pair's listed
@@ -753,18 +754,6 @@ def buildWordTriples(inp, kept, groups, wordPairs, tree, work, scale, offset, mi
     for (a, b), _ in heaviest:
         for c in successors.get(b, ()):
             candidates.add((a, b, c))
-    if join > 0:
-        into, outOf = {}, {}
-        for (a, b), t in wordPairs:
-            into.setdefault(b, []).append((t, a))
-            outOf.setdefault(a, []).append((t, b))
-        for b, before in into.items():
-            after = outOf.get(b)
-            if not after:
-                continue
-            firsts = [a for _, a in sorted(before, key=lambda x: (-x[0], utf8(x[1])))[:join]]
-            thirds = [c for _, c in sorted(after, key=lambda x: (-x[0], utf8(x[1])))[:join]]
-            candidates.update((a, b, c) for a in firsts for c in thirds)
     weight = {pair: t / 10 for pair, t in wordPairs}
     rows = []
     for (a, b, c), lift in tripleLifts(sorted(candidates), tree, work).items():
@@ -958,7 +947,6 @@ def main():
     ap.add_argument("--char-offset", dest="charOffset", type=float, default=kCharOffset)
     ap.add_argument("--min-text-triple-count", dest="minTextTripleCount", type=int, default=kMinTextTripleCount)
     ap.add_argument("--triple-expand-pairs", dest="tripleExpandPairs", type=int, default=kTripleExpandPairs)
-    ap.add_argument("--triple-join", dest="tripleJoin", type=int, default=0)
     ap.add_argument("--triple-min-gain", dest="tripleMinGain", type=float, default=kTripleMinGain)
     ap.add_argument("--text-unigram-weight", dest="textUnigramWeight", type=float, default=kTextUnigramWeight)
     ap.add_argument("--text-unigram-min-chars", dest="textUnigramMinChars", type=int, default=1)
@@ -1002,7 +990,7 @@ def main():
     bounds = buildClauseBounds(groups, chars, args.clausePseudoCount)
     triples = buildWordTriples(inp, kept, groups, wordPairs, args.tree, args.work, args.wordPairScale,
                                args.wordPairOffset, args.minTextTripleCount, args.tripleExpandPairs,
-                               args.tripleMinGain, args.tripleJoin)
+                               args.tripleMinGain)
     writeLines(os.path.join(args.out, "word_pairs.txt"),
                [f"{a}\t{b}\t{t}" for (a, b), t in wordPairs] + [f"{w}\t{py}\t{t}" for w, py, t in wordScores] +
                [f"{a}\t{b}\t{t}" for (a, b), t in bounds] + [f"{a}\t{b}\t{c}\t{t}" for (a, b, c), t in triples])
