@@ -238,13 +238,23 @@ TEST(Data, PositionAndPairFilesParse) {
 // field is pinyin give a reading's own probability in twentieths of log10, split between the
 // readings of a word by their use (的 de far likelier than 的 di). Rows of <s> and a character,
 // or a character and </s>, give its signed lift at a clause's start or end (时 ends clauses,
-// 是 rarely does).
+// 是 rarely does). Rows of three words give a triple.
 TEST(Data, WordPairsAreDictionaryWordsWithWeights) {
   auto rows = readRows("word_pairs.txt");
   std::map<std::pair<std::string, std::string>, int> weight;
   std::map<std::pair<std::string, std::string>, int> negLogProb;
   std::map<std::pair<std::string, std::string>, int> bound;
+  size_t triples = 0;
   std::erase_if(rows, [&](const std::vector<std::string>& r) {
+    if (r.size() == 4) {  // a triple: three words and what the third gains, in tenths
+      EXPECT_TRUE(isDigits(r[3])) << r[0] << " " << r[1] << " " << r[2];
+      int t = std::stoi(r[3]);
+      EXPECT_TRUE(t >= 1 && t <= 255) << r[0] << " " << r[1] << " " << r[2];
+      if (triples++ % 997 == 0) {
+        for (int i = 0; i < 3; ++i) EXPECT_TRUE(dict().topReading.count(r[i])) << r[i];
+      }
+      return true;
+    }
     if (r.size() != 3 || (r[0] != "<s>" && r[1] != "</s>")) return false;
     int t = std::stoi(r[2]);
     EXPECT_TRUE(t != 0 && t >= -127 && t <= 127) << r[0] << " " << r[1];
@@ -253,6 +263,7 @@ TEST(Data, WordPairsAreDictionaryWordsWithWeights) {
     return true;
   });
   ASSERT_GT(bound.size(), 1000u);
+  EXPECT_GT(triples, 50000u);
   using Pair = std::pair<std::string, std::string>;
   EXPECT_GT(bound[Pair("时", "</s>")], bound[Pair("是", "</s>")]);
   EXPECT_GT(bound[Pair("吗", "</s>")], 0);
