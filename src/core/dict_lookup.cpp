@@ -926,10 +926,25 @@ void LookupMemo::lookup(const Dictionary& dict, const std::string& input, const 
   for (Kept& k : kept_) {
     if (!holds(k, letter, dict, input, best, fuzzy, count, now)) continue;
     k.lastUse = tick_;
-    out = k.words;
+    out.clear();
+    out.reserve(k.words.size());
+    for (const Kept::Word& w : k.words) {
+      Candidate& c = out.emplace_back();
+      c.word.append(k.text.data() + w.at, w.wordSize);
+      c.pinyin.append(k.text.data() + w.at + w.wordSize, w.pinyinSize);
+      c.freq = w.freq;
+      c.type = w.type;
+      c.lastUsed = w.lastUsed;
+      c.cat = w.cat;
+      c.score = w.score;
+    }
     return;
   }
   lookupAt(dict, input, best, fuzzy, out, count, now);
+  if (std::any_of(out.begin(), out.end(), [](const Candidate& c) {
+        return c.word.size() > UINT16_MAX || c.pinyin.size() > UINT16_MAX;
+      }))
+    return;  // no such word among single characters: not worth a wider layout
 
   auto slot =
       std::find_if(kept_.begin(), kept_.end(), [&](const Kept& k) { return k.input == input; });
@@ -947,7 +962,22 @@ void LookupMemo::lookup(const Dictionary& dict, const std::string& input, const 
   k.domainSize = dict.domainCharFreq.size();
   k.userVersion = letter.userVersion;
   k.madeAt = now;
-  k.words = out;
+  k.text.clear();
+  k.words.clear();
+  k.words.reserve(out.size());
+  for (const Candidate& c : out) {
+    Kept::Word& w = k.words.emplace_back();
+    w.at = static_cast<uint32_t>(k.text.size());
+    w.wordSize = static_cast<uint16_t>(c.word.size());
+    w.pinyinSize = static_cast<uint16_t>(c.pinyin.size());
+    w.freq = c.freq;
+    w.score = c.score;
+    w.lastUsed = c.lastUsed;
+    w.type = c.type;
+    w.cat = c.cat;
+    k.text += c.word;
+    k.text += c.pinyin;
+  }
   k.lastUse = tick_;
 }
 

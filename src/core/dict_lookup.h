@@ -32,7 +32,21 @@ class LookupMemo {
     size_t domainSize = 0;
     uint64_t userVersion = 0;
     int64_t madeAt = 0;
-    std::vector<Candidate> words;
+    // The list in a third of the memory of its Candidates, with no allocation of its own per
+    // word: the words' and readings' bytes in one string, each word's fields beside them. A
+    // word list's candidates carry nothing else.
+    struct Word {
+      uint32_t at = 0;  // its word's first byte in text, its reading's right after it
+      uint16_t wordSize = 0;
+      uint16_t pinyinSize = 0;
+      uint32_t freq = 0;
+      float score = 0;
+      int64_t lastUsed = 0;
+      uint8_t type = 0;
+      uint8_t cat = 0;
+    };
+    std::string text;
+    std::vector<Word> words;
     uint64_t lastUse = 0;
   };
   // What the inputs of one first letter reach besides the system words: the user rows whose

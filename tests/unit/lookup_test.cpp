@@ -305,7 +305,8 @@ TEST_F(LookupTest, KeptShortListsFollowEveryChange) {
     std::string out;
     for (const Candidate& c : list)
       out += c.word + "|" + c.pinyin + "|" + std::to_string(c.freq) + "|" + std::to_string(c.type) +
-             "|" + std::to_string(c.lastUsed) + "|" + std::to_string(c.score) + "\n";
+             "|" + std::to_string(c.lastUsed) + "|" + std::to_string(c.score) + "|" +
+             std::to_string(c.cat) + "\n";
     return out;
   };
   // Chosen a day ago less 50 s: its recency factor drops 50 s from now.
@@ -330,6 +331,13 @@ TEST_F(LookupTest, KeptShortListsFollowEveryChange) {
        kFoldAll, true},
       {"a user word of another letter", [&] { addUser("安", "an", 3, kTypeLearned); }, "zh", 100,
        kFoldAll, false},
+      {"an organisation's name",
+       [&] {
+         addUser("郑", "zheng", 40, kTypeName);
+         dict.findUser("郑", "zheng")->entry.cat = 1;
+       },
+       "zh", 100, kFoldAll, true},
+      {"zh again, from the kept list", [] {}, "zh", 100, kFoldAll, false},
       {"first an", [] {}, "an", 100, kFoldAll, true},
       {"fuzzy switches off", [] {}, "an", 100, off, true},
       {"a new system word", [&] { dict.systemItems.add("仄", "ze", 100); }, "z", 100, kFoldAll,
