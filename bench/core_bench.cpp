@@ -87,7 +87,12 @@ int main(int argc, char** argv) {
   // CPU time too: on a busy machine the wall time mostly measures waiting for a core.
   std::printf("init_cpu_ms\t%.1f\n", 1000.0 * static_cast<double>(c1 - c0) / CLOCKS_PER_SEC);
   std::printf("rss_after_init_mb\t%.1f\n", residentMb("VmRSS:"));
-  std::printf("system_items\t%zu\n", eng.dict().systemItems.size());
+  // dict() waits for the tables init leaves to its side thread (stroke and name tables): when
+  // the whole start-up is done, and what it holds then.
+  size_t items = eng.dict().systemItems.size();
+  std::printf("late_tables_ms\t%.1f\n", elapsedMs(t0, Clock::now()));
+  std::printf("rss_after_late_tables_mb\t%.1f\n", residentMb("VmRSS:"));
+  std::printf("system_items\t%zu\n", items);
 
   std::vector<Sample> samples = readCorpus(corpus);
   if (argc > 3) samples.resize(std::min(samples.size(), static_cast<size_t>(std::atol(argv[3]))));
