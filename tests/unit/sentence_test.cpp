@@ -352,69 +352,50 @@ TEST_F(SentenceTest, KeptLatticeGivesWhatAFreshDecodeGives) {
 }
 
 // A pair of words that often stand together outweighs their own frequencies at the seam; a
-// pair not listed adds nothing.
-TEST_F(SentenceTest, WordPairsChangeTheChosenSentence) {
-  add("你", "ni", 99999);
-  add("妮", "ni", 9999);
-  add("的", "de", 999999);
-  add("得", "de", 99999);
-  add("好", "hao", 99999);
-  struct Case {
-    std::vector<std::tuple<const char*, const char*, float>> pairs;
-    const char* input;
-    const char* best;
-  };
-  const Case cases[] = {
-      {{}, "nide", "你的"},
-      {{{"妮", "的", 2.0f}}, "nide", "妮的"},
-      {{{"妮", "的", 0.1f}}, "nide", "你的"},
-      {{{"妮", "得", 5.0f}}, "nide", "妮得"},
-      {{{"妮", "的", 2.0f}}, "nidehao", "妮的好"},
-      {{{"的", "妮", 9.0f}}, "nide", "你的"},  // the order of the words counts
-  };
-  for (const Case& c : cases) {
-    d.wordPairs.clear();
-    for (auto [a, b, w] : c.pairs) d.wordPairs.add(a, b, w);
-    std::vector<Candidate> out = decode(c.input);
-    ASSERT_FALSE(out.empty()) << c.input;
-    EXPECT_EQ(out.front().word, c.best) << c.input;
-  }
-  d.wordPairs.clear();
-  float plain = decode("nide").front().score;
-  d.wordPairs.add("你", "的", 1.5f);
-  EXPECT_NEAR(decode("nide").front().score, plain + kWordPairWeight * 1.5f, 1e-4);
-}
-
-// A word triple adds what its third word gains after the first two, on top of the pair of the
-// last two; without the first word before them it adds nothing.
-TEST_F(SentenceTest, WordTriplesChangeTheChosenSentence) {
+// pair not listed adds nothing. A word triple adds what its third word gains after the first
+// two, on top of the pair of the last two; without the first word before them it adds nothing.
+TEST_F(SentenceTest, WordPairsAndTriplesChangeTheChosenSentence) {
   add("你", "ni", 99999);
   add("妮", "ni", 9999);
   add("的", "de", 999999);
   add("得", "de", 99999);
   add("好", "hao", 99999);
   add("大", "da", 99999);
+  using Pair = std::tuple<const char*, const char*, float>;
+  using Triple = std::tuple<const char*, const char*, const char*, float>;
   struct Case {
-    std::vector<std::tuple<const char*, const char*, const char*, float>> triples;
+    std::vector<Pair> pairs;
+    std::vector<Triple> triples;
     const char* input;
     const char* best;
   };
   const Case cases[] = {
-      {{}, "haonide", "好你的"},
-      {{{"好", "你", "得", 9.0f}}, "haonide", "好你得"},
-      {{{"好", "妮", "的", 9.0f}}, "haonide", "好妮的"},
-      {{{"好", "你", "得", 9.0f}}, "danide", "大你的"},  // another first word
-      {{{"好", "你", "得", 9.0f}}, "nidehao", "你的好"},
+      {{}, {}, "nide", "你的"},
+      {{{"妮", "的", 2.0f}}, {}, "nide", "妮的"},
+      {{{"妮", "的", 0.1f}}, {}, "nide", "你的"},
+      {{{"妮", "得", 5.0f}}, {}, "nide", "妮得"},
+      {{{"妮", "的", 2.0f}}, {}, "nidehao", "妮的好"},
+      {{{"的", "妮", 9.0f}}, {}, "nide", "你的"},  // the order of the words counts
+      {{}, {}, "haonide", "好你的"},
+      {{}, {{"好", "你", "得", 9.0f}}, "haonide", "好你得"},
+      {{}, {{"好", "妮", "的", 9.0f}}, "haonide", "好妮的"},
+      {{}, {{"好", "你", "得", 9.0f}}, "danide", "大你的"},  // another first word
+      {{}, {{"好", "你", "得", 9.0f}}, "nidehao", "你的好"},
   };
   for (const Case& c : cases) {
     d.wordPairs.clear();
+    for (auto [a, b, w] : c.pairs) d.wordPairs.add(a, b, w);
     for (auto [a, b, w, gain] : c.triples) d.wordPairs.addTriple(a, b, w, gain);
     std::vector<Candidate> out = decode(c.input);
     ASSERT_FALSE(out.empty()) << c.input;
     EXPECT_EQ(out.front().word, c.best) << c.input << " " << c.triples.size();
   }
   d.wordPairs.clear();
-  float plain = decode("haonide").front().score;
+  float plain = decode("nide").front().score;
+  d.wordPairs.add("你", "的", 1.5f);
+  EXPECT_NEAR(decode("nide").front().score, plain + kWordPairWeight * 1.5f, 1e-4);
+  d.wordPairs.clear();
+  plain = decode("haonide").front().score;
   d.wordPairs.addTriple("好", "你", "的", 0.5f);
   d.wordPairs.add("你", "的", 0.2f);
   EXPECT_NEAR(decode("haonide").front().score,
