@@ -158,9 +158,14 @@ kMinShortWordCount = 300
 kMinTextTripleCount = 1
 kTripleExpandPairs = 1000000
 kTripleMinGain = 0.1
-# Share of the running text's own word probabilities in the words' probabilities (the rest is
-# libime's model's).
-kTextUnigramWeight = 0.0
+# The running text's own word probabilities beside the model's: a word scores the larger of the
+# model's probability and kTextUnigramWeight times its share of the running text ("max"), so the
+# words the model underrates for this kind of text (终端, 选项) rise and none sinks; "mix" takes
+# that share of the text's probability and the rest of the model's instead. Fitted on the
+# narrative half (0.05 and 0.1 alike there), checked on the technical half (0.1: +0.6 points);
+# larger shares or "mix" lifted the technical half further at the narrative half's cost.
+kTextUnigramWeight = 0.1
+kTextUnigramMode = "max"
 # Clause-boundary lifts of characters: pseudo runs that shrink a character's observed share of
 # clause starts (ends) towards its share of the text.
 kClausePseudoCount = 5.0
@@ -764,15 +769,16 @@ def buildWordTriples(inp, kept, groups, wordPairs, tree, work, scale, offset, mi
     return rows
 
 
-def buildWordScores(chars, words, kept, tree, work, groups=(), textWeight=0.0, textMinChars=1):
+def buildWordScores(chars, words, kept, tree, work, groups=(), textWeight=0.0, textMinChars=1, textMode="max"):
     """word<TAB>pinyin<TAB>twentieths rows of word_pairs.txt: for each reading of
     dict_sys.txt whose word libime's trigram model knows, the negated log10 of the word's
     probability on its own times its reading's share of the word's raw counts (的 de takes
     nearly all of 的, di little), in twentieths (1 to 255). With them the decoder scores a
     path as the model's sentence probability; words the model does not know are left to the
-    decoder's estimate from their frequency. With textWeight above 0 a word's probability is
-    that share of its probability in the running text (the groups' weights counted) and the rest
-    of the model's: the games' text knows their words (矮人, 兽人) better than the model does."""
+    decoder's estimate from their frequency. With textWeight above 0 and words of at least
+    textMinChars characters, a word's probability is the larger of the model's and textWeight
+    times its share of the running text (the groups' weights counted; textMode "max"), or
+    textWeight times that share plus the rest of the model's ("mix")."""
     raw = {}
     for (w, py) in kept:
         raw[(w, py)] = chars.freqs.get((w, py), 0) if len(w) == 1 else words.entries.get((w, py), 0)
@@ -790,7 +796,8 @@ def buildWordScores(chars, words, kept, tree, work, groups=(), textWeight=0.0, t
             continue
         own = 10 ** logp[(w,)]
         if textWeight > 0 and len(w) >= textMinChars:
-            own = (1 - textWeight) * own + textWeight * textCounts.get(w, 0) / textTotal
+            seen = textWeight * textCounts.get(w, 0) / textTotal
+            own = max(own, seen) if textMode == "max" else (1 - textWeight) * own + seen
         lp = math.log10(own) + math.log10((r + 1) / totals[w])
         rows.append((w, py, max(1, min(255, int(round(-20 * lp))))))
     rows.sort(key=lambda t: (utf8(t[0]), t[1]))
@@ -949,6 +956,7 @@ def main():
     ap.add_argument("--triple-expand-pairs", dest="tripleExpandPairs", type=int, default=kTripleExpandPairs)
     ap.add_argument("--triple-min-gain", dest="tripleMinGain", type=float, default=kTripleMinGain)
     ap.add_argument("--text-unigram-weight", dest="textUnigramWeight", type=float, default=kTextUnigramWeight)
+    ap.add_argument("--text-unigram-mode", dest="textUnigramMode", choices=("mix", "max"), default=kTextUnigramMode)
     ap.add_argument("--text-unigram-min-chars", dest="textUnigramMinChars", type=int, default=1)
     ap.add_argument("--text-unigram-story-weight", dest="textUnigramStoryWeight", type=float,
                     default=kStoryWeight)
@@ -983,7 +991,8 @@ def main():
 
     unigramGroups = [(docs, 1.0), (stories, args.textUnigramStoryWeight)]
     wordScores, wordLogp = buildWordScores(chars, words, kept, args.tree, args.work, unigramGroups,
-                                           args.textUnigramWeight, args.textUnigramMinChars)
+                                           args.textUnigramWeight, args.textUnigramMinChars,
+                                           args.textUnigramMode)
     wordPairs = buildWordPairs(inp, kept, groups, args.tree, args.work, args.wordPairScale, args.wordPairOffset,
                                args.minTextPairCount, wordLogp, args.denseWords, args.denseMinLift,
                                args.wideFirsts, args.wideSeconds, args.wideMinLift)
