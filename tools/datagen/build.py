@@ -119,7 +119,7 @@ kTextPairWeight = 100
 # Running-text word and character counts are multiplied by this before they are added
 # to the raw counts: enough to lift technical words, not to outweigh general use.
 kTextWordWeight = 30
-kStoryWeight = 30
+kStoryWeight = 60
 kMergeMinRaw = 10**4
 kPredictScale = 2e8
 kPredictPairWeight = 1.0
@@ -166,6 +166,8 @@ kTripleMinGain = 0.1
 # larger shares or "mix" lifted the technical half further at the narrative half's cost.
 kTextUnigramWeight = 0.1
 kTextUnigramMode = "max"
+# The story text's weight in the running text's word probabilities (1 and 100 alike).
+kTextUnigramStoryWeight = 30
 # Clause-boundary lifts of characters: pseudo runs that shrink a character's observed share of
 # clause starts (ends) towards its share of the text.
 kClausePseudoCount = 5.0
@@ -959,7 +961,7 @@ def main():
     ap.add_argument("--text-unigram-mode", dest="textUnigramMode", choices=("mix", "max"), default=kTextUnigramMode)
     ap.add_argument("--text-unigram-min-chars", dest="textUnigramMinChars", type=int, default=1)
     ap.add_argument("--text-unigram-story-weight", dest="textUnigramStoryWeight", type=float,
-                    default=kStoryWeight)
+                    default=kTextUnigramStoryWeight)
     ap.add_argument("--clause-pseudo-count", dest="clausePseudoCount", type=float, default=kClausePseudoCount)
     ap.add_argument("--keep-model-words", dest="keepModelWords", type=int, default=kKeepModelWords)
     args = ap.parse_args()
