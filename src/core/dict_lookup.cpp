@@ -929,14 +929,9 @@ void LookupMemo::lookup(const Dictionary& dict, const std::string& input, const 
     out.clear();
     out.reserve(k.words.size());
     for (const Kept::Word& w : k.words) {
-      Candidate& c = out.emplace_back();
-      c.word.append(k.text.data() + w.at, w.wordSize);
-      c.pinyin.append(k.text.data() + w.at + w.wordSize, w.pinyinSize);
-      c.freq = w.freq;
-      c.type = w.type;
-      c.lastUsed = w.lastUsed;
-      c.cat = w.cat;
-      c.score = w.score;
+      std::string_view word(k.text.data() + w.at, w.wordSize);
+      std::string_view pinyin(k.text.data() + w.at + w.wordSize, w.pinyinSize);
+      appendCandidate(out, WordView{word, pinyin, w.freq, w.type, w.cat, w.lastUsed}, w.score);
     }
     return;
   }

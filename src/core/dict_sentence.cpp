@@ -882,10 +882,9 @@ void searchPosition(const Dictionary& dict, Lattice& lat, size_t t, Scratch& s) 
     if (classes.size() != here.size()) classify(here, classes, s);
     std::vector<uint64_t>& histories = lat.histories[p];
     if (histories.size() != here.size()) findHistories(dict, lat, p, histories);
-    float start = 0.0f;
     for (const Edge& e : lat.spans[p][t - p - 1].edges) {
       if (!e.searched) continue;
-      if (p == 0) start = clauseLift(dict, e, ClauseSide::Start);
+      float start = p == 0 ? clauseLift(dict, e, ClauseSide::Start) : 0.0f;
       s.incoming.push_back(Incoming{&e, &here, &classes, &histories, start});
     }
   }

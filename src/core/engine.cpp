@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <ctime>
 #include <iterator>
-#include <system_error>
 
 #include "core/bulk_alloc.h"
 #include "core/side_task.h"
@@ -44,15 +43,6 @@ std::string todayText() {
 }
 
 }  // namespace
-
-void Engine::LateBuild::start(const std::function<void()>& work) {
-  wait();
-  try {
-    thread_ = std::thread(work);
-  } catch (const std::system_error&) {
-    work();
-  }
-}
 
 bool Engine::init(const std::string& dataDirUtf8, const std::string& userDirUtf8) {
   awaitLateTables();

@@ -7,13 +7,13 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/dict.h"
 #include "core/dict_lookup.h"
 #include "core/entry.h"
 #include "core/pinyin.h"
+#include "core/side_task.h"
 
 namespace kavri {
 
@@ -175,13 +175,14 @@ class Engine {
       return *this;
     }
     // Runs work at once where no thread can be started.
-    void start(const std::function<void()>& work);
-    void wait() noexcept {
-      if (thread_.joinable()) thread_.join();
+    void start(const std::function<void()>& work) {
+      wait();
+      task_.emplace(work);
     }
+    void wait() noexcept { task_.reset(); }  // the task joins as it goes
 
    private:
-    std::thread thread_;
+    std::optional<SideTask> task_;
   };
 
   // Every reader of those tables (the adjacent-character pairs, the stroke and radical

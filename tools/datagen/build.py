@@ -658,27 +658,33 @@ def applyCharModel(chars, tree, work, weight):
     return len(known)
 
 
-def densePairLifts(firsts, seconds, tree, work, minLift):
-    """{(w1, w2): lift} for the pairs of a word of firsts followed by one of seconds whose lift
-    is above minLift, streamed through lm_score (millions of pairs; only the few kept are held)."""
+def streamModelScores(keys, tree, work, keep=lambda v: True):
+    """{key: score} as modelScores gives it, for keys that keep accepts, streamed through a
+    file and lm_score (millions of keys; only the few kept are held)."""
     libs = os.path.join(tree, "usr/lib/x86_64-linux-gnu")
     env = dict(os.environ, LD_LIBRARY_PATH=libs)
-    path = os.path.join(work, "dense_pairs.tmp")
+    path = os.path.join(work, "scores.tmp")
     with open(path, "wb") as f:
-        for a in firsts:
-            f.write(b"".join(utf8(f"{a}\t{b}\n") for b in seconds))
+        for k in keys:
+            f.write(utf8("\t".join(k) + "\n"))
     out = {}
     with open(path, "rb") as inp:
         proc = subprocess.Popen([os.path.join(work, "lm_score"), os.path.join(libs, "libime/zh_CN.lm")],
                                 stdin=inp, stdout=subprocess.PIPE, env=env)
         for line in proc.stdout:
-            a, b, v = line.decode("utf-8").rstrip("\n").split("\t")
-            if float(v) > minLift:
-                out[(a, b)] = float(v)
+            *k, v = line.decode("utf-8").rstrip("\n").split("\t")
+            if keep(float(v)):
+                out[tuple(k)] = float(v)
         if proc.wait() != 0:
             raise RuntimeError("lm_score failed")
     os.remove(path)
     return out
+
+
+def densePairLifts(firsts, seconds, tree, work, minLift):
+    """{(w1, w2): lift} for the pairs of a word of firsts followed by one of seconds whose lift
+    is above minLift."""
+    return streamModelScores(((a, b) for a in firsts for b in seconds), tree, work, lambda v: v > minLift)
 
 
 def buildWordPairs(inp, kept, groups, tree, work, scale, offset, minTextCount, wordLogp, denseWords, denseMinLift,
@@ -721,28 +727,6 @@ def countTriples(groups, known, minCount):
     return {t for t, c in counts.items() if c >= minCount and all(w in known for w in t)}
 
 
-def tripleLifts(triples, tree, work):
-    """{(w1, w2, w3): lift} for the triples the model knows, lift = log10 of how much likelier w3
-    is right after w1 w2 than on its own, streamed through lm_score."""
-    libs = os.path.join(tree, "usr/lib/x86_64-linux-gnu")
-    env = dict(os.environ, LD_LIBRARY_PATH=libs)
-    path = os.path.join(work, "triples.tmp")
-    with open(path, "wb") as f:
-        for t in triples:
-            f.write(utf8("\t".join(t) + "\n"))
-    out = {}
-    with open(path, "rb") as inp:
-        proc = subprocess.Popen([os.path.join(work, "lm_score"), os.path.join(libs, "libime/zh_CN.lm")],
-                                stdin=inp, stdout=subprocess.PIPE, env=env)
-        for line in proc.stdout:
-            a, b, c, v = line.decode("utf-8").rstrip("\n").split("\t")
-            out[(a, b, c)] = float(v)
-        if proc.wait() != 0:
-            raise RuntimeError("lm_score failed")
-    os.remove(path)
-    return out
-
-
 def buildWordTriples(inp, kept, groups, wordPairs, tree, work, scale, offset, minTextCount, expandPairs, minGain):
     """word<TAB>word<TAB>word<TAB>tenths rows of word_pairs.txt: what the third word gains after
     the first two beyond what its pair with the second already gives it in the decoder. The
@@ -763,7 +747,8 @@ def buildWordTriples(inp, kept, groups, wordPairs, tree, work, scale, offset, mi
             candidates.add((a, b, c))
     weight = {pair: t / 10 for pair, t in wordPairs}
     rows = []
-    for (a, b, c), lift in tripleLifts(sorted(candidates), tree, work).items():
+    # lift: log10 of how much likelier the third word is right after the first two than alone
+    for (a, b, c), lift in streamModelScores(sorted(candidates), tree, work).items():
         gain = scale * (lift + offset) - weight.get((b, c), 0.0)
         if gain >= minGain:
             rows.append(((a, b, c), min(255, int(round(10 * gain)))))
