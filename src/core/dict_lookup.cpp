@@ -664,7 +664,14 @@ Segmentations Dictionary::segmentForInput(const std::string& input, int maxCount
   // to wang|lin|ga. When the letters do split into syllables, such readings come first: no
   // typed letter may be left over while a reading uses them all.
   auto complete = [this](const Segmentation& seg) { return readsAsSyllables(syllables, seg); };
-  if (segs.empty() || complete(segs.front()) || !splitsIntoSyllables(syllables, input)) return segs;
+  if (segs.empty()) return segs;
+  // The decoder reads the first two: beside a full reading, one that leaves letters unread
+  // (tiande as one piece) would take the place of a real alternative (li an for lian).
+  if (complete(segs.front())) {
+    std::stable_partition(segs.begin() + 1, segs.end(), complete);
+    return segs;
+  }
+  if (!splitsIntoSyllables(syllables, input)) return segs;
   // Every width below kCompleteReadings searches the same beam here: its first reading holds.
   if (firstIsBest) *firstIsBest = *firstIsBest && maxCount <= kCompleteReadings;
   segs = bestSegmentations(syllables, input, cost, std::max(maxCount, kCompleteReadings));

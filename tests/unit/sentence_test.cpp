@@ -221,6 +221,19 @@ TEST_F(SentenceTest, SecondSegmentationPaysPerAddedSyllable) {
   EXPECT_EQ(out.front().word, "天");
 }
 
+// Beside a reading of syllables only, the decoder's second reading is the next one of syllables
+// only: xi|anshi (an unread final piece, cheaper than two rare syllables) would leave no room
+// for xi|an|shi.
+TEST_F(SentenceTest, SecondSegmentationReadsAsSyllablesWhenTheFirstDoes) {
+  add("的", "de", 10000000);
+  for (const char* syl : {"xi", "an", "xian", "shi"}) add("字", syl, 1000);
+  Segmentations segs = d.segmentForInput("xianshi", 3);
+  ASSERT_GE(segs.size(), 3u);
+  EXPECT_EQ(segs[0], (Segmentation{"xian", "shi"}));
+  EXPECT_EQ(segs[1], (Segmentation{"xi", "an", "shi"}));
+  EXPECT_EQ(segs[2], (Segmentation{"xi", "anshi"}));
+}
+
 TEST_F(SentenceTest, FuzzySwitchesOffStillMatchExactSpelling) {
   add("中", "zhong", 999);
   add("宗", "zong", 999);
