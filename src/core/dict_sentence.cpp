@@ -936,11 +936,25 @@ void search(const Dictionary& dict, Lattice& lat, size_t dirty, Scratch& s) {
   for (size_t t = dirty; t <= n; ++t) searchPosition(dict, lat, t, s);
 }
 
-// The final nodes best first once the last word of each has its clause-end lift.
-void rankFinals(const Dictionary& dict, const std::vector<Node>& last, Scratch& s) {
+// What a path's last character gains from its first: some clauses are framed (当 ... 时).
+float frameLift(const Dictionary& dict, const Lattice& lat, const Node& final) {
+  const Edge& lastEdge = *final.edge;
+  if (lastEdge.from == 0 || lastEdge.lastChar.empty()) return 0.0f;
+  const Node* node = &final;
+  while (node->edge->from != 0) node = &lat.nodes[node->edge->from][node->prevIndex];
+  std::string_view first = node->edge->firstChar;
+  if (first.empty()) return 0.0f;
+  return kClauseFrameWeight *
+         dict.wordPairs.frameLift(WordPairs::wordKey(first), WordPairs::wordKey(lastEdge.lastChar));
+}
+
+// The final nodes best first once the last word of each has its clause-end and frame lifts.
+void rankFinals(const Dictionary& dict, const Lattice& lat, Scratch& s) {
+  const std::vector<Node>& last = lat.nodes[lat.n];
   s.finals.clear();
   for (size_t i = 0; i < last.size(); ++i)
-    s.finals.push_back(Final{last[i].score + clauseLift(dict, *last[i].edge, ClauseSide::End),
+    s.finals.push_back(Final{last[i].score + clauseLift(dict, *last[i].edge, ClauseSide::End) +
+                                 frameLift(dict, lat, last[i]),
                              static_cast<uint32_t>(i)});
   std::stable_sort(s.finals.begin(), s.finals.end(),
                    [](const Final& a, const Final& b) { return a.score > b.score; });
@@ -950,7 +964,7 @@ void extract(const Dictionary& dict, const Lattice& lat, size_t limit, Scratch& 
              std::vector<Candidate>& out) {
   const std::vector<Node>& last = lat.nodes[lat.n];
   if (last.empty()) return;
-  rankFinals(dict, last, s);
+  rankFinals(dict, lat, s);
   size_t k = std::min(last.size(), limit);
   std::unordered_set<std::string>& produced = s.produced;
   produced.clear();

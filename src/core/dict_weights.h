@@ -47,6 +47,9 @@ inline constexpr float kTripleWeight = 1.0f;
 // beginning a clause and of its last for ending one, as the running text counts them.
 inline constexpr float kClauseStartWeight = 1.0f;
 inline constexpr float kClauseEndWeight = 0.4f;
+// Weight of a clause frame's lift: how much likelier the last character is after the clause's
+// first (当 ... 时), for a sentence of two or more words.
+inline constexpr float kClauseFrameWeight = 1.5f;
 
 // How much more a character counts in stroke mode when the typed strokes are all of its
 // strokes rather than their beginning: enough for 十 (h s) to lead the common characters that

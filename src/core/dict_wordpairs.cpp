@@ -209,9 +209,26 @@ uint64_t WordPairs::boundaryKey(uint64_t ch, ClauseSide side) {
   return k == 0 ? 1 : k;
 }
 
-void WordPairs::putBoundary(uint64_t ch, ClauseSide side, int tenths) {
+// Frames share the boundary table under keys of their own: no new table, so the packed
+// format stays as it is.
+uint64_t WordPairs::frameKey(uint64_t first, uint64_t last) {
+  uint64_t k = mix(mix(first + 0x7F4A7C15F39CC060ull) ^ (last + 0xD1B54A32D192ED03ull));
+  return k == 0 ? 1 : k;
+}
+
+void WordPairs::putSigned(uint64_t key, int tenths) {
   int v = std::clamp(tenths, 1 - kBoundaryZero, 255 - kBoundaryZero);
-  bounds_.set(boundaryKey(ch, side), static_cast<uint8_t>(v + kBoundaryZero));
+  bounds_.set(key, static_cast<uint8_t>(v + kBoundaryZero));
+}
+
+float WordPairs::signedLift(uint64_t key) const {
+  uint8_t v = bounds_.find(key);
+  if (v == 0) return 0.0f;
+  return static_cast<float>(static_cast<int>(v) - kBoundaryZero) * 0.1f;
+}
+
+void WordPairs::putBoundary(uint64_t ch, ClauseSide side, int tenths) {
+  putSigned(boundaryKey(ch, side), tenths);
 }
 
 void WordPairs::addBoundary(std::string_view ch, ClauseSide side, float lift) {
@@ -219,10 +236,18 @@ void WordPairs::addBoundary(std::string_view ch, ClauseSide side, float lift) {
   stamp_.touch();
 }
 
+void WordPairs::addFrame(std::string_view first, std::string_view last, float lift) {
+  putSigned(frameKey(wordKey(first), wordKey(last)), static_cast<int>(std::lround(lift * 10.0f)));
+  stamp_.touch();
+}
+
 float WordPairs::boundaryLift(uint64_t ch, ClauseSide side) const {
-  uint8_t v = bounds_.find(boundaryKey(ch, side));
-  if (v == 0) return 0.0f;
-  return static_cast<float>(static_cast<int>(v) - kBoundaryZero) * 0.1f;
+  return signedLift(boundaryKey(ch, side));
+}
+
+float WordPairs::frameLift(uint64_t first, uint64_t last) const {
+  if (bounds_.used == 0) return 0.0f;
+  return signedLift(frameKey(first, last));
 }
 
 bool WordPairs::load(const std::string& pathUtf8, const DiagSink& diag) {
@@ -340,13 +365,23 @@ bool WordPairs::loadText(const std::string& pathUtf8) {
         putTriple(wordKey(first), wordKey(second), wordKey(value.substr(0, c)), t);
       return;
     }
-    if (first == "<s>" || second == "</s>") {
+    constexpr std::string_view kStart = "<s>";
+    constexpr std::string_view kEnd = "</s>";
+    if (first == kStart || second == kEnd) {
       int tenths = 0;
       if (parseTenths(value, tenths) && tenths != 0) {
-        bool start = first == "<s>";
+        bool start = first == kStart;
         putBoundary(wordKey(start ? second : first), start ? ClauseSide::Start : ClauseSide::End,
                     tenths);
       }
+      return;
+    }
+    if (first.starts_with(kStart) && second.ends_with(kEnd)) {
+      int tenths = 0;
+      if (parseTenths(value, tenths) && tenths != 0)
+        putSigned(frameKey(wordKey(first.substr(kStart.size())),
+                           wordKey(second.substr(0, second.size() - kEnd.size()))),
+                  tenths);
       return;
     }
     uint8_t t = parseByte(value);

@@ -27,8 +27,9 @@ class WordPairs {
  public:
   // Reads word<TAB>word<TAB>tenths lines (pairs), word<TAB>pinyin<TAB>twentieths lines
   // (a reading's negated log10 probability; told apart by the Latin letters of the pinyin),
-  // word<TAB>word<TAB>word<TAB>tenths lines (triples), and <s><TAB>char<TAB>tenths and
-  // char<TAB></s><TAB>tenths lines (a clause's first or last character, signed tenths); false
+  // word<TAB>word<TAB>word<TAB>tenths lines (triples), <s><TAB>char<TAB>tenths and
+  // char<TAB></s><TAB>tenths lines (a clause's first or last character, signed tenths), and
+  // <s>char<TAB>char</s><TAB>tenths lines (a clause's first and last character); false
   // when the file cannot be read or lists nothing. The packed form beside it (the same
   // name ending in .bin) is mapped instead when it is sound; a damaged one is told to diag.
   bool load(const std::string& pathUtf8, const DiagSink& diag = {});
@@ -50,6 +51,9 @@ class WordPairs {
   // Lists a character's lift at a clause's start or end (stored in tenths within ±12.7); for
   // tests.
   void addBoundary(std::string_view ch, ClauseSide side, float lift);
+  // Lists the lift of a clause's last character given its first (tenths within ±12.7); for
+  // tests.
+  void addFrame(std::string_view first, std::string_view last, float lift);
   void clear();
 
   bool empty() const {
@@ -90,6 +94,9 @@ class WordPairs {
   // log10 of how much likelier a clause begins (ends) with the character with this number
   // (wordKey of the character) than its share of the text; 0 when not listed.
   float boundaryLift(uint64_t ch, ClauseSide side) const;
+  // log10 of how much likelier a clause of two or more words that begins with the character
+  // first ends with the character last than clauses do at all (当 ... 时); 0 when not listed.
+  float frameLift(uint64_t first, uint64_t last) const;
 
  private:
   static uint64_t pairKey(uint64_t first, uint64_t second);
@@ -98,6 +105,9 @@ class WordPairs {
   static uint64_t tripleKey(uint64_t history, uint64_t third);
   void putTriple(uint64_t first, uint64_t second, uint64_t third, uint8_t tenths);
   void putBoundary(uint64_t ch, ClauseSide side, int tenths);
+  static uint64_t frameKey(uint64_t first, uint64_t last);
+  void putSigned(uint64_t key, int tenths);
+  float signedLift(uint64_t key) const;
 
   // Open addressing over a power of two of slots. A slot holds its key with the low byte
   // cleared and the value in that byte, so that a lookup touches one cache line, not two; 0
@@ -120,7 +130,7 @@ class WordPairs {
   Table seconds_;        // per second word: its highest pair weight
   Table firsts_;         // per first word: 1
   Table words_;          // per reading: its negated log10 probability in twentieths
-  Table bounds_;         // per character and clause side: its lift in tenths, plus 128
+  Table bounds_;         // per character and clause side, and per frame: lift in tenths + 128
   Table triples_;        // per history and third word: the gain in tenths
   Table histories_;      // per history (pair key of the first two words): 1
   Table tripleSeconds_;  // per third word: its highest gain

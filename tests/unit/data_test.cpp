@@ -238,14 +238,27 @@ TEST(Data, PositionAndPairFilesParse) {
 // field is pinyin give a reading's own probability in twentieths of log10, split between the
 // readings of a word by their use (的 de far likelier than 的 di). Rows of <s> and a character,
 // or a character and </s>, give its signed lift at a clause's start or end (时 ends clauses,
-// 是 rarely does). Rows of three words give a triple.
+// 是 rarely does); rows of <s> before a character and a character before </s> give a clause's
+// last character's lift after its first (当 ... 时). Rows of three words give a triple.
 TEST(Data, WordPairsAreDictionaryWordsWithWeights) {
   auto rows = readRows("word_pairs.txt");
   std::map<std::pair<std::string, std::string>, int> weight;
   std::map<std::pair<std::string, std::string>, int> negLogProb;
   std::map<std::pair<std::string, std::string>, int> bound;
+  std::map<std::pair<std::string, std::string>, int> frame;
   size_t triples = 0;
   std::erase_if(rows, [&](const std::vector<std::string>& r) {
+    if (r.size() == 3 && r[0].starts_with("<s>") && r[0] != "<s>" && r[1].ends_with("</s>") &&
+        r[1] != "</s>") {
+      std::string first = r[0].substr(3);
+      std::string last = r[1].substr(0, r[1].size() - 4);
+      int t = std::stoi(r[2]);
+      EXPECT_TRUE(t != 0 && t >= -127 && t <= 127) << r[0] << " " << r[1];
+      EXPECT_EQ(kavri::utf8Chars(first), 1u) << r[0];
+      EXPECT_EQ(kavri::utf8Chars(last), 1u) << r[1];
+      frame[{first, last}] = t;
+      return true;
+    }
     if (r.size() == 4) {  // a triple: three words and what the third gains, in tenths
       EXPECT_TRUE(isDigits(r[3])) << r[0] << " " << r[1] << " " << r[2];
       int t = std::stoi(r[3]);
@@ -268,6 +281,8 @@ TEST(Data, WordPairsAreDictionaryWordsWithWeights) {
   EXPECT_GT(bound[Pair("时", "</s>")], bound[Pair("是", "</s>")]);
   EXPECT_GT(bound[Pair("吗", "</s>")], 0);
   EXPECT_GT(bound[Pair("<s>", "并")], bound[Pair("<s>", "病")]);
+  ASSERT_GT(frame.size(), 100u);
+  EXPECT_GT(frame[Pair("当", "时")], 5);
   for (const auto& r : rows) {
     ASSERT_EQ(r.size(), 3u);
     ASSERT_TRUE(isDigits(r[2])) << r[0] << " " << r[1];

@@ -78,7 +78,9 @@ TEST(WordPairsTest, ReadsClauseBoundaryLifts) {
                                    "时\t</s>\t3\n"
                                    "是\t</s>\t-400\n"
                                    "<s>\t零\t0\n"
-                                   "<s>\t坏\tx\n")));
+                                   "<s>\t坏\tx\n"
+                                   "<s>当\t时</s>\t15\n"
+                                   "<s>当\t是</s>\t-3\n")));
   auto lift = [&](const char* ch, ClauseSide side) {
     return pairs.boundaryLift(WordPairs::wordKey(ch), side);
   };
@@ -90,6 +92,15 @@ TEST(WordPairsTest, ReadsClauseBoundaryLifts) {
   EXPECT_FLOAT_EQ(lift("是", ClauseSide::End), -12.7f);
   EXPECT_FLOAT_EQ(lift("零", ClauseSide::Start), 0.0f);
   EXPECT_FLOAT_EQ(lift("坏", ClauseSide::Start), 0.0f);
+  // Frames: a clause's last character after its first, in that order only.
+  auto frame = [&](const char* first, const char* last) {
+    return pairs.frameLift(WordPairs::wordKey(first), WordPairs::wordKey(last));
+  };
+  EXPECT_FLOAT_EQ(frame("当", "时"), 1.5f);
+  EXPECT_FLOAT_EQ(frame("当", "是"), -0.3f);
+  EXPECT_FLOAT_EQ(frame("时", "当"), 0.0f);
+  EXPECT_FLOAT_EQ(lift("当", ClauseSide::Start), 0.0f);
+  EXPECT_FLOAT_EQ(lift("时", ClauseSide::End), 0.3f);
   EXPECT_EQ(pairs.size(), 0u);
   EXPECT_FALSE(pairs.hasWordScores());
   EXPECT_FLOAT_EQ(pairs.find(WordPairs::wordKey("<s>"), WordPairs::wordKey("把")), 0.0f);
@@ -151,6 +162,7 @@ std::vector<float> answers(const WordPairs& p, const std::vector<std::string>& w
     }
     out.push_back(p.boundaryLift(ka, ClauseSide::Start));
     out.push_back(p.boundaryLift(ka, ClauseSide::End));
+    for (const auto& b : words) out.push_back(p.frameLift(ka, WordPairs::wordKey(b)));
     out.push_back(p.maxTripleBefore(ka));
     for (const auto& b : words) {
       uint64_t h = p.tripleHistory(ka, WordPairs::wordKey(b));
@@ -163,7 +175,7 @@ std::vector<float> answers(const WordPairs& p, const std::vector<std::string>& w
 
 constexpr const char* kSmallText =
     "它\t的\t25\n回到\t了\t8\n超\t上限\t999\n的\tde\t26\n回到\thui dao\t80\n"
-    "<s>\t它\t-4\n的\t</s>\t6\n回到\t了\t的\t7\n";
+    "<s>\t它\t-4\n的\t</s>\t6\n回到\t了\t的\t7\n<s>它\t了</s>\t9\n";
 const std::vector<std::string> kWords = {"它",   "的", "回到",    "了", "超",
                                          "上限", "de", "hui dao", "甲", "乙"};
 

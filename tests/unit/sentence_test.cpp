@@ -452,6 +452,29 @@ TEST_F(SentenceTest, ClauseBoundariesChangeTheChosenSentence) {
               plain + 0.5f * kClauseStartWeight + 0.5f * kClauseEndWeight, 1e-4);
 }
 
+// A clause frame lifts a sentence's last character after its first (当 ... 时), for a sentence
+// of two or more words only: within one word the word's own score says it.
+TEST_F(SentenceTest, ClauseFramesLiftTheLastCharacterAfterTheFirst) {
+  add("打", "da", 99999);
+  add("大", "da", 9999);
+  add("是", "shi", 99999);
+  add("时", "shi", 9999);
+  add("你", "ni", 99999);
+  add("大使", "da shi", 9999999);
+  EXPECT_EQ(decode("danishi").front().word, "打你是");
+  d.wordPairs.addFrame("大", "时", 9.0f);
+  EXPECT_EQ(decode("danishi").front().word, "大你时");
+  EXPECT_EQ(decode("nidashi").front().word, "你大使");  // 大 does not begin it
+  d.wordPairs.clear();
+  float plain = decode("danishi").front().score;
+  float oneWord = decode("dashi").front().score;
+  d.wordPairs.addFrame("打", "是", 0.5f);
+  d.wordPairs.addFrame("大", "使", 9.0f);
+  EXPECT_NEAR(decode("danishi").front().score, plain + 0.5f * kClauseFrameWeight, 1e-4);
+  EXPECT_EQ(decode("dashi").front().word, "大使");
+  EXPECT_NEAR(decode("dashi").front().score, oneWord, 1e-4);
+}
+
 // Once the model's word probabilities are loaded, a word scores log10 of its reading's
 // probability (a word the model does not know an estimate from its frequency) and a path the
 // sum of its words plus the pairs' lifts: the model's ranking decides, not the frequency.

@@ -171,6 +171,11 @@ kTextUnigramStoryWeight = 30
 # Clause-boundary lifts of characters: pseudo runs that shrink a character's observed share of
 # clause starts (ends) towards its share of the text.
 kClausePseudoCount = 5.0
+# Clause frames (a run's first and last character): pseudo runs that shrink the observed share
+# of runs ending with the last character towards its share of all runs, and the fewest runs
+# with both that make a row.
+kFramePseudoCount = 20.0
+kMinFrameCount = 20
 # Keep the rare two- and three-character words that libime's model knows (1) or drop them
 # with the others (0).
 kKeepModelWords = 1
@@ -835,6 +840,36 @@ def buildClauseBounds(groups, chars, pseudo=kClausePseudoCount):
     return rows
 
 
+def buildClauseFrames(groups, chars, pseudo=kFramePseudoCount, minCount=kMinFrameCount):
+    """<s>first<TAB>last</s><TAB>tenths rows of word_pairs.txt: for a run of two or more words
+    that begins with the character first and ends with last, log10 of how much more often
+    such runs end with last than runs do at all (当 ... 时, 如果 ... 的话), shrunk by pseudo runs
+    that end as runs do. Within a single word the word itself says this, so one-word runs are
+    not counted. Pairs seen fewer than minCount times are left out; the groups' weights too,
+    as for the boundary lifts."""
+    frames, firsts, ends = {}, {}, {}
+    runs = 0
+    for segmented, _ in groups:
+        for words in segmented:
+            if len(words) < 2:
+                continue
+            runs += 1
+            f, l = words[0][0], words[-1][-1]
+            frames[(f, l)] = frames.get((f, l), 0) + 1
+            firsts[f] = firsts.get(f, 0) + 1
+            ends[l] = ends.get(l, 0) + 1
+    rows = []
+    for (f, l), c in sorted(frames.items(), key=lambda kv: (utf8(kv[0][0]), utf8(kv[0][1]))):
+        if c < minCount or f not in chars.readings or l not in chars.readings:
+            continue
+        share = ends[l] / runs
+        lift = math.log10((c + pseudo * share) / ((firsts[f] + pseudo) * share))
+        tenths = max(-127, min(127, int(round(10 * lift))))
+        if tenths != 0:
+            rows.append((("<s>" + f, l + "</s>"), tenths))
+    return rows
+
+
 def buildPairs(words, kept, textCounts, textWeight, minCount, wordWeight=1.0):
     """How often a character takes a reading next to a given neighbour, summed over
     the raw counts of the dictionary words that hold the pair. Monophonic characters
@@ -948,6 +983,8 @@ def main():
     ap.add_argument("--text-unigram-story-weight", dest="textUnigramStoryWeight", type=float,
                     default=kTextUnigramStoryWeight)
     ap.add_argument("--clause-pseudo-count", dest="clausePseudoCount", type=float, default=kClausePseudoCount)
+    ap.add_argument("--frame-pseudo-count", dest="framePseudoCount", type=float, default=kFramePseudoCount)
+    ap.add_argument("--min-frame-count", dest="minFrameCount", type=int, default=kMinFrameCount)
     ap.add_argument("--keep-model-words", dest="keepModelWords", type=int, default=kKeepModelWords)
     args = ap.parse_args()
     helperDir = os.path.dirname(os.path.abspath(args.helper))
@@ -984,6 +1021,7 @@ def main():
                                args.minTextPairCount, wordLogp, args.denseWords, args.denseMinLift,
                                args.wideFirsts, args.wideSeconds, args.wideMinLift)
     bounds = buildClauseBounds(groups, chars, args.clausePseudoCount)
+    bounds += buildClauseFrames(groups, chars, args.framePseudoCount, args.minFrameCount)
     triples = buildWordTriples(inp, kept, groups, wordPairs, args.tree, args.work, args.wordPairScale,
                                args.wordPairOffset, args.minTextTripleCount, args.tripleExpandPairs,
                                args.tripleMinGain)
