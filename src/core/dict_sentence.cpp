@@ -60,6 +60,7 @@ struct Edge {
   mutable bool groupFetched;
   mutable PairCounts::Group group;
   mutable float bonusBound;
+  mutable float charBound;    // the part of the bound the characters' pair counts give
   mutable float pairBound;    // the highest word-pair weight onto it
   mutable float tripleBound;  // the highest gain of a word triple ending in it
 };
@@ -252,6 +253,9 @@ struct Lattice {
   // Per position: each node's last two words as a triple history (0 when no triple begins
   // with them).
   std::vector<std::vector<uint64_t>> histories;
+  // Per position: what each node's seams onto a next word can use beside its characters
+  // (kPairSeam, kTripleSeam).
+  std::vector<std::vector<uint8_t>> seamKinds;
 };
 
 // A span's edges and the next one not yet merged.
@@ -266,6 +270,7 @@ struct Incoming {
   const std::vector<Node>* nodes;
   const std::vector<uint8_t>* classes;
   const std::vector<uint64_t>* histories;
+  const std::vector<uint8_t>* seamKinds;
   float extra;  // what the edge adds beside its score: the clause-start lift of a first word
 };
 
@@ -623,6 +628,7 @@ void forget(Lattice& lat, const Dictionary& dict, const FuzzyOptions& fuzzy) {
   lat.nodes.assign(1, {Node{0.0f, 0, nullptr}});
   lat.lastClasses.assign(1, {});
   lat.histories.assign(1, {});
+  lat.seamKinds.assign(1, {});
 }
 
 bool sameSources(const Lattice& lat, const Dictionary& dict, const FuzzyOptions& fuzzy) {
@@ -723,7 +729,10 @@ const PairCounts::Group& groupOf(const Dictionary& dict, const Edge& e) {
   e.bonusBound = pairWeight(dict) * e.pairBound + kTripleWeight * e.tripleBound;
   if (dict.pairFreqs.empty() || e.firstChar.empty() || e.firstSyl.empty()) return e.group;
   e.group = dict.pairFreqs.group(e.firstChar, 'L', e.firstSyl);
-  if (!e.group.valid || e.group.begin != e.group.end) e.bonusBound += charSeamWeight(dict);
+  if (!e.group.valid || e.group.begin != e.group.end) {
+    e.charBound = charSeamWeight(dict);
+    e.bonusBound += e.charBound;
+  }
   return e.group;
 }
 
@@ -813,6 +822,23 @@ void findHistories(const Dictionary& dict, const Lattice& lat, size_t p,
   }
 }
 
+// Slack on a seam bound when it is compared with a score: the bound and the bonuses it
+// bounds are summed in other orders, so their floats may differ in the last bits.
+constexpr float kBoundSlack = 1e-3f;
+
+// What a seam from a node can use beyond the characters' counts.
+constexpr uint8_t kPairSeam = 1;    // its last word begins some word pair
+constexpr uint8_t kTripleSeam = 2;  // its last two words begin some triple
+
+void findSeamKinds(const Dictionary& dict, const std::vector<Node>& nodes,
+                   const std::vector<uint64_t>& histories, std::vector<uint8_t>& kinds) {
+  kinds.assign(nodes.size(), 0);
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    if (nodes[i].edge && startsPairs(dict, *nodes[i].edge)) kinds[i] |= kPairSeam;
+    if (histories[i] != 0) kinds[i] |= kTripleSeam;
+  }
+}
+
 // Moves the entry at i of a max-heap of pending scores down to its place.
 void siftDown(std::vector<Pending>& heap, size_t i) {
   Pending moving = heap[i];
@@ -882,16 +908,19 @@ void searchPosition(const Dictionary& dict, Lattice& lat, size_t t, Scratch& s) 
     if (classes.size() != here.size()) classify(here, classes, s);
     std::vector<uint64_t>& histories = lat.histories[p];
     if (histories.size() != here.size()) findHistories(dict, lat, p, histories);
+    std::vector<uint8_t>& kinds = lat.seamKinds[p];
+    if (kinds.size() != here.size()) findSeamKinds(dict, here, histories, kinds);
     for (const Edge& e : lat.spans[p][t - p - 1].edges) {
       if (!e.searched) continue;
       float start = p == 0 ? clauseLift(dict, e, ClauseSide::Start) : 0.0f;
-      s.incoming.push_back(Incoming{&e, &here, &classes, &histories, start});
+      s.incoming.push_back(Incoming{&e, &here, &classes, &histories, &kinds, start});
     }
   }
   std::vector<Node>& target = lat.nodes[t];
   target.clear();
   lat.lastClasses[t].clear();
   lat.histories[t].clear();
+  lat.seamKinds[t].clear();
   float floor = seedFloor(s.incoming, s);
   for (const Incoming& in : s.incoming) {
     const Edge& e = *in.edge;
@@ -902,12 +931,21 @@ void searchPosition(const Dictionary& dict, Lattice& lat, size_t t, Scratch& s) 
       s.memoEdge.resize(here.size(), 0);
     }
     uint64_t edgeNumber = ++s.edgeCount;
+    // The most a seam from a node of each kind can add, with the slack: most nodes' last words
+    // begin no word pair and no triple, and a node that cannot reach the floor is not asked.
+    float pairReach = e.pairBound > 0 ? pairWeight(dict) * e.pairBound : 0.0f;
+    float tripleReach = e.tripleBound > 0 ? kTripleWeight * e.tripleBound : 0.0f;
+    float base = e.charBound + kBoundSlack;
+    const std::array<float, 4> reach = {base, base + pairReach, base + tripleReach,
+                                        base + pairReach + tripleReach};
     // The nodes are best first: the edge stops at the first one that cannot reach the floor.
     for (uint32_t i = 0; i < here.size(); ++i) {
       const Node& node = here[i];
       float score = node.score + e.logp + in.extra;
       if (score + e.bonusBound < floor) break;
       if (node.edge) {
+        if (score + reach[(*in.seamKinds)[i]] < floor) continue;
+        uint64_t history = (*in.histories)[i];
         uint8_t c = (*in.classes)[i];
         if (c == kNoClass) {
           score += s.seams.seam(dict, *node.edge, e);
@@ -918,8 +956,8 @@ void searchPosition(const Dictionary& dict, Lattice& lat, size_t t, Scratch& s) 
           }
           score += s.memo[c];
         }
-        if (e.tripleBound > 0 && (*in.histories)[i] != 0)
-          score += kTripleWeight * dict.wordPairs.findTriple((*in.histories)[i], e.wordKey);
+        if (e.tripleBound > 0 && history != 0)
+          score += kTripleWeight * dict.wordPairs.findTriple(history, e.wordKey);
       }
       if (score >= floor) target.push_back(Node{score, i, &e});
     }
@@ -933,6 +971,7 @@ void search(const Dictionary& dict, Lattice& lat, size_t dirty, Scratch& s) {
   lat.nodes.resize(n + 1);
   lat.lastClasses.resize(n + 1);
   lat.histories.resize(n + 1);
+  lat.seamKinds.resize(n + 1);
   for (size_t t = dirty; t <= n; ++t) searchPosition(dict, lat, t, s);
 }
 
