@@ -197,9 +197,19 @@ class SeamMemo {
     return lastId_;
   }
 
-  float seam(const Dictionary& dict, const Edge& prev, const Edge& next);
+  // Most seams asked are kept already: finding them stays inline, working one out does not.
+  float seam(const Dictionary& dict, const Edge& prev, const Edge& next) {
+    uint64_t key = uint64_t{prev.id} << 32 | next.id;
+    if (slots_.empty()) clear();
+    for (size_t i = slotOf(key); slots_[i].key != 0; i = (i + 1) & (kSlots - 1))
+      if (slots_[i].key == key) return slots_[i].bonus;
+    return add(dict, prev, next, key);
+  }
 
  private:
+  [[gnu::noinline]] float add(const Dictionary& dict, const Edge& prev, const Edge& next,
+                              uint64_t key);
+
   struct Slot {
     uint64_t key = 0;
     float bonus = 0.0f;
@@ -767,17 +777,11 @@ float seamAt(const Dictionary& dict, const Edge& prev, const Edge& next) {
   return bonus;
 }
 
-float SeamMemo::seam(const Dictionary& dict, const Edge& prev, const Edge& next) {
-  if (slots_.empty()) clear();
-  uint64_t key = uint64_t{prev.id} << 32 | next.id;
-  size_t i = slotOf(key);
-  for (; slots_[i].key != 0; i = (i + 1) & (kSlots - 1))
-    if (slots_[i].key == key) return slots_[i].bonus;
+float SeamMemo::add(const Dictionary& dict, const Edge& prev, const Edge& next, uint64_t key) {
   float bonus = seamAt(dict, prev, next);
-  if (used_ >= kSlots / 2) {
-    clear();
-    i = slotOf(key);
-  }
+  if (used_ >= kSlots / 2) clear();
+  size_t i = slotOf(key);
+  while (slots_[i].key != 0) i = (i + 1) & (kSlots - 1);
   slots_[i] = Slot{key, bonus};
   ++used_;
   return bonus;
@@ -938,26 +942,37 @@ void searchPosition(const Dictionary& dict, Lattice& lat, size_t t, Scratch& s) 
     float base = e.charBound + kBoundSlack;
     const std::array<float, 4> reach = {base, base + pairReach, base + tripleReach,
                                         base + pairReach + tripleReach};
+    // Read through plain pointers: the pushes onto the target would make the compiler load
+    // every vector's bounds again on each node.
+    const Node* nodes = here.data();
+    const uint8_t* kinds = in.seamKinds->data();
+    const uint8_t* classes = in.classes->data();
+    const uint64_t* histories = in.histories->data();
+    float* memo = s.memo.data();
+    uint64_t* memoEdge = s.memoEdge.data();
+    const float logp = e.logp;
+    const float extra = in.extra;
+    const float bound = e.bonusBound;
+    const auto count = static_cast<uint32_t>(here.size());
     // The nodes are best first: the edge stops at the first one that cannot reach the floor.
-    for (uint32_t i = 0; i < here.size(); ++i) {
-      const Node& node = here[i];
-      float score = node.score + e.logp + in.extra;
-      if (score + e.bonusBound < floor) break;
+    for (uint32_t i = 0; i < count; ++i) {
+      const Node& node = nodes[i];
+      float score = node.score + logp + extra;
+      if (score + bound < floor) break;
       if (node.edge) {
-        if (score + reach[(*in.seamKinds)[i]] < floor) continue;
-        uint64_t history = (*in.histories)[i];
-        uint8_t c = (*in.classes)[i];
+        if (score + reach[kinds[i]] < floor) continue;
+        uint8_t c = classes[i];
         if (c == kNoClass) {
           score += s.seams.seam(dict, *node.edge, e);
         } else {
-          if (s.memoEdge[c] != edgeNumber) {
-            s.memo[c] = s.seams.seam(dict, *node.edge, e);
-            s.memoEdge[c] = edgeNumber;
+          if (memoEdge[c] != edgeNumber) {
+            memo[c] = s.seams.seam(dict, *node.edge, e);
+            memoEdge[c] = edgeNumber;
           }
-          score += s.memo[c];
+          score += memo[c];
         }
-        if (e.tripleBound > 0 && history != 0)
-          score += kTripleWeight * dict.wordPairs.findTriple(history, e.wordKey);
+        if (e.tripleBound > 0 && histories[i] != 0)
+          score += kTripleWeight * dict.wordPairs.findTriple(histories[i], e.wordKey);
       }
       if (score >= floor) target.push_back(Node{score, i, &e});
     }
