@@ -32,6 +32,8 @@ constexpr size_t kMaxEdges = 60;        // per start position
 constexpr size_t kBeam = 64;            // nodes kept per position
 constexpr size_t kSecondLimit = 6;      // results taken from the second segmentation
 constexpr size_t kRetiredSpans = 1024;  // spans of either generation kept for reuse
+constexpr size_t kClassSlots = 256;     // a position's table of its nodes' last words
+constexpr uint8_t kNoClass = 0xFF;      // a node without a last word (the root)
 
 struct Edge {
   size_t from;
@@ -321,10 +323,11 @@ struct Scratch {
   std::vector<SpanHead> heads;  // of the spans being merged
   std::vector<Incoming> incoming;
   std::vector<Pending> pending;
-  std::vector<const Edge*> classWords;  // per class: an edge of its last word
-  std::vector<float> memo;              // per class: the seam bonus onto an edge
-  std::vector<uint64_t> memoEdge;       // per class: which edge its memo is for
-  uint64_t edgeCount = 0;               // edges met so far, numbering the memos
+  std::vector<const Edge*> classWords;          // per class: an edge of its last word
+  std::array<uint8_t, kClassSlots> classSlots;  // by word number: a class, or kNoClass
+  std::vector<float> memo;                      // per class: the seam bonus onto an edge
+  std::vector<uint64_t> memoEdge;               // per class: which edge its memo is for
+  uint64_t edgeCount = 0;                       // edges met so far, numbering the memos
   std::vector<const Edge*> path;
   std::vector<Final> finals;
   std::unordered_set<std::string> produced;
@@ -791,23 +794,35 @@ bool byScore(const Node& a, const Node& b) {
   return a.score > b.score;
 }
 
-constexpr uint8_t kNoClass = 0xFF;
-
 // Gives each node of a position the class of its last word, so that the seam bonus onto one
 // edge is computed once per word rather than once per node.
+// Classes are numbered in the order their words first come; a small table by word number
+// finds a node's class without comparing it with every class before.
 void classify(const std::vector<Node>& nodes, std::vector<uint8_t>& classes, Scratch& s) {
+  static_assert(kBeam < kNoClass && 2 * kBeam <= kClassSlots);
   s.classWords.clear();
+  s.classSlots.fill(kNoClass);
   classes.resize(nodes.size());
   for (size_t i = 0; i < nodes.size(); ++i) {
     const Edge* e = nodes[i].edge;
     classes[i] = kNoClass;
     if (!e) continue;
-    auto same = [e](const Edge* r) {
-      return r->wordKey == e->wordKey && r->entry.word == e->entry.word;
-    };
-    auto it = std::find_if(s.classWords.begin(), s.classWords.end(), same);
-    classes[i] = static_cast<uint8_t>(it - s.classWords.begin());
-    if (it == s.classWords.end()) s.classWords.push_back(e);
+    size_t slot = static_cast<size_t>(e->wordKey) & (kClassSlots - 1);
+    for (;; slot = (slot + 1) & (kClassSlots - 1)) {
+      uint8_t c = s.classSlots[slot];
+      if (c == kNoClass) {
+        c = static_cast<uint8_t>(s.classWords.size());
+        s.classSlots[slot] = c;
+        s.classWords.push_back(e);
+        classes[i] = c;
+        break;
+      }
+      const Edge* r = s.classWords[c];
+      if (r->wordKey == e->wordKey && r->entry.word == e->entry.word) {
+        classes[i] = c;
+        break;
+      }
+    }
   }
 }
 
