@@ -65,6 +65,11 @@ struct Edge {
   mutable float charBound;    // the part of the bound the characters' pair counts give
   mutable float pairBound;    // the highest word-pair weight onto it
   mutable float tripleBound;  // the highest gain of a word triple ending in it
+  // Its clause-start and clause-end lifts, fetched when first asked: an edge from the start is
+  // asked again for every position searched, and the same edges end many inputs.
+  mutable bool liftsFetched;
+  mutable float startLift;
+  mutable float endLift;
 };
 
 struct Node {
@@ -875,11 +880,19 @@ void siftDown(std::vector<Pending>& heap, size_t i) {
 // What the first (last) character of a word at the start (end) of the input adds: the letters
 // typed at once are mostly a clause, and some characters begin or end one far more often
 // than others (时 and 是 at its end, 把 and 吧 at its start).
-float clauseLift(const Dictionary& dict, const Edge& e, ClauseSide side) {
-  std::string_view ch = side == ClauseSide::Start ? e.firstChar : e.lastChar;
+float liftOf(const Dictionary& dict, std::string_view ch, ClauseSide side) {
   if (ch.empty()) return 0.0f;
   float weight = side == ClauseSide::Start ? kClauseStartWeight : kClauseEndWeight;
   return weight * dict.wordPairs.boundaryLift(WordPairs::wordKey(ch), side);
+}
+
+float clauseLift(const Dictionary& dict, const Edge& e, ClauseSide side) {
+  if (!e.liftsFetched) {
+    e.liftsFetched = true;
+    e.startLift = liftOf(dict, e.firstChar, ClauseSide::Start);
+    e.endLift = liftOf(dict, e.lastChar, ClauseSide::End);
+  }
+  return side == ClauseSide::Start ? e.startLift : e.endLift;
 }
 
 // The kBeam-th best score the incoming edges give before seam bonuses, or -infinity when
