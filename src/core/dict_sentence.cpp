@@ -541,6 +541,9 @@ void buildSpan(const Dictionary& dict, Span& span, size_t from, size_t len, bool
   span.typedKey.clear();
   if (s.key.empty()) return;  // an empty key matches nothing
   if (s.userMatches.empty()) {
+    // Without user words a span past the system list's lengths, or whose start's keys ran out,
+    // stays empty; its syllables need no key, as nothing is retired under it.
+    if (len > kMaxSystemSpan || !s.systemAlive) return;
     span.typedKey = s.sylKey;
     if (s.retired.restore(span, s.sylKey, from, whole)) return;
   }
