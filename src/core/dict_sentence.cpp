@@ -1084,33 +1084,45 @@ void normalizeInto(const Segmentation& syls, const FuzzyOptions& fuzzy, Scratch&
   }
 }
 
-// The kept lattice sharing the most leading syllables with the one in the scratch, other
-// than the one excluded.
+// The kept lattice sharing the most leading syllables with the one in the scratch. The one the
+// first segmentation of this input was just searched on (first, when this is the second) is
+// taken over only when it shares kTakeOverMargin more than the others: the second
+// segmentation often reads the start otherwise (xi an for xian) on one key and the end on the
+// next, and then shares far more with the first than with its own lattice; but what it takes
+// over the next key's first segmentation no longer finds.
+constexpr size_t kTakeOverMargin = 2;
+
 Lattice& closestLattice(const Dictionary& dict, const FuzzyOptions& fuzzy,
-                        std::span<Lattice> lattices, const Lattice* excluded, Scratch& s) {
+                        std::span<Lattice> lattices, const Lattice* first, Scratch& s) {
   Lattice* best = nullptr;
   size_t bestShared = 0;
+  Lattice* taken = nullptr;
+  size_t takenShared = 0;
   for (Lattice& lat : lattices) {
-    if (&lat == excluded) continue;
     size_t shared = sharedSyllables(lat, dict, fuzzy, s);
-    if (!best || shared > bestShared) {
+    if (&lat == first) {
+      taken = &lat;
+      takenShared = shared;
+    } else if (!best || shared > bestShared) {
       best = &lat;
       bestShared = shared;
     }
   }
+  if (taken && takenShared >= bestShared + kTakeOverMargin) return *taken;
   return *best;
 }
 
-// Decodes one segmentation; returns the lattice it used.
+// Decodes one segmentation; returns the lattice it used. The candidates are out before it
+// returns, so the lattice of the first segmentation may serve the second.
 const Lattice* decodeFromSyls(const Dictionary& dict, const Segmentation& syls,
                               const FuzzyOptions& fuzzy, std::span<Lattice> lattices,
-                              const Lattice* excluded, Scratch& s, std::vector<Candidate>& out,
+                              const Lattice* first, Scratch& s, std::vector<Candidate>& out,
                               size_t limit) {
   if (syls.empty()) return nullptr;
   normalizeInto(syls, fuzzy, s);
   s.retired.follow(dict, fuzzy);
   s.seams.follow(dict);
-  Lattice& lat = closestLattice(dict, fuzzy, lattices, excluded, s);
+  Lattice& lat = closestLattice(dict, fuzzy, lattices, first, s);
   size_t dirty = updateLattice(dict, fuzzy, lat, s);
   search(dict, lat, dirty, s);
   extract(dict, lat, limit, s, out);
@@ -1119,7 +1131,7 @@ const Lattice* decodeFromSyls(const Dictionary& dict, const Segmentation& syls,
 
 }  // namespace
 
-// Two lattices: the first and the second segmentation of the input.
+// Two lattices: mostly those of the first and the second segmentation of the input.
 struct SentenceDecoder::State {
   std::array<Lattice, 2> lattices;
   Scratch scratch;
