@@ -1085,12 +1085,14 @@ void normalizeInto(const Segmentation& syls, const FuzzyOptions& fuzzy, Scratch&
 }
 
 // The kept lattice sharing the most leading syllables with the one in the scratch. The one the
-// first segmentation of this input was just searched on (first, when this is the second) is
-// taken over only when it shares kTakeOverMargin more than the others: the second
-// segmentation often reads the start otherwise (xi an for xian) on one key and the end on the
-// next, and then shares far more with the first than with its own lattice; but what it takes
-// over the next key's first segmentation no longer finds.
+// first segmentation of this input was just searched on (first, when this is the second) may be
+// taken over: the second segmentation often reads the start otherwise (xi an for xian) on one
+// key and the end on the next, and then shares far more with the first than with its own
+// lattice. But the next key's first segmentation then searches again the syllables past the
+// shared ones, beside the one or two any key changes: it is taken over only when it shares
+// kTakeOverMargin more than the others, and more than those cost.
 constexpr size_t kTakeOverMargin = 2;
+constexpr size_t kChangedPerKey = 2;
 
 Lattice& closestLattice(const Dictionary& dict, const FuzzyOptions& fuzzy,
                         std::span<Lattice> lattices, const Lattice* first, Scratch& s) {
@@ -1108,7 +1110,11 @@ Lattice& closestLattice(const Dictionary& dict, const FuzzyOptions& fuzzy,
       bestShared = shared;
     }
   }
-  if (taken && takenShared >= bestShared + kTakeOverMargin) return *taken;
+  if (taken && takenShared >= bestShared + kTakeOverMargin) {
+    size_t gain = takenShared - bestShared;
+    size_t rest = s.folded.size() - takenShared;
+    if (gain + kChangedPerKey > rest) return *taken;
+  }
   return *best;
 }
 
