@@ -32,6 +32,8 @@ constexpr size_t kMaxEdges = 60;        // per start position
 constexpr size_t kBeam = 64;            // nodes kept per position
 constexpr size_t kSecondLimit = 6;      // results taken from the second segmentation
 constexpr size_t kRetiredSpans = 1024;  // spans of either generation kept for reuse
+constexpr size_t kClassSlots = 256;     // a position's table of its nodes' last words
+constexpr uint8_t kNoClass = 0xFF;      // a node without a last word (the root)
 
 struct Edge {
   size_t from;
@@ -60,8 +62,14 @@ struct Edge {
   mutable bool groupFetched;
   mutable PairCounts::Group group;
   mutable float bonusBound;
+  mutable float charBound;    // the part of the bound the characters' pair counts give
   mutable float pairBound;    // the highest word-pair weight onto it
   mutable float tripleBound;  // the highest gain of a word triple ending in it
+  // Its clause-start and clause-end lifts, fetched when first asked: an edge from the start is
+  // asked again for every position searched, and the same edges end many inputs.
+  mutable bool liftsFetched;
+  mutable float startLift;
+  mutable float endLift;
 };
 
 struct Node {
@@ -196,9 +204,19 @@ class SeamMemo {
     return lastId_;
   }
 
-  float seam(const Dictionary& dict, const Edge& prev, const Edge& next);
+  // Most seams asked are kept already: finding them stays inline, working one out does not.
+  float seam(const Dictionary& dict, const Edge& prev, const Edge& next) {
+    uint64_t key = uint64_t{prev.id} << 32 | next.id;
+    if (slots_.empty()) clear();
+    for (size_t i = slotOf(key); slots_[i].key != 0; i = (i + 1) & (kSlots - 1))
+      if (slots_[i].key == key) return slots_[i].bonus;
+    return add(dict, prev, next, key);
+  }
 
  private:
+  [[gnu::noinline]] float add(const Dictionary& dict, const Edge& prev, const Edge& next,
+                              uint64_t key);
+
   struct Slot {
     uint64_t key = 0;
     float bonus = 0.0f;
@@ -252,6 +270,9 @@ struct Lattice {
   // Per position: each node's last two words as a triple history (0 when no triple begins
   // with them).
   std::vector<std::vector<uint64_t>> histories;
+  // Per position: what each node's seams onto a next word can use beside its characters
+  // (kPairSeam, kTripleSeam).
+  std::vector<std::vector<uint8_t>> seamKinds;
 };
 
 // A span's edges and the next one not yet merged.
@@ -266,6 +287,7 @@ struct Incoming {
   const std::vector<Node>* nodes;
   const std::vector<uint8_t>* classes;
   const std::vector<uint64_t>* histories;
+  const std::vector<uint8_t>* seamKinds;
   float extra;  // what the edge adds beside its score: the clause-start lift of a first word
 };
 
@@ -306,10 +328,11 @@ struct Scratch {
   std::vector<SpanHead> heads;  // of the spans being merged
   std::vector<Incoming> incoming;
   std::vector<Pending> pending;
-  std::vector<const Edge*> classWords;  // per class: an edge of its last word
-  std::vector<float> memo;              // per class: the seam bonus onto an edge
-  std::vector<uint64_t> memoEdge;       // per class: which edge its memo is for
-  uint64_t edgeCount = 0;               // edges met so far, numbering the memos
+  std::vector<const Edge*> classWords;          // per class: an edge of its last word
+  std::array<uint8_t, kClassSlots> classSlots;  // by word number: a class, or kNoClass
+  std::vector<float> memo;                      // per class: the seam bonus onto an edge
+  std::vector<uint64_t> memoEdge;               // per class: which edge its memo is for
+  uint64_t edgeCount = 0;                       // edges met so far, numbering the memos
   std::vector<const Edge*> path;
   std::vector<Final> finals;
   std::unordered_set<std::string> produced;
@@ -518,6 +541,9 @@ void buildSpan(const Dictionary& dict, Span& span, size_t from, size_t len, bool
   span.typedKey.clear();
   if (s.key.empty()) return;  // an empty key matches nothing
   if (s.userMatches.empty()) {
+    // Without user words a span past the system list's lengths, or whose start's keys ran out,
+    // stays empty; its syllables need no key, as nothing is retired under it.
+    if (len > kMaxSystemSpan || !s.systemAlive) return;
     span.typedKey = s.sylKey;
     if (s.retired.restore(span, s.sylKey, from, whole)) return;
   }
@@ -623,6 +649,7 @@ void forget(Lattice& lat, const Dictionary& dict, const FuzzyOptions& fuzzy) {
   lat.nodes.assign(1, {Node{0.0f, 0, nullptr}});
   lat.lastClasses.assign(1, {});
   lat.histories.assign(1, {});
+  lat.seamKinds.assign(1, {});
 }
 
 bool sameSources(const Lattice& lat, const Dictionary& dict, const FuzzyOptions& fuzzy) {
@@ -723,7 +750,10 @@ const PairCounts::Group& groupOf(const Dictionary& dict, const Edge& e) {
   e.bonusBound = pairWeight(dict) * e.pairBound + kTripleWeight * e.tripleBound;
   if (dict.pairFreqs.empty() || e.firstChar.empty() || e.firstSyl.empty()) return e.group;
   e.group = dict.pairFreqs.group(e.firstChar, 'L', e.firstSyl);
-  if (!e.group.valid || e.group.begin != e.group.end) e.bonusBound += charSeamWeight(dict);
+  if (!e.group.valid || e.group.begin != e.group.end) {
+    e.charBound = charSeamWeight(dict);
+    e.bonusBound += e.charBound;
+  }
   return e.group;
 }
 
@@ -758,17 +788,11 @@ float seamAt(const Dictionary& dict, const Edge& prev, const Edge& next) {
   return bonus;
 }
 
-float SeamMemo::seam(const Dictionary& dict, const Edge& prev, const Edge& next) {
-  if (slots_.empty()) clear();
-  uint64_t key = uint64_t{prev.id} << 32 | next.id;
-  size_t i = slotOf(key);
-  for (; slots_[i].key != 0; i = (i + 1) & (kSlots - 1))
-    if (slots_[i].key == key) return slots_[i].bonus;
+float SeamMemo::add(const Dictionary& dict, const Edge& prev, const Edge& next, uint64_t key) {
   float bonus = seamAt(dict, prev, next);
-  if (used_ >= kSlots / 2) {
-    clear();
-    i = slotOf(key);
-  }
+  if (used_ >= kSlots / 2) clear();
+  size_t i = slotOf(key);
+  while (slots_[i].key != 0) i = (i + 1) & (kSlots - 1);
   slots_[i] = Slot{key, bonus};
   ++used_;
   return bonus;
@@ -778,23 +802,35 @@ bool byScore(const Node& a, const Node& b) {
   return a.score > b.score;
 }
 
-constexpr uint8_t kNoClass = 0xFF;
-
 // Gives each node of a position the class of its last word, so that the seam bonus onto one
 // edge is computed once per word rather than once per node.
+// Classes are numbered in the order their words first come; a small table by word number
+// finds a node's class without comparing it with every class before.
 void classify(const std::vector<Node>& nodes, std::vector<uint8_t>& classes, Scratch& s) {
+  static_assert(kBeam < kNoClass && 2 * kBeam <= kClassSlots);
   s.classWords.clear();
+  s.classSlots.fill(kNoClass);
   classes.resize(nodes.size());
   for (size_t i = 0; i < nodes.size(); ++i) {
     const Edge* e = nodes[i].edge;
     classes[i] = kNoClass;
     if (!e) continue;
-    auto same = [e](const Edge* r) {
-      return r->wordKey == e->wordKey && r->entry.word == e->entry.word;
-    };
-    auto it = std::find_if(s.classWords.begin(), s.classWords.end(), same);
-    classes[i] = static_cast<uint8_t>(it - s.classWords.begin());
-    if (it == s.classWords.end()) s.classWords.push_back(e);
+    size_t slot = static_cast<size_t>(e->wordKey) & (kClassSlots - 1);
+    for (;; slot = (slot + 1) & (kClassSlots - 1)) {
+      uint8_t c = s.classSlots[slot];
+      if (c == kNoClass) {
+        c = static_cast<uint8_t>(s.classWords.size());
+        s.classSlots[slot] = c;
+        s.classWords.push_back(e);
+        classes[i] = c;
+        break;
+      }
+      const Edge* r = s.classWords[c];
+      if (r->wordKey == e->wordKey && r->entry.word == e->entry.word) {
+        classes[i] = c;
+        break;
+      }
+    }
   }
 }
 
@@ -810,6 +846,23 @@ void findHistories(const Dictionary& dict, const Lattice& lat, size_t p,
     if (!last || last->from == 0) continue;
     const Edge* before = lat.nodes[last->from][nodes[i].prevIndex].edge;
     if (before) histories[i] = dict.wordPairs.tripleHistory(before->wordKey, last->wordKey);
+  }
+}
+
+// Slack on a seam bound when it is compared with a score: the bound and the bonuses it
+// bounds are summed in other orders, so their floats may differ in the last bits.
+constexpr float kBoundSlack = 1e-3f;
+
+// What a seam from a node can use beyond the characters' counts.
+constexpr uint8_t kPairSeam = 1;    // its last word begins some word pair
+constexpr uint8_t kTripleSeam = 2;  // its last two words begin some triple
+
+void findSeamKinds(const Dictionary& dict, const std::vector<Node>& nodes,
+                   const std::vector<uint64_t>& histories, std::vector<uint8_t>& kinds) {
+  kinds.assign(nodes.size(), 0);
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    if (nodes[i].edge && startsPairs(dict, *nodes[i].edge)) kinds[i] |= kPairSeam;
+    if (histories[i] != 0) kinds[i] |= kTripleSeam;
   }
 }
 
@@ -830,11 +883,19 @@ void siftDown(std::vector<Pending>& heap, size_t i) {
 // What the first (last) character of a word at the start (end) of the input adds: the letters
 // typed at once are mostly a clause, and some characters begin or end one far more often
 // than others (时 and 是 at its end, 把 and 吧 at its start).
-float clauseLift(const Dictionary& dict, const Edge& e, ClauseSide side) {
-  std::string_view ch = side == ClauseSide::Start ? e.firstChar : e.lastChar;
+float liftOf(const Dictionary& dict, std::string_view ch, ClauseSide side) {
   if (ch.empty()) return 0.0f;
   float weight = side == ClauseSide::Start ? kClauseStartWeight : kClauseEndWeight;
   return weight * dict.wordPairs.boundaryLift(WordPairs::wordKey(ch), side);
+}
+
+float clauseLift(const Dictionary& dict, const Edge& e, ClauseSide side) {
+  if (!e.liftsFetched) {
+    e.liftsFetched = true;
+    e.startLift = liftOf(dict, e.firstChar, ClauseSide::Start);
+    e.endLift = liftOf(dict, e.lastChar, ClauseSide::End);
+  }
+  return side == ClauseSide::Start ? e.startLift : e.endLift;
 }
 
 // The kBeam-th best score the incoming edges give before seam bonuses, or -infinity when
@@ -882,16 +943,19 @@ void searchPosition(const Dictionary& dict, Lattice& lat, size_t t, Scratch& s) 
     if (classes.size() != here.size()) classify(here, classes, s);
     std::vector<uint64_t>& histories = lat.histories[p];
     if (histories.size() != here.size()) findHistories(dict, lat, p, histories);
+    std::vector<uint8_t>& kinds = lat.seamKinds[p];
+    if (kinds.size() != here.size()) findSeamKinds(dict, here, histories, kinds);
     for (const Edge& e : lat.spans[p][t - p - 1].edges) {
       if (!e.searched) continue;
       float start = p == 0 ? clauseLift(dict, e, ClauseSide::Start) : 0.0f;
-      s.incoming.push_back(Incoming{&e, &here, &classes, &histories, start});
+      s.incoming.push_back(Incoming{&e, &here, &classes, &histories, &kinds, start});
     }
   }
   std::vector<Node>& target = lat.nodes[t];
   target.clear();
   lat.lastClasses[t].clear();
   lat.histories[t].clear();
+  lat.seamKinds[t].clear();
   float floor = seedFloor(s.incoming, s);
   for (const Incoming& in : s.incoming) {
     const Edge& e = *in.edge;
@@ -902,24 +966,44 @@ void searchPosition(const Dictionary& dict, Lattice& lat, size_t t, Scratch& s) 
       s.memoEdge.resize(here.size(), 0);
     }
     uint64_t edgeNumber = ++s.edgeCount;
+    // The most a seam from a node of each kind can add, with the slack: most nodes' last words
+    // begin no word pair and no triple, and a node that cannot reach the floor is not asked.
+    float pairReach = e.pairBound > 0 ? pairWeight(dict) * e.pairBound : 0.0f;
+    float tripleReach = e.tripleBound > 0 ? kTripleWeight * e.tripleBound : 0.0f;
+    float base = e.charBound + kBoundSlack;
+    const std::array<float, 4> reach = {base, base + pairReach, base + tripleReach,
+                                        base + pairReach + tripleReach};
+    // Read through plain pointers: the pushes onto the target would make the compiler load
+    // every vector's bounds again on each node.
+    const Node* nodes = here.data();
+    const uint8_t* kinds = in.seamKinds->data();
+    const uint8_t* classes = in.classes->data();
+    const uint64_t* histories = in.histories->data();
+    float* memo = s.memo.data();
+    uint64_t* memoEdge = s.memoEdge.data();
+    const float logp = e.logp;
+    const float extra = in.extra;
+    const float bound = e.bonusBound;
+    const auto count = static_cast<uint32_t>(here.size());
     // The nodes are best first: the edge stops at the first one that cannot reach the floor.
-    for (uint32_t i = 0; i < here.size(); ++i) {
-      const Node& node = here[i];
-      float score = node.score + e.logp + in.extra;
-      if (score + e.bonusBound < floor) break;
+    for (uint32_t i = 0; i < count; ++i) {
+      const Node& node = nodes[i];
+      float score = node.score + logp + extra;
+      if (score + bound < floor) break;
       if (node.edge) {
-        uint8_t c = (*in.classes)[i];
+        if (score + reach[kinds[i]] < floor) continue;
+        uint8_t c = classes[i];
         if (c == kNoClass) {
           score += s.seams.seam(dict, *node.edge, e);
         } else {
-          if (s.memoEdge[c] != edgeNumber) {
-            s.memo[c] = s.seams.seam(dict, *node.edge, e);
-            s.memoEdge[c] = edgeNumber;
+          if (memoEdge[c] != edgeNumber) {
+            memo[c] = s.seams.seam(dict, *node.edge, e);
+            memoEdge[c] = edgeNumber;
           }
-          score += s.memo[c];
+          score += memo[c];
         }
-        if (e.tripleBound > 0 && (*in.histories)[i] != 0)
-          score += kTripleWeight * dict.wordPairs.findTriple((*in.histories)[i], e.wordKey);
+        if (e.tripleBound > 0 && histories[i] != 0)
+          score += kTripleWeight * dict.wordPairs.findTriple(histories[i], e.wordKey);
       }
       if (score >= floor) target.push_back(Node{score, i, &e});
     }
@@ -933,6 +1017,7 @@ void search(const Dictionary& dict, Lattice& lat, size_t dirty, Scratch& s) {
   lat.nodes.resize(n + 1);
   lat.lastClasses.resize(n + 1);
   lat.histories.resize(n + 1);
+  lat.seamKinds.resize(n + 1);
   for (size_t t = dirty; t <= n; ++t) searchPosition(dict, lat, t, s);
 }
 
@@ -1013,33 +1098,51 @@ void normalizeInto(const Segmentation& syls, const FuzzyOptions& fuzzy, Scratch&
   }
 }
 
-// The kept lattice sharing the most leading syllables with the one in the scratch, other
-// than the one excluded.
+// The kept lattice sharing the most leading syllables with the one in the scratch. The one the
+// first segmentation of this input was just searched on (first, when this is the second) may be
+// taken over: the second segmentation often reads the start otherwise (xi an for xian) on one
+// key and the end on the next, and then shares far more with the first than with its own
+// lattice. But the next key's first segmentation then searches again the syllables past the
+// shared ones, beside the one or two any key changes: it is taken over only when it shares
+// kTakeOverMargin more than the others, and more than those cost.
+constexpr size_t kTakeOverMargin = 2;
+constexpr size_t kChangedPerKey = 2;
+
 Lattice& closestLattice(const Dictionary& dict, const FuzzyOptions& fuzzy,
-                        std::span<Lattice> lattices, const Lattice* excluded, Scratch& s) {
+                        std::span<Lattice> lattices, const Lattice* first, Scratch& s) {
   Lattice* best = nullptr;
   size_t bestShared = 0;
+  Lattice* taken = nullptr;
+  size_t takenShared = 0;
   for (Lattice& lat : lattices) {
-    if (&lat == excluded) continue;
     size_t shared = sharedSyllables(lat, dict, fuzzy, s);
-    if (!best || shared > bestShared) {
+    if (&lat == first) {
+      taken = &lat;
+      takenShared = shared;
+    } else if (!best || shared > bestShared) {
       best = &lat;
       bestShared = shared;
     }
   }
+  if (taken && takenShared >= bestShared + kTakeOverMargin) {
+    size_t gain = takenShared - bestShared;
+    size_t rest = s.folded.size() - takenShared;
+    if (gain + kChangedPerKey > rest) return *taken;
+  }
   return *best;
 }
 
-// Decodes one segmentation; returns the lattice it used.
+// Decodes one segmentation; returns the lattice it used. The candidates are out before it
+// returns, so the lattice of the first segmentation may serve the second.
 const Lattice* decodeFromSyls(const Dictionary& dict, const Segmentation& syls,
                               const FuzzyOptions& fuzzy, std::span<Lattice> lattices,
-                              const Lattice* excluded, Scratch& s, std::vector<Candidate>& out,
+                              const Lattice* first, Scratch& s, std::vector<Candidate>& out,
                               size_t limit) {
   if (syls.empty()) return nullptr;
   normalizeInto(syls, fuzzy, s);
   s.retired.follow(dict, fuzzy);
   s.seams.follow(dict);
-  Lattice& lat = closestLattice(dict, fuzzy, lattices, excluded, s);
+  Lattice& lat = closestLattice(dict, fuzzy, lattices, first, s);
   size_t dirty = updateLattice(dict, fuzzy, lat, s);
   search(dict, lat, dirty, s);
   extract(dict, lat, limit, s, out);
@@ -1048,7 +1151,7 @@ const Lattice* decodeFromSyls(const Dictionary& dict, const Segmentation& syls,
 
 }  // namespace
 
-// Two lattices: the first and the second segmentation of the input.
+// Two lattices: mostly those of the first and the second segmentation of the input.
 struct SentenceDecoder::State {
   std::array<Lattice, 2> lattices;
   Scratch scratch;

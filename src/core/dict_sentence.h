@@ -1,5 +1,5 @@
-// What the sentence decoder keeps from one call to the next: the lattices of the last input's
-// two segmentations and its work buffers. Its owner (the engine) decodes from one thread; a
+// What the sentence decoder keeps from one call to the next: the lattices of the segmentations
+// it searched last and its work buffers. Its owner (the engine) decodes from one thread; a
 // fresh decoder gives exactly the same answers, only with more work.
 #pragma once
 

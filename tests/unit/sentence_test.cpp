@@ -415,6 +415,40 @@ TEST_F(SentenceTest, WordPairsAndTriplesChangeTheChosenSentence) {
               plain + kTripleWeight * 0.5f + kWordPairWeight * 0.2f, 1e-4);
 }
 
+// Ten readings each of ni and de give 100 paths onto the end of nide for the beam's 64 places:
+// the weakest path, last but for its word pair or triple, must still be asked for them.
+TEST_F(SentenceTest, PairsAndTriplesLiftPathsFromBelowAFullBeam) {
+  const std::string ni = "你尼泥逆拟腻匿倪霓妮";
+  const std::string de = "的地德底嘚锝脦徳悳得";
+  for (size_t i = 0; i < 10; ++i) {
+    add(ni.substr(3 * i, 3), "ni", static_cast<uint32_t>(100000 - 9000 * i));
+    add(de.substr(3 * i, 3), "de", static_cast<uint32_t>(100000 - 9000 * i));
+  }
+  add("好", "hao", 99999);
+  using Pair = std::tuple<const char*, const char*, float>;
+  using Triple = std::tuple<const char*, const char*, const char*, float>;
+  struct Case {
+    std::vector<Pair> pairs;
+    std::vector<Triple> triples;
+    const char* input;
+    const char* best;
+  };
+  const Case cases[] = {
+      {{}, {}, "nide", "你的"},
+      {{{"妮", "得", 5.0f}}, {}, "nide", "妮得"},
+      {{}, {}, "haonide", "好你的"},
+      {{}, {{"好", "妮", "得", 5.0f}}, "haonide", "好妮得"},
+  };
+  for (const Case& c : cases) {
+    d.wordPairs.clear();
+    for (auto [a, b, w] : c.pairs) d.wordPairs.add(a, b, w);
+    for (auto [a, b, w, gain] : c.triples) d.wordPairs.addTriple(a, b, w, gain);
+    std::vector<Candidate> out = decode(c.input);
+    ASSERT_FALSE(out.empty()) << c.input;
+    EXPECT_EQ(out.front().word, c.best) << c.input;
+  }
+}
+
 // The first character of a sentence adds its lift for beginning a clause, the last its lift
 // for ending one; characters inside the sentence add nothing of either.
 TEST_F(SentenceTest, ClauseBoundariesChangeTheChosenSentence) {
