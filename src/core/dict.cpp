@@ -23,8 +23,7 @@ constexpr uint32_t kMinSylFreq = 200;
 // Sums, per character, the freqs of the domain words among the first count of a list. The
 // type is asked first: a list seldom holds domain words, and a type is cheaper than a word.
 template <typename TypeAt, typename WordAt>
-void sumDomainFreqs(size_t count, TypeAt typeAt, WordAt wordAt,
-                    std::unordered_map<std::string, uint32_t>& domainCharFreq) {
+void sumDomainFreqs(size_t count, TypeAt typeAt, WordAt wordAt, CharFreqs& domainCharFreq) {
   domainCharFreq.clear();
   std::unordered_map<std::string, double> sums;
   for (size_t i = 0; i < count; ++i) {
@@ -43,9 +42,8 @@ void sumDomainFreqs(size_t count, TypeAt typeAt, WordAt wordAt,
 
 // Appends the matches of key in one sorted list.
 template <typename List>
-void matchList(const List& items, const std::string& key, float weight,
-               const std::unordered_map<std::string, uint32_t>& domain, int64_t now,
-               std::vector<Candidate>& out) {
+void matchList(const List& items, const std::string& key, float weight, const CharFreqs& domain,
+               int64_t now, std::vector<Candidate>& out) {
   for (size_t i = firstWithKey(items, key); i < items.size() && keyAt(items, i) == key; ++i) {
     WordView e = wordAt(items, i);
     Candidate c;
@@ -136,8 +134,17 @@ float charRecencyFactor(int64_t lastUsed, int64_t now) {
   return 1.0f + (recencyFactor(lastUsed, now) - 1.0f) * 0.12f;
 }
 
-float entryScore(const std::unordered_map<std::string, uint32_t>& domain, const WordView& e,
-                 float listWeight, int64_t now) {
+float freqLog(uint32_t freq) {
+  // Nearly every frequency is below 2^16; the table holds the very values log10f gives.
+  static const std::vector<float> table = [] {
+    std::vector<float> t(size_t{1} << 16);
+    for (size_t c = 0; c < t.size(); ++c) t[c] = log10f(static_cast<float>(c) + 10.0f);
+    return t;
+  }();
+  return freq < table.size() ? table[freq] : log10f(static_cast<float>(freq) + 10.0f);
+}
+
+float entryScore(const CharFreqs& domain, const WordView& e, float listWeight, int64_t now) {
   bool single = isSingleChar(e.word);
   uint32_t c = e.freq;
   float b;
@@ -149,14 +156,13 @@ float entryScore(const std::unordered_map<std::string, uint32_t>& domain, const 
   } else {
     b = listWeight * typeWeight(e.type);
   }
-  float s = b * log10f(static_cast<float>(c) + 10.0f);
+  float s = b * freqLog(c);
   return s * (single ? charRecencyFactor(e.lastUsed, now) : recencyFactor(e.lastUsed, now));
 }
 
-uint32_t fusedCharFreq(const std::unordered_map<std::string, uint32_t>& domainCharFreq,
-                       std::string_view ch, uint32_t freq) {
+uint32_t fusedCharFreq(const CharFreqs& domainCharFreq, std::string_view ch, uint32_t freq) {
   if (domainCharFreq.empty() || freq == 0) return freq;
-  auto it = domainCharFreq.find(std::string(ch));
+  auto it = domainCharFreq.find(ch);
   if (it == domainCharFreq.end() || freq == 0) return freq;
   float d = static_cast<float>(std::log10(static_cast<double>(it->second)) -
                                std::log10(static_cast<double>(freq)));

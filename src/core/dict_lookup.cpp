@@ -23,7 +23,7 @@ namespace kavri {
 namespace {
 
 using Item = Dictionary::Item;
-using FreqMap = std::unordered_map<std::string, uint32_t>;
+using FreqMap = CharFreqs;
 
 constexpr float kUserListWeight = 2.5f;
 constexpr float kSystemListWeight = 1.0f;
@@ -399,7 +399,7 @@ void firstLetterMatcher(const MatchContext& m, const std::string& lowered, const
       out.push_back(Hit{e, 0});
       return;
     }
-    float s = log10f(static_cast<float>(fusedCharFreq(m.domain, e.word, e.freq)) + 10.0f);
+    float s = freqLog(fusedCharFreq(m.domain, e.word, e.freq));
     if (e.type == kTypeName || e.type == kTypeLearned)
       s *= 1.0f + static_cast<float>(e.freq) * kUserBoost /
                       (static_cast<float>(e.freq) + kUserBoostHalfway);
@@ -682,7 +682,7 @@ float Dictionary::splitScore(const Segmentation& split, const FuzzyOptions& fuzz
     for (size_t i = firstWithKey(items, acc); i < items.size() && keyAt(items, i) == acc; ++i) {
       WordView e = wordAt(items, i);
       if (unfolded && keyOf(e.pinyin, fuzzy) != spelled) continue;
-      float v = log10f(static_cast<float>(e.freq) + 10.0f);
+      float v = freqLog(e.freq);
       if (isSingleChar(e.word)) v *= kSplitSingleChar;
       m = std::max(m, v);
     }
@@ -764,9 +764,7 @@ void lookupAt(const Dictionary& dict, const std::string& input, const Segmentati
     if (lowered.size() == 1) {
       for (Hit& h : hits) {
         const WordView& e = h.entry;
-        if (isSingleChar(e.word))
-          h.score =
-              log10f(static_cast<float>(fusedCharFreq(domainCharFreq, e.word, e.freq)) + 10.0f);
+        if (isSingleChar(e.word)) h.score = freqLog(fusedCharFreq(domainCharFreq, e.word, e.freq));
       }
     }
   }
@@ -826,7 +824,7 @@ void Dictionary::lookupInitial(const std::string& input, const Segmentations& se
                       static_cast<float>(it->first.size()) +
                   kInitialBase;
     for (const Entry& e : it->second) {
-      float s = kUserListWeight * typeWeight(e.type) * log10f(static_cast<float>(e.freq) + 10.0f);
+      float s = kUserListWeight * typeWeight(e.type) * freqLog(e.freq);
       s *= recencyFactor(e.lastUsed, now);
       out.push_back(candidateOf(e, s * cover));
     }

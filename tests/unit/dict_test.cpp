@@ -266,7 +266,7 @@ TEST(DictLoad, MissingOrEmptySystemFileFails) {
 }
 
 TEST(DictScore, FusedCharFreq) {
-  std::unordered_map<std::string, uint32_t> domain{{"芯", 5000}, {"大", 4000000000u}};
+  CharFreqs domain{{"芯", 5000}, {"大", 4000000000u}};
   EXPECT_EQ(fusedCharFreq(domain, "中", 100), 100u);    // not in the domain table
   EXPECT_EQ(fusedCharFreq(domain, "芯", 0), 0u);        // zero stays zero
   EXPECT_EQ(fusedCharFreq(domain, "芯", 2000), 2000u);  // less than ~4 times
