@@ -843,11 +843,12 @@ void Dictionary::lookupInitial(const std::string& input, const Segmentations& se
 
 namespace {
 
-// Inputs of at most this many letters keep their lists (three kept more lists than they saved
-// work): every first letter and the commonest pairs fit. A one-letter list holds a few
-// thousand candidates, so all kept together take about 14 MB.
-constexpr size_t kMemoLetters = 2;
-constexpr size_t kMemoLists = 40;
+// Inputs of at most this many letters keep their lists: a three-letter syllable still lists a
+// few hundred characters to score and rank, and is typed again and again. Every first letter,
+// the commonest pairs and the common syllables fit. A list of one or two letters takes about
+// 70 KB, one of three about 15 KB, so all kept together take at most about 11 MB.
+constexpr size_t kMemoLetters = 3;
+constexpr size_t kMemoLists = 160;
 // A letter with more user rows than this is compared row by row on every key and would keep a
 // large copy: its inputs are looked up afresh instead.
 constexpr size_t kMemoUserRows = 2000;

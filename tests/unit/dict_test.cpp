@@ -265,6 +265,12 @@ TEST(DictLoad, MissingOrEmptySystemFileFails) {
   EXPECT_FALSE(dict.loadSystem(dir.write("dict_sys.txt", "# only a comment\n\n")));
 }
 
+// The table's values are the very ones log10f gives, on both sides of its end.
+TEST(DictScore, FreqLogAsLog10f) {
+  for (uint32_t freq : {0u, 1u, 999u, 65535u, 65536u, 4000000000u})
+    EXPECT_EQ(freqLog(freq), log10f(static_cast<float>(freq) + 10.0f)) << freq;
+}
+
 TEST(DictScore, FusedCharFreq) {
   CharFreqs domain{{"芯", 5000}, {"大", 4000000000u}};
   EXPECT_EQ(fusedCharFreq(domain, "中", 100), 100u);    // not in the domain table

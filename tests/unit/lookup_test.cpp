@@ -342,6 +342,13 @@ TEST_F(LookupTest, KeptShortListsFollowEveryChange) {
       {"fuzzy switches off", [] {}, "an", 100, off, true},
       {"a new system word", [&] { dict.systemItems.add("仄", "ze", 100); }, "z", 100, kFoldAll,
        true},
+      {"first zan", [] {}, "zan", 100, kFoldAll, true},
+      {"a user word read zan", [&] { addUser("暂", "zan", 70, kTypeLearned); }, "zan", 100,
+       kFoldAll, true},
+      {"zan again, from the kept list", [] {}, "zan", 100, kFoldAll, false},
+      {"zan with the switches off", [] {}, "zan", 100, off, true},
+      {"a system word read zan", [&] { dict.systemItems.add("攒", "zan", 500); }, "zan", 100, off,
+       true},
   };
   LookupMemo memo;
   std::map<std::string, std::string> last;
