@@ -154,25 +154,38 @@ LookupKey keysOf(const Segmentation& seg, const FuzzyOptions& fuzzy) {
   return {std::move(folded), std::move(spelled), keyOfSegmentation(seg, kFoldNone)};
 }
 
+// The key of a segmentation given as its pieces' ends, written over key (keyOfPieces without
+// the ends, into a string that keeps its room).
+void writeKeyOfPieces(std::string& key, std::string_view lowered, const std::vector<uint32_t>& ends,
+                      const FuzzyOptions& fuzzy) {
+  key.clear();
+  uint32_t begin = 0;
+  for (uint32_t end : ends) {
+    appendNormalized(key, lowered.substr(begin, end - begin), fuzzy);
+    begin = end;
+  }
+}
+
 // queryKeys2 carrying the spelled and typed forms beside each folded key.
 std::vector<LookupKey> spellingKeys(const SyllableSet& syllables, const std::string& input,
                                     const FuzzyOptions& fuzzy) {
   std::vector<LookupKey> out;
-  std::unordered_set<std::string> seen;
-  // The keys are built straight from the pieces' ends: long inputs enumerate up to
-  // kQueryKeySegs splits on every key, most of them repeating a folded key.
+  // Long inputs enumerate up to kQueryKeySegs splits on every key, most of them repeating a
+  // key already listed: each split's keys are written into these first, and only a new one
+  // is built with its ends. The few keys listed are compared one by one.
+  std::string folded;
+  std::string spelled;
   std::string lowered = lowerAscii(input);
   bool all = foldsAll(fuzzy);
   forEachSegmentation(syllables, lowered, kQueryKeySegs, [&](const std::vector<uint32_t>& ends) {
+    writeKeyOfPieces(folded, lowered, ends, kFoldAll);
+    if (!all) writeKeyOfPieces(spelled, lowered, ends, fuzzy);
+    const std::string& spelledKey = all ? folded : spelled;
+    for (const LookupKey& k : out)
+      if (k.folded.key == folded && k.spelled.key == spelledKey) return;
     LookupKey k;
     k.folded = keyOfPieces(lowered, ends, kFoldAll);
-    if (all) {
-      if (!seen.insert(k.folded.key).second) return;
-      k.spelled = k.folded;
-    } else {
-      k.spelled = keyOfPieces(lowered, ends, fuzzy);
-      if (!seen.insert(k.folded.key + '\0' + k.spelled.key).second) return;
-    }
+    k.spelled = all ? k.folded : keyOfPieces(lowered, ends, fuzzy);
     k.typed = keyOfPieces(lowered, ends, kFoldNone);
     out.push_back(std::move(k));
   });
