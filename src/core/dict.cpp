@@ -134,14 +134,35 @@ float charRecencyFactor(int64_t lastUsed, int64_t now) {
   return 1.0f + (recencyFactor(lastUsed, now) - 1.0f) * 0.12f;
 }
 
+namespace {
+
+// Nearly every frequency is below kFreqLogTable; the table holds the very values log10f gives.
+struct FreqLogs {
+  std::vector<float> values;
+  bool rising = true;  // no value below the one before it
+
+  FreqLogs() : values(kFreqLogTable) {
+    for (size_t c = 0; c < values.size(); ++c) {
+      values[c] = log10f(static_cast<float>(c) + 10.0f);
+      if (c > 0 && values[c] < values[c - 1]) rising = false;
+    }
+  }
+};
+
+const FreqLogs& freqLogs() {
+  static const FreqLogs logs;
+  return logs;
+}
+
+}  // namespace
+
 float freqLog(uint32_t freq) {
-  // Nearly every frequency is below 2^16; the table holds the very values log10f gives.
-  static const std::vector<float> table = [] {
-    std::vector<float> t(size_t{1} << 16);
-    for (size_t c = 0; c < t.size(); ++c) t[c] = log10f(static_cast<float>(c) + 10.0f);
-    return t;
-  }();
+  const std::vector<float>& table = freqLogs().values;
   return freq < table.size() ? table[freq] : log10f(static_cast<float>(freq) + 10.0f);
+}
+
+bool freqLogRises() {
+  return freqLogs().rising;
 }
 
 float entryScore(const CharFreqs& domain, const WordView& e, float listWeight, int64_t now) {

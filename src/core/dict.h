@@ -187,8 +187,11 @@ class Dictionary {
 // A single character's frequency raised part of the way towards its domain frequency.
 uint32_t fusedCharFreq(const CharFreqs& domainCharFreq, std::string_view ch, uint32_t freq);
 
-// log10f(freq + 10), the scorers' measure of a frequency (read from a table for most).
+// log10f(freq + 10), the scorers' measure of a frequency (read from a table below
+// kFreqLogTable), and whether it never falls as freq rises below kFreqLogTable.
+inline constexpr uint32_t kFreqLogTable = 1u << 16;
 float freqLog(uint32_t freq);
+bool freqLogRises();
 
 // The weight of an entry's type for words of two or more characters.
 float typeWeight(uint8_t type);

@@ -13,6 +13,7 @@
 #include <ctime>
 #include <limits>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 
 #include "core/dict.h"
@@ -461,9 +462,12 @@ struct WordGroups {
       const Hit& h = hits[i];
       std::string_view w = h.entry.word;
       uint64_t head = heads[i] = headOf(w);
+      // A word of at most eight bytes is all in its head: equal heads and sizes are one word.
       auto sameWord = [&](uint32_t g) {
         uint32_t b = groups[g].best;
-        return heads[b] == head && hits[b].entry.word == w;
+        if (heads[b] != head) return false;
+        std::string_view v = hits[b].entry.word;
+        return v.size() == w.size() && (w.size() <= 8 || v == w);
       };
       // Multiplicative hashing: the top bits of the product depend on every bit of the key.
       uint64_t hash = (head ^ w.size()) * 0x9E3779B97F4A7C15ull;
@@ -690,14 +694,20 @@ Segmentations Dictionary::segmentForInput(const std::string& input, int maxCount
 float Dictionary::splitScore(const Segmentation& split, const FuzzyOptions& fuzzy) const {
   if (split.empty()) return kSplitEmpty;
   bool unfolded = !foldsAll(fuzzy);
+  // The system rows of a key come by freq descending, and no row scores above the measure of
+  // its freq: once the best reaches that of a row, no later row can pass it.
+  bool rises = freqLogRises();
   auto best = [&](const auto& items, const std::string& acc, const std::string& spelled) {
+    constexpr bool byFreq = std::is_same_v<std::decay_t<decltype(items)>, SystemWords>;
     float m = 0;
     for (size_t i = firstWithKey(items, acc); i < items.size() && keyAt(items, i) == acc; ++i) {
       WordView e = wordAt(items, i);
-      if (unfolded && keyOf(e.pinyin, fuzzy) != spelled) continue;
-      float v = freqLog(e.freq);
-      if (isSingleChar(e.word)) v *= kSplitSingleChar;
-      m = std::max(m, v);
+      if (!unfolded || keyOf(e.pinyin, fuzzy) == spelled) {
+        float v = freqLog(e.freq);
+        if (isSingleChar(e.word)) v *= kSplitSingleChar;
+        m = std::max(m, v);
+      }
+      if (byFreq && rises && e.freq < kFreqLogTable && m >= freqLog(e.freq)) break;
     }
     return m;
   };

@@ -193,6 +193,27 @@ TEST_F(LookupTest, SplitScore) {
   EXPECT_FLOAT_EQ(dict.splitScore({"zhong", "guo"}, kFoldAll), want);
 }
 
+// A syllable scores its best row, whichever comes first: a single character counts for less,
+// so a rarer word of the same key may still beat it, and rows after the best change nothing.
+TEST_F(LookupTest, SplitScoreTakesTheBestRowOfTheKey) {
+  struct Case {
+    const char* word;
+    uint32_t freq;
+    float want;  // zhong's score once the row is added
+  };
+  const Case cases[] = {
+      {"盅", 100, 0.55f * log10f(5010.0f)},     // a rarer character: 中 stays best
+      {"种种", 300, log10f(310.0f)},            // a rarer word that beats 中's share
+      {"重重", 100, log10f(310.0f)},            // a rarer word that does not beat 种种
+      {"钟", 70000, 0.55f * log10f(70010.0f)},  // a character above 中, freq past the table
+  };
+  for (const Case& c : cases) {
+    dict.systemItems.add(c.word, "zhong", c.freq);
+    EXPECT_FLOAT_EQ(dict.splitScore({"zhong"}, kFoldAll), c.want) << c.word;
+    EXPECT_FLOAT_EQ(dict.splitScore({"zhong"}, {false, false}), c.want) << c.word;
+  }
+}
+
 // The typing path segments once for the decoder's three readings and takes the first for the
 // word list whenever it is sure to be the reading asked for alone, as in the half-typed tail's
 // case (wan|glinga searched again for readings that use every letter).
