@@ -20,6 +20,23 @@ constexpr float kSystemListWeight = 1.0f;
 constexpr double kDomainFreqCap = 4000000000.0;
 constexpr uint32_t kMinSylFreq = 200;
 
+// The cost of a syllable of freq sum f (0 when not seen) among all of total.
+float costOfSylFreq(uint32_t f, double total) {
+  double d = std::max(static_cast<double>(f), static_cast<double>(kMinSylFreq));
+  return static_cast<float>(total > 0 ? std::log10(d / total) : std::log10(d));
+}
+
+// A piece of one to six lowercase letters as its SyllableSet code; 0 for any other.
+uint32_t packedSyllable(std::string_view s) {
+  if (s.empty() || s.size() > 6) return 0;
+  uint32_t code = 0;
+  for (char c : s) {
+    if (!SyllableSet::packs(c)) return 0;
+    code = SyllableSet::packedWith(code, c);
+  }
+  return code;
+}
+
 // Sums, per character, the freqs of the domain words among the first count of a list. The
 // type is asked first: a list seldom holds domain words, and a type is cheaper than a word.
 template <typename TypeAt, typename WordAt>
@@ -278,6 +295,14 @@ void Dictionary::buildSylFreq() {
   });
   sylFreqTotal = 0;
   for (const auto& [s, f] : sylFreqs) sylFreqTotal += f;
+  sylCostByCode.clear();
+  for (const auto& [s, f] : sylFreqs) {
+    uint32_t code = packedSyllable(s);
+    if (code != 0) sylCostByCode[code] = costOfSylFreq(f, sylFreqTotal);
+  }
+  sylCostUnknown = costOfSylFreq(0, sylFreqTotal);
+  sylCostFreqs = sylFreqs.size();
+  sylCostTotal = sylFreqTotal;
 }
 
 void Dictionary::buildDomainCharFreq(const std::vector<Entry>& entries) {
@@ -287,10 +312,14 @@ void Dictionary::buildDomainCharFreq(const std::vector<Entry>& entries) {
 }
 
 float Dictionary::sylCost(const std::string& syllable) const {
+  // A packed piece is its own lowerAscii, and is in sylFreqs exactly when its code is here.
+  uint32_t code = packedSyllable(syllable);
+  if (code != 0 && sylCostFreqs == sylFreqs.size() && sylCostTotal == sylFreqTotal) {
+    auto known = sylCostByCode.find(code);
+    return known == sylCostByCode.end() ? sylCostUnknown : known->second;
+  }
   auto it = sylFreqs.find(lowerAscii(syllable));
-  double f = it == sylFreqs.end() ? kMinSylFreq : it->second;
-  f = std::max(f, static_cast<double>(kMinSylFreq));
-  return static_cast<float>(sylFreqTotal > 0 ? std::log10(f / sylFreqTotal) : std::log10(f));
+  return costOfSylFreq(it == sylFreqs.end() ? 0 : it->second, sylFreqTotal);
 }
 
 void Dictionary::matchExactKey(const std::string& key, std::vector<Candidate>& out,

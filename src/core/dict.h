@@ -68,6 +68,13 @@ class Dictionary {
   std::unordered_map<uint64_t, char> radicalInitials;  // by radicalKey of the character
   std::unordered_map<std::string, uint32_t> sylFreqs;
   double sylFreqTotal = 0;
+  // sylCost of each syllable of sylFreqs that packs (SyllableSet::packedWith) and of one not
+  // there, made with them by buildSylFreq: the segmenters ask it of every piece on each key.
+  // Used while sylFreqs still has the size and total they were made with.
+  std::unordered_map<uint32_t, float> sylCostByCode;
+  float sylCostUnknown = 0;
+  size_t sylCostFreqs = 0;
+  double sylCostTotal = -1;
   // What this run knows of user_dict.txt on disk. userFileUnread: it exists but could not be
   // read completely, so nothing may be written over it before it has been merged.
   // userFileKnown: its entries were read or it was written by this run, so an empty list

@@ -242,6 +242,12 @@ TEST_F(SystemDictTest, DerivedTables) {
   EXPECT_FLOAT_EQ(dict.sylCost("ZHONG"), dict.sylCost("zhong"));
   EXPECT_FLOAT_EQ(dict.sylCost("zhong"), static_cast<float>(std::log10(8800.0 / total)));
   EXPECT_LT(dict.sylCost("zhong"), 0);
+  EXPECT_FLOAT_EQ(dict.sylCost("lv"), static_cast<float>(std::log10(200.0 / total)));
+  // Costs follow the counts however they were changed, also past the table made of them.
+  dict.sylFreqs["qqq"] = 9000;
+  dict.sylFreqTotal = total + 9000;
+  EXPECT_FLOAT_EQ(dict.sylCost("qqq"), static_cast<float>(std::log10(9000.0 / (total + 9000))));
+  EXPECT_FLOAT_EQ(dict.sylCost("zhong"), static_cast<float>(std::log10(8800.0 / (total + 9000))));
 }
 
 // The indexes and the pair table name rows of the list they were built from: a list that
