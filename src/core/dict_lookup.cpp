@@ -897,7 +897,7 @@ bool LookupMemo::syncLetter(const Dictionary& dict, char letter) {
   if (!l.datesKnown || l.systemStamp != system.stamp()) {
     l.systemDates.clear();
     for (size_t i = firstWithKey(system, first), end = endOfPrefix(system, first); i < end; ++i) {
-      int64_t used = system.at(i).lastUsed;
+      int64_t used = system.lastUsedAt(i);
       if (used > 0) l.systemDates.push_back(used);
     }
     l.systemStamp = system.stamp();

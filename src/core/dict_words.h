@@ -96,6 +96,11 @@ class SystemWords {
   uint64_t stamp() const { return stamp_.value(); }
   std::string_view keyAt(size_t i) const { return keyOfRow(rows_[i]); }
   uint8_t typeAt(size_t i) const { return rows_[i].type; }
+  // at(i).lastUsed without the rest: only a row with more than a freq can have a date.
+  int64_t lastUsedAt(size_t i) const {
+    const Row& r = rows_[i];
+    return r.rare == 0 ? 0 : rare_[r.rare - 1].lastUsed;
+  }
   WordView at(size_t i) const {
     const Row& r = rows_[i];
     std::string_view text = text_.view();
