@@ -30,6 +30,15 @@ TEST(TextHelpers, Utf8AndSplitting) {
   EXPECT_EQ(utf8Chars(""), 0u);
   EXPECT_EQ(utf8Chars("a中国"), 3u);
   EXPECT_EQ(utf8Chars("a\xE4\xB8"), 2u);  // truncated last character still counts
+  // isSingleChar is utf8Chars(word) == 1 for every size a lead byte can or cannot cover.
+  for (const char* w : {"", "a", "ab", "\xC3\xBC",
+                        "\xC3\xBC"
+                        "a",
+                        "中", "\xE4\xB8", "中a", "\xF0\x9F\x98\x80",
+                        "\xF0\x9F\x98\x80"
+                        "a",
+                        "\xF0\x9F", "\x80\x80", "abcdefgh"})
+    EXPECT_EQ(isSingleChar(w), utf8Chars(w) == 1) << w;
   EXPECT_EQ(split("a\t\tb", '\t'), (std::vector<std::string>{"a", "", "b"}));
   EXPECT_EQ(split("", '\t'), (std::vector<std::string>{""}));
   EXPECT_EQ(split("a\t", '\t'), (std::vector<std::string>{"a", ""}));
