@@ -103,6 +103,19 @@ size_t endOfPrefix(const List& items, std::string_view prefix) {
   return firstWithKey(items, next);
 }
 
+// One past the last row from begin whose key is key. Most keys have a row or two, a syllable's
+// own hundreds: after a few rows the end is searched for, as the first row not below key and a
+// zero byte (every key above key is).
+template <typename List>
+size_t endOfKey(const List& items, size_t begin, std::string_view key) {
+  constexpr size_t kWalked = 8;
+  for (size_t i = begin; i < begin + kWalked; ++i)
+    if (i == items.size() || keyAt(items, i) != key) return i;
+  std::string after(key);
+  after += '\0';
+  return firstWithKey(items, after);
+}
+
 Candidate candidateOf(const Entry& e, float score) {
   Candidate c;
   static_cast<Entry&>(c) = e;
@@ -375,7 +388,8 @@ void syllablePrefixMatcher(const MatchContext& m, const LookupKey& q, const List
     std::string_view p = std::string_view(key).substr(0, a);
     std::string_view spelledPrefix = std::string_view(q.spelled.key).substr(0, q.spelled.ends[i]);
     std::string_view typedPrefix = std::string_view(q.typed.key).substr(0, q.typed.ends[i]);
-    for (size_t j = firstWithKey(items, p); j < items.size() && keyAt(items, j) == p; ++j) {
+    size_t begin = firstWithKey(items, p);
+    for (size_t j = begin, end = endOfKey(items, begin, p); j < end; ++j) {
       WordView e = wordAt(items, j);
       if (droppedAsShort(m, e) || !passesForced(m, e)) continue;
       Spelling sp = spellingOf(m, keyAt(items, j), e.pinyin, spelledPrefix, true);

@@ -195,6 +195,21 @@ TEST_F(LookupTest, SplitScore) {
 
 // A syllable scores its best row, whichever comes first: a single character counts for less,
 // so a rarer word of the same key may still beat it, and rows after the best change nothing.
+// A syllable's characters are all found however many share its key, and the row after them
+// (宗阿, whose key zonga is no prefix of zongguo) never is.
+TEST_F(LookupTest, PrefixMatchesTakeEveryRowOfTheKey) {
+  dict.systemItems.add("宗阿", "zong a", 50);
+  const char* chars[] = {"钟", "终", "忠", "衷", "盅", "锺", "螽", "舯", "蚣", "彸",
+                         "伀", "柊", "炂", "妐", "鈡", "籦", "蔠", "鴤", "汷", "幒"};
+  size_t added = 0;
+  for (size_t total : {2u, 8u, 9u, 20u}) {
+    for (; added < total; ++added) dict.systemItems.add(chars[added], "zhong", 40);
+    std::vector<std::string> got = words("zhongguo");
+    for (size_t i = 0; i < total; ++i) EXPECT_TRUE(has(got, chars[i])) << total << chars[i];
+    EXPECT_FALSE(has(got, "宗阿")) << total;
+  }
+}
+
 TEST_F(LookupTest, SplitScoreTakesTheBestRowOfTheKey) {
   struct Case {
     const char* word;
