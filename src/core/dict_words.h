@@ -101,20 +101,22 @@ class SystemWords {
     const Row& r = rows_[i];
     return r.rare == 0 ? 0 : rare_[r.rare - 1].lastUsed;
   }
+  // Every row lies inside the text it was made from: its views are taken without the checks
+  // of substr, on the path of every word matched.
   WordView at(size_t i) const {
     const Row& r = rows_[i];
-    std::string_view text = text_.view();
+    const char* text = text_.view().data();
     if (r.rare == 0) {
-      return {text.substr(r.word, r.wordLen),
-              text.substr(r.word + r.wordLen + 1u, r.pinyinLen),
+      return {std::string_view(text + r.word, r.wordLen),
+              std::string_view(text + r.word + r.wordLen + 1u, r.pinyinLen),
               r.freq,
               r.type,
               0,
               0};
     }
     const Rare& x = rare_[r.rare - 1];
-    return {text.substr(r.word, x.wordLen),
-            text.substr(r.word + x.wordLen + 1u, x.pinyinLen),
+    return {std::string_view(text + r.word, x.wordLen),
+            std::string_view(text + r.word + x.wordLen + 1u, x.pinyinLen),
             r.freq,
             r.type,
             x.cat,
