@@ -173,12 +173,17 @@ class SystemWords {
   void parseRun(Run& run, const FuzzyOptions& fuzzy);
   bool rowLess(const Row& a, const Row& b) const;
   void indexShortRows();
+  void indexKeyPairs();
 
   FileText text_;
   std::vector<char, BulkAllocator<char>> keys_;
   std::vector<Row, BulkAllocator<Row>> rows_;
   std::vector<Rare> rare_;
   std::vector<uint32_t> shortRows_;
+  // Per first two key bytes (as b0 * 256 + b1), the first row whose key is not below them;
+  // one more entry holds the row count.
+  static constexpr size_t kPairs = size_t{1} << 16;
+  std::vector<uint32_t> pairStart_;
   SyllableSums sylSums_;
   ContentStamp stamp_;
 };

@@ -227,6 +227,23 @@ TEST(DictLoad, CompactListAddKeepsOrderAndLookup) {
   EXPECT_EQ(words.lowerBound(""), 0u);
 }
 
+// lowerBound starts from the rows of the key's first two bytes: it must agree with a plain
+// search for keys of every length, at the edges of those stretches and past the last one.
+TEST(DictLoad, LowerBoundAgreesWithAPlainSearch) {
+  SystemWords words;
+  words.load(FileText("啊\ta\t9\n爱\tai\t8\n安\tan\t7\n阿哈\ta ha\t6\n吧\tba\t5\n"
+                      "中\tzhong\t5\n中国\tzhong guo\t4\n在\tzai\t3\n"),
+             kFoldAll);
+  const char* queries[] = {"",    "a",       "ai", "aha", "ahb", "an",  "ao",   "az",      "b",
+                           "ba",  "bb",      "c",  "z",   "za",  "zai", "zaiz", "zo",      "zong",
+                           "zon", "zongguo", "zp", "zz",  "zzz", "{",   "\x7F", "\xFF\xFF"};
+  for (const char* q : queries) {
+    size_t plain = 0;
+    while (plain < words.size() && words.keyAt(plain) < std::string_view(q)) ++plain;
+    EXPECT_EQ(words.lowerBound(q), plain) << q;
+  }
+}
+
 class SystemDictTest : public ::testing::Test {
  protected:
   void SetUp() override {
