@@ -601,6 +601,12 @@ class Selection {
       deferred_.push_back(i);
     }
   }
+  // Offers the single characters from the given one on, once no longer word follows them:
+  // all are kept in order, and only while names wait does each let some of them through.
+  void offerRest(const std::vector<RankKey>& singles, size_t from) {
+    for (; from < singles.size() && next_ < deferred_.size(); ++from) offer(singles[from].hit);
+    for (; from < singles.size(); ++from) kept.push_back(singles[from].hit);
+  }
   void finish() { flushDeferred(deferred_.size()); }
 
   std::vector<uint32_t> kept;
@@ -658,7 +664,7 @@ std::vector<uint32_t> keptByWords(const std::vector<Hit>& hits, const WordGroups
       ranked = multis.size();
       continue;
     }
-    for (; s < singles.size(); ++s) sel.offer(singles[s].hit);
+    sel.offerRest(singles, s);
     sel.finish();
     return std::move(sel.kept);
   }

@@ -158,6 +158,19 @@ TEST_F(LookupTest, NamesBeyondTheListSizeStillYieldToTheNextWord) {
                                               "张三", "名8", "名9"}));
 }
 
+// With no ordinary word after them, the waiting names follow the first single character that
+// ranks below them, and the other characters come after.
+TEST_F(LookupTest, WaitingNamesFollowTheNextSingleCharacter) {
+  for (int i = 1; i <= 9; ++i)
+    addUser("名" + std::to_string(i), "zhong shan", 1000u - static_cast<uint32_t>(i), kTypeName,
+            now - 60);
+  std::vector<std::string> got = words("zhongshan");
+  ASSERT_GE(got.size(), 11u);
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(got[static_cast<size_t>(i)], "名" + std::to_string(i + 1));
+  EXPECT_EQ(std::vector<std::string>(got.begin() + 7, got.begin() + 11),
+            (std::vector<std::string>{"中", "名8", "名9", "宗"}));
+}
+
 // Words of equal score follow one another in the order of their bytes, whatever their length:
 // single characters (three bytes), shorter words and words that differ only after the eighth.
 TEST_F(LookupTest, EqualScoresRankByTheWordsBytes) {
