@@ -166,20 +166,17 @@ struct FreqLogs {
   }
 };
 
-const FreqLogs& freqLogs() {
-  static const FreqLogs logs;
-  return logs;
-}
+// Made as the program starts rather than on the first key, and read without a guard.
+const FreqLogs kFreqLogs;
 
 }  // namespace
 
 float freqLog(uint32_t freq) {
-  const std::vector<float>& table = freqLogs().values;
-  return freq < table.size() ? table[freq] : log10f(static_cast<float>(freq) + 10.0f);
+  return freq < kFreqLogTable ? kFreqLogs.values[freq] : log10f(static_cast<float>(freq) + 10.0f);
 }
 
 bool freqLogRises() {
-  return freqLogs().rising;
+  return kFreqLogs.rising;
 }
 
 float entryScore(const CharFreqs& domain, const WordView& e, float listWeight, int64_t now) {
