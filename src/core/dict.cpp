@@ -20,11 +20,27 @@ constexpr float kSystemListWeight = 1.0f;
 constexpr double kDomainFreqCap = 4000000000.0;
 constexpr uint32_t kMinSylFreq = 200;
 
+// The cost of a syllable of freq sum f (0 when not seen) among all of total.
+float costOfSylFreq(uint32_t f, double total) {
+  double d = std::max(static_cast<double>(f), static_cast<double>(kMinSylFreq));
+  return static_cast<float>(total > 0 ? std::log10(d / total) : std::log10(d));
+}
+
+// A piece of one to six lowercase letters as its SyllableSet code; 0 for any other.
+uint32_t packedSyllable(std::string_view s) {
+  if (s.empty() || s.size() > 6) return 0;
+  uint32_t code = 0;
+  for (char c : s) {
+    if (!SyllableSet::packs(c)) return 0;
+    code = SyllableSet::packedWith(code, c);
+  }
+  return code;
+}
+
 // Sums, per character, the freqs of the domain words among the first count of a list. The
 // type is asked first: a list seldom holds domain words, and a type is cheaper than a word.
 template <typename TypeAt, typename WordAt>
-void sumDomainFreqs(size_t count, TypeAt typeAt, WordAt wordAt,
-                    std::unordered_map<std::string, uint32_t>& domainCharFreq) {
+void sumDomainFreqs(size_t count, TypeAt typeAt, WordAt wordAt, CharFreqs& domainCharFreq) {
   domainCharFreq.clear();
   std::unordered_map<std::string, double> sums;
   for (size_t i = 0; i < count; ++i) {
@@ -43,9 +59,8 @@ void sumDomainFreqs(size_t count, TypeAt typeAt, WordAt wordAt,
 
 // Appends the matches of key in one sorted list.
 template <typename List>
-void matchList(const List& items, const std::string& key, float weight,
-               const std::unordered_map<std::string, uint32_t>& domain, int64_t now,
-               std::vector<Candidate>& out) {
+void matchList(const List& items, const std::string& key, float weight, const CharFreqs& domain,
+               int64_t now, std::vector<Candidate>& out) {
   for (size_t i = firstWithKey(items, key); i < items.size() && keyAt(items, i) == key; ++i) {
     WordView e = wordAt(items, i);
     Candidate c;
@@ -136,8 +151,35 @@ float charRecencyFactor(int64_t lastUsed, int64_t now) {
   return 1.0f + (recencyFactor(lastUsed, now) - 1.0f) * 0.12f;
 }
 
-float entryScore(const std::unordered_map<std::string, uint32_t>& domain, const WordView& e,
-                 float listWeight, int64_t now) {
+namespace {
+
+// Nearly every frequency is below kFreqLogTable; the table holds the very values log10f gives.
+struct FreqLogs {
+  std::vector<float> values;
+  bool rising = true;  // no value below the one before it
+
+  FreqLogs() : values(kFreqLogTable) {
+    for (size_t c = 0; c < values.size(); ++c) {
+      values[c] = log10f(static_cast<float>(c) + 10.0f);
+      if (c > 0 && values[c] < values[c - 1]) rising = false;
+    }
+  }
+};
+
+// Made as the program starts rather than on the first key, and read without a guard.
+const FreqLogs kFreqLogs;
+
+}  // namespace
+
+float freqLog(uint32_t freq) {
+  return freq < kFreqLogTable ? kFreqLogs.values[freq] : log10f(static_cast<float>(freq) + 10.0f);
+}
+
+bool freqLogRises() {
+  return kFreqLogs.rising;
+}
+
+float entryScore(const CharFreqs& domain, const WordView& e, float listWeight, int64_t now) {
   bool single = isSingleChar(e.word);
   uint32_t c = e.freq;
   float b;
@@ -149,14 +191,13 @@ float entryScore(const std::unordered_map<std::string, uint32_t>& domain, const 
   } else {
     b = listWeight * typeWeight(e.type);
   }
-  float s = b * log10f(static_cast<float>(c) + 10.0f);
+  float s = b * freqLog(c);
   return s * (single ? charRecencyFactor(e.lastUsed, now) : recencyFactor(e.lastUsed, now));
 }
 
-uint32_t fusedCharFreq(const std::unordered_map<std::string, uint32_t>& domainCharFreq,
-                       std::string_view ch, uint32_t freq) {
+uint32_t fusedCharFreq(const CharFreqs& domainCharFreq, std::string_view ch, uint32_t freq) {
   if (domainCharFreq.empty() || freq == 0) return freq;
-  auto it = domainCharFreq.find(std::string(ch));
+  auto it = domainCharFreq.find(ch);
   if (it == domainCharFreq.end() || freq == 0) return freq;
   float d = static_cast<float>(std::log10(static_cast<double>(it->second)) -
                                std::log10(static_cast<double>(freq)));
@@ -251,6 +292,14 @@ void Dictionary::buildSylFreq() {
   });
   sylFreqTotal = 0;
   for (const auto& [s, f] : sylFreqs) sylFreqTotal += f;
+  sylCostByCode.clear();
+  for (const auto& [s, f] : sylFreqs) {
+    uint32_t code = packedSyllable(s);
+    if (code != 0) sylCostByCode[code] = costOfSylFreq(f, sylFreqTotal);
+  }
+  sylCostUnknown = costOfSylFreq(0, sylFreqTotal);
+  sylCostFreqs = sylFreqs.size();
+  sylCostTotal = sylFreqTotal;
 }
 
 void Dictionary::buildDomainCharFreq(const std::vector<Entry>& entries) {
@@ -260,10 +309,14 @@ void Dictionary::buildDomainCharFreq(const std::vector<Entry>& entries) {
 }
 
 float Dictionary::sylCost(const std::string& syllable) const {
+  // A packed piece is its own lowerAscii, and is in sylFreqs exactly when its code is here.
+  uint32_t code = packedSyllable(syllable);
+  if (code != 0 && sylCostFreqs == sylFreqs.size() && sylCostTotal == sylFreqTotal) {
+    auto known = sylCostByCode.find(code);
+    return known == sylCostByCode.end() ? sylCostUnknown : known->second;
+  }
   auto it = sylFreqs.find(lowerAscii(syllable));
-  double f = it == sylFreqs.end() ? kMinSylFreq : it->second;
-  f = std::max(f, static_cast<double>(kMinSylFreq));
-  return static_cast<float>(sylFreqTotal > 0 ? std::log10(f / sylFreqTotal) : std::log10(f));
+  return costOfSylFreq(it == sylFreqs.end() ? 0 : it->second, sylFreqTotal);
 }
 
 void Dictionary::matchExactKey(const std::string& key, std::vector<Candidate>& out,

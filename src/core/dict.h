@@ -25,6 +25,14 @@
 
 namespace kavri {
 
+// String keys found by a view: the scorers ask about one character of a word per match,
+// which would otherwise be copied into a string first.
+struct TextHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+};
+using CharFreqs = std::unordered_map<std::string, uint32_t, TextHash, std::equal_to<>>;
+
 class Dictionary {
  public:
   // One row of a dictionary list: the folded lookup key and its word.
@@ -49,7 +57,7 @@ class Dictionary {
   std::unordered_map<std::string, uint32_t> posFreqs;
   PairCounts pairFreqs;
   WordPairs wordPairs;  // word_pairs.txt beside dict_sys.txt, read by loadSystem
-  std::unordered_map<std::string, uint32_t> domainCharFreq;
+  CharFreqs domainCharFreq;
   std::unordered_map<std::string, std::string> properPinyin;
   // Stroke letters (in strokeText) and the character's index in systemItems.
   std::vector<std::pair<std::string_view, uint32_t>> strokeIndex;
@@ -60,6 +68,13 @@ class Dictionary {
   std::unordered_map<uint64_t, char> radicalInitials;  // by radicalKey of the character
   std::unordered_map<std::string, uint32_t> sylFreqs;
   double sylFreqTotal = 0;
+  // sylCost of each syllable of sylFreqs that packs (SyllableSet::packedWith) and of one not
+  // there, made with them by buildSylFreq: the segmenters ask it of every piece on each key.
+  // Used while sylFreqs still has the size and total they were made with.
+  std::unordered_map<uint32_t, float> sylCostByCode;
+  float sylCostUnknown = 0;
+  size_t sylCostFreqs = 0;
+  double sylCostTotal = -1;
   // What this run knows of user_dict.txt on disk. userFileUnread: it exists but could not be
   // read completely, so nothing may be written over it before it has been merged.
   // userFileKnown: its entries were read or it was written by this run, so an empty list
@@ -177,8 +192,13 @@ class Dictionary {
 };
 
 // A single character's frequency raised part of the way towards its domain frequency.
-uint32_t fusedCharFreq(const std::unordered_map<std::string, uint32_t>& domainCharFreq,
-                       std::string_view ch, uint32_t freq);
+uint32_t fusedCharFreq(const CharFreqs& domainCharFreq, std::string_view ch, uint32_t freq);
+
+// log10f(freq + 10), the scorers' measure of a frequency (read from a table below
+// kFreqLogTable), and whether it never falls as freq rises below kFreqLogTable.
+inline constexpr uint32_t kFreqLogTable = 1u << 16;
+float freqLog(uint32_t freq);
+bool freqLogRises();
 
 // The weight of an entry's type for words of two or more characters.
 float typeWeight(uint8_t type);
@@ -190,8 +210,7 @@ float recencyFactor(int64_t lastUsed, int64_t now);
 float charRecencyFactor(int64_t lastUsed, int64_t now);
 
 // Score S(e, w) of an entry found in a list of weight w at time now.
-float entryScore(const std::unordered_map<std::string, uint32_t>& domainCharFreq, const WordView& e,
-                 float listWeight, int64_t now);
+float entryScore(const CharFreqs& domainCharFreq, const WordView& e, float listWeight, int64_t now);
 
 // The order of both lists: by key, equal keys by freq descending.
 inline bool itemLess(const Dictionary::Item& a, const Dictionary::Item& b) {

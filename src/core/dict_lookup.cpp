@@ -13,6 +13,7 @@
 #include <ctime>
 #include <limits>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 
 #include "core/dict.h"
@@ -23,7 +24,7 @@ namespace kavri {
 namespace {
 
 using Item = Dictionary::Item;
-using FreqMap = std::unordered_map<std::string, uint32_t>;
+using FreqMap = CharFreqs;
 
 constexpr float kUserListWeight = 2.5f;
 constexpr float kSystemListWeight = 1.0f;
@@ -102,6 +103,19 @@ size_t endOfPrefix(const List& items, std::string_view prefix) {
   return firstWithKey(items, next);
 }
 
+// One past the last row from begin whose key is key. Most keys have a row or two, a syllable's
+// own hundreds: after a few rows the end is searched for, as the first row not below key and a
+// zero byte (every key above key is).
+template <typename List>
+size_t endOfKey(const List& items, size_t begin, std::string_view key) {
+  constexpr size_t kWalked = 8;
+  for (size_t i = begin; i < begin + kWalked; ++i)
+    if (i == items.size() || keyAt(items, i) != key) return i;
+  std::string after(key);
+  after += '\0';
+  return firstWithKey(items, after);
+}
+
 Candidate candidateOf(const Entry& e, float score) {
   Candidate c;
   static_cast<Entry&>(c) = e;
@@ -154,25 +168,38 @@ LookupKey keysOf(const Segmentation& seg, const FuzzyOptions& fuzzy) {
   return {std::move(folded), std::move(spelled), keyOfSegmentation(seg, kFoldNone)};
 }
 
+// The key of a segmentation given as its pieces' ends, written over key (keyOfPieces without
+// the ends, into a string that keeps its room).
+void writeKeyOfPieces(std::string& key, std::string_view lowered, const std::vector<uint32_t>& ends,
+                      const FuzzyOptions& fuzzy) {
+  key.clear();
+  uint32_t begin = 0;
+  for (uint32_t end : ends) {
+    appendNormalized(key, lowered.substr(begin, end - begin), fuzzy);
+    begin = end;
+  }
+}
+
 // queryKeys2 carrying the spelled and typed forms beside each folded key.
 std::vector<LookupKey> spellingKeys(const SyllableSet& syllables, const std::string& input,
                                     const FuzzyOptions& fuzzy) {
   std::vector<LookupKey> out;
-  std::unordered_set<std::string> seen;
-  // The keys are built straight from the pieces' ends: long inputs enumerate up to
-  // kQueryKeySegs splits on every key, most of them repeating a folded key.
+  // Long inputs enumerate up to kQueryKeySegs splits on every key, most of them repeating a
+  // key already listed: each split's keys are written into these first, and only a new one
+  // is built with its ends. The few keys listed are compared one by one.
+  std::string folded;
+  std::string spelled;
   std::string lowered = lowerAscii(input);
   bool all = foldsAll(fuzzy);
   forEachSegmentation(syllables, lowered, kQueryKeySegs, [&](const std::vector<uint32_t>& ends) {
+    writeKeyOfPieces(folded, lowered, ends, kFoldAll);
+    if (!all) writeKeyOfPieces(spelled, lowered, ends, fuzzy);
+    const std::string& spelledKey = all ? folded : spelled;
+    for (const LookupKey& k : out)
+      if (k.folded.key == folded && k.spelled.key == spelledKey) return;
     LookupKey k;
     k.folded = keyOfPieces(lowered, ends, kFoldAll);
-    if (all) {
-      if (!seen.insert(k.folded.key).second) return;
-      k.spelled = k.folded;
-    } else {
-      k.spelled = keyOfPieces(lowered, ends, fuzzy);
-      if (!seen.insert(k.folded.key + '\0' + k.spelled.key).second) return;
-    }
+    k.spelled = all ? k.folded : keyOfPieces(lowered, ends, fuzzy);
     k.typed = keyOfPieces(lowered, ends, kFoldNone);
     out.push_back(std::move(k));
   });
@@ -361,7 +388,8 @@ void syllablePrefixMatcher(const MatchContext& m, const LookupKey& q, const List
     std::string_view p = std::string_view(key).substr(0, a);
     std::string_view spelledPrefix = std::string_view(q.spelled.key).substr(0, q.spelled.ends[i]);
     std::string_view typedPrefix = std::string_view(q.typed.key).substr(0, q.typed.ends[i]);
-    for (size_t j = firstWithKey(items, p); j < items.size() && keyAt(items, j) == p; ++j) {
+    size_t begin = firstWithKey(items, p);
+    for (size_t j = begin, end = endOfKey(items, begin, p); j < end; ++j) {
       WordView e = wordAt(items, j);
       if (droppedAsShort(m, e) || !passesForced(m, e)) continue;
       Spelling sp = spellingOf(m, keyAt(items, j), e.pinyin, spelledPrefix, true);
@@ -399,7 +427,7 @@ void firstLetterMatcher(const MatchContext& m, const std::string& lowered, const
       out.push_back(Hit{e, 0});
       return;
     }
-    float s = log10f(static_cast<float>(fusedCharFreq(m.domain, e.word, e.freq)) + 10.0f);
+    float s = freqLog(fusedCharFreq(m.domain, e.word, e.freq));
     if (e.type == kTypeName || e.type == kTypeLearned)
       s *= 1.0f + static_cast<float>(e.freq) * kUserBoost /
                       (static_cast<float>(e.freq) + kUserBoostHalfway);
@@ -448,9 +476,12 @@ struct WordGroups {
       const Hit& h = hits[i];
       std::string_view w = h.entry.word;
       uint64_t head = heads[i] = headOf(w);
+      // A word of at most eight bytes is all in its head: equal heads and sizes are one word.
       auto sameWord = [&](uint32_t g) {
         uint32_t b = groups[g].best;
-        return heads[b] == head && hits[b].entry.word == w;
+        if (heads[b] != head) return false;
+        std::string_view v = hits[b].entry.word;
+        return v.size() == w.size() && (w.size() <= 8 || v == w);
       };
       // Multiplicative hashing: the top bits of the product depend on every bit of the key.
       uint64_t hash = (head ^ w.size()) * 0x9E3779B97F4A7C15ull;
@@ -570,6 +601,12 @@ class Selection {
       deferred_.push_back(i);
     }
   }
+  // Offers the single characters from the given one on, once no longer word follows them:
+  // all are kept in order, and only while names wait does each let some of them through.
+  void offerRest(const std::vector<RankKey>& singles, size_t from) {
+    for (; from < singles.size() && next_ < deferred_.size(); ++from) offer(singles[from].hit);
+    for (; from < singles.size(); ++from) kept.push_back(singles[from].hit);
+  }
   void finish() { flushDeferred(deferred_.size()); }
 
   std::vector<uint32_t> kept;
@@ -627,7 +664,7 @@ std::vector<uint32_t> keptByWords(const std::vector<Hit>& hits, const WordGroups
       ranked = multis.size();
       continue;
     }
-    for (; s < singles.size(); ++s) sel.offer(singles[s].hit);
+    sel.offerRest(singles, s);
     sel.finish();
     return std::move(sel.kept);
   }
@@ -684,14 +721,20 @@ Segmentations Dictionary::segmentForInput(const std::string& input, int maxCount
 float Dictionary::splitScore(const Segmentation& split, const FuzzyOptions& fuzzy) const {
   if (split.empty()) return kSplitEmpty;
   bool unfolded = !foldsAll(fuzzy);
+  // The system rows of a key come by freq descending, and no row scores above the measure of
+  // its freq: once the best reaches that of a row, no later row can pass it.
+  bool rises = freqLogRises();
   auto best = [&](const auto& items, const std::string& acc, const std::string& spelled) {
+    constexpr bool byFreq = std::is_same_v<std::decay_t<decltype(items)>, SystemWords>;
     float m = 0;
     for (size_t i = firstWithKey(items, acc); i < items.size() && keyAt(items, i) == acc; ++i) {
       WordView e = wordAt(items, i);
-      if (unfolded && keyOf(e.pinyin, fuzzy) != spelled) continue;
-      float v = log10f(static_cast<float>(e.freq) + 10.0f);
-      if (isSingleChar(e.word)) v *= kSplitSingleChar;
-      m = std::max(m, v);
+      if (!unfolded || keyOf(e.pinyin, fuzzy) == spelled) {
+        float v = freqLog(e.freq);
+        if (isSingleChar(e.word)) v *= kSplitSingleChar;
+        m = std::max(m, v);
+      }
+      if (byFreq && rises && e.freq < kFreqLogTable && m >= freqLog(e.freq)) break;
     }
     return m;
   };
@@ -771,9 +814,7 @@ void lookupAt(const Dictionary& dict, const std::string& input, const Segmentati
     if (lowered.size() == 1) {
       for (Hit& h : hits) {
         const WordView& e = h.entry;
-        if (isSingleChar(e.word))
-          h.score =
-              log10f(static_cast<float>(fusedCharFreq(domainCharFreq, e.word, e.freq)) + 10.0f);
+        if (isSingleChar(e.word)) h.score = freqLog(fusedCharFreq(domainCharFreq, e.word, e.freq));
       }
     }
   }
@@ -833,7 +874,7 @@ void Dictionary::lookupInitial(const std::string& input, const Segmentations& se
                       static_cast<float>(it->first.size()) +
                   kInitialBase;
     for (const Entry& e : it->second) {
-      float s = kUserListWeight * typeWeight(e.type) * log10f(static_cast<float>(e.freq) + 10.0f);
+      float s = kUserListWeight * typeWeight(e.type) * freqLog(e.freq);
       s *= recencyFactor(e.lastUsed, now);
       out.push_back(candidateOf(e, s * cover));
     }
@@ -852,11 +893,12 @@ void Dictionary::lookupInitial(const std::string& input, const Segmentations& se
 
 namespace {
 
-// Inputs of at most this many letters keep their lists (three kept more lists than they saved
-// work): every first letter and the commonest pairs fit. A one-letter list holds a few
-// thousand candidates, so all kept together take about 14 MB.
-constexpr size_t kMemoLetters = 2;
-constexpr size_t kMemoLists = 40;
+// Inputs of at most this many letters keep their lists: a three-letter syllable still lists a
+// few hundred characters to score and rank, and is typed again and again. Every first letter,
+// the commonest pairs and the common syllables fit. A list of one or two letters takes about
+// 70 KB, one of three about 15 KB, so all kept together take at most about 11 MB.
+constexpr size_t kMemoLetters = 3;
+constexpr size_t kMemoLists = 160;
 // A letter with more user rows than this is compared row by row on every key and would keep a
 // large copy: its inputs are looked up afresh instead.
 constexpr size_t kMemoUserRows = 2000;
@@ -882,7 +924,7 @@ bool LookupMemo::syncLetter(const Dictionary& dict, char letter) {
   if (!l.datesKnown || l.systemStamp != system.stamp()) {
     l.systemDates.clear();
     for (size_t i = firstWithKey(system, first), end = endOfPrefix(system, first); i < end; ++i) {
-      int64_t used = system.at(i).lastUsed;
+      int64_t used = system.lastUsedAt(i);
       if (used > 0) l.systemDates.push_back(used);
     }
     l.systemStamp = system.stamp();

@@ -403,6 +403,7 @@ void SystemWords::load(FileText text, const FuzzyOptions& fuzzy) {
   if (!std::is_sorted(rows_.begin(), rows_.end(), less))
     std::sort(rows_.begin(), rows_.end(), less);
   indexShortRows();
+  indexKeyPairs();
 }
 
 void SystemWords::indexShortRows() {
@@ -438,6 +439,18 @@ void SystemWords::add(std::string_view word, std::string_view pinyin, uint32_t f
                              [this](const Row& a, const Row& b) { return rowLess(a, b); });
   rows_.insert(at, r);
   indexShortRows();
+  indexKeyPairs();
+}
+
+void SystemWords::indexKeyPairs() {
+  pairStart_.assign(kPairs + 1, static_cast<uint32_t>(rows_.size()));
+  size_t row = 0;
+  for (size_t pair = 0; pair < kPairs; ++pair) {
+    const char bytes[2] = {static_cast<char>(pair >> 8), static_cast<char>(pair & 0xFF)};
+    std::string_view first(bytes, 2);
+    while (row < rows_.size() && keyAt(row) < first) ++row;
+    pairStart_[pair] = static_cast<uint32_t>(row);
+  }
 }
 
 void SystemWords::clear() {
@@ -447,12 +460,21 @@ void SystemWords::clear() {
   rows_.clear();
   rare_.clear();
   shortRows_.clear();
+  pairStart_.clear();
   sylSums_.clear();
 }
 
 size_t SystemWords::lowerBound(std::string_view key) const {
   size_t lo = 0;
   size_t hi = rows_.size();
+  // The rows not below the key's first two bytes and those not below the next two bytes
+  // bound the answer: the search starts within a few hundred rows instead of all of them.
+  if (key.size() >= 2 && !pairStart_.empty()) {
+    size_t pair = static_cast<size_t>(static_cast<unsigned char>(key[0])) << 8 |
+                  static_cast<unsigned char>(key[1]);
+    lo = pairStart_[pair];
+    hi = pairStart_[pair + 1];
+  }
   while (lo < hi) {
     size_t mid = lo + (hi - lo) / 2;
     if (keyAt(mid) < key) {

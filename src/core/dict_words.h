@@ -96,20 +96,27 @@ class SystemWords {
   uint64_t stamp() const { return stamp_.value(); }
   std::string_view keyAt(size_t i) const { return keyOfRow(rows_[i]); }
   uint8_t typeAt(size_t i) const { return rows_[i].type; }
+  // at(i).lastUsed without the rest: only a row with more than a freq can have a date.
+  int64_t lastUsedAt(size_t i) const {
+    const Row& r = rows_[i];
+    return r.rare == 0 ? 0 : rare_[r.rare - 1].lastUsed;
+  }
+  // Every row lies inside the text it was made from: its views are taken without the checks
+  // of substr, on the path of every word matched.
   WordView at(size_t i) const {
     const Row& r = rows_[i];
-    std::string_view text = text_.view();
+    const char* text = text_.view().data();
     if (r.rare == 0) {
-      return {text.substr(r.word, r.wordLen),
-              text.substr(r.word + r.wordLen + 1u, r.pinyinLen),
+      return {std::string_view(text + r.word, r.wordLen),
+              std::string_view(text + r.word + r.wordLen + 1u, r.pinyinLen),
               r.freq,
               r.type,
               0,
               0};
     }
     const Rare& x = rare_[r.rare - 1];
-    return {text.substr(r.word, x.wordLen),
-            text.substr(r.word + x.wordLen + 1u, x.pinyinLen),
+    return {std::string_view(text + r.word, x.wordLen),
+            std::string_view(text + r.word + x.wordLen + 1u, x.pinyinLen),
             r.freq,
             r.type,
             x.cat,
@@ -166,12 +173,17 @@ class SystemWords {
   void parseRun(Run& run, const FuzzyOptions& fuzzy);
   bool rowLess(const Row& a, const Row& b) const;
   void indexShortRows();
+  void indexKeyPairs();
 
   FileText text_;
   std::vector<char, BulkAllocator<char>> keys_;
   std::vector<Row, BulkAllocator<Row>> rows_;
   std::vector<Rare> rare_;
   std::vector<uint32_t> shortRows_;
+  // Per first two key bytes (as b0 * 256 + b1), the first row whose key is not below them;
+  // one more entry holds the row count.
+  static constexpr size_t kPairs = size_t{1} << 16;
+  std::vector<uint32_t> pairStart_;
   SyllableSums sylSums_;
   ContentStamp stamp_;
 };

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <ctime>
 #include <iterator>
+#include <string_view>
 
 #include "core/bulk_alloc.h"
 #include "core/side_task.h"
@@ -18,6 +19,17 @@ std::string lettersOnly(const std::string& s) {
   for (char c : s)
     if (c >= 'a' && c <= 'z') out += c;
   return out;
+}
+
+// Whether lettersOnly(s) equals letters, without building it: asked of every word listed.
+bool lettersAre(std::string_view s, std::string_view letters) {
+  size_t j = 0;
+  for (char c : s) {
+    if (c < 'a' || c > 'z') continue;
+    if (j == letters.size() || letters[j] != c) return false;
+    ++j;
+  }
+  return j == letters.size();
 }
 
 size_t syllableCount(const std::string& pinyin) {
@@ -135,17 +147,19 @@ static void wholeInputWordsFirst(std::vector<Candidate>& list, size_t syllables,
     if (utf8Chars(c.word) < 2) return false;
     if (c.freq == 0 && c.sylEnds.size() != 1) return false;
     if (c.pinyin.empty() || syllableCount(c.pinyin) != syllables) return false;
-    return lettersOnly(c.pinyin) == letters;
+    return lettersAre(c.pinyin, letters);
   };
-  if (std::none_of(list.begin(), list.end(), whole)) return;
-  std::stable_partition(list.begin(), list.end(), whole);
+  // The words after the last such word stay where they are: only the stretch up to it moves.
+  auto last = std::find_if(list.rbegin(), list.rend(), whole);
+  if (last == list.rend()) return;
+  std::stable_partition(list.begin(), last.base(), whole);
 }
 
 // The first learned word or name spelling the typed letters moves to the front.
 static void learnedWordFirst(std::vector<Candidate>& list, const std::string& letters) {
   auto it = std::find_if(list.begin(), list.end(), [&](const Candidate& c) {
     return (c.type == kTypeName || c.type == kTypeLearned) && c.freq != 0 &&
-           utf8Chars(c.word) >= 2 && lettersOnly(c.pinyin) == letters;
+           utf8Chars(c.word) >= 2 && lettersAre(c.pinyin, letters);
   });
   if (it != list.end() && it != list.begin()) std::rotate(list.begin(), it, it + 1);
 }

@@ -65,16 +65,27 @@ class PieceTable {
   static constexpr uint8_t kInterjection = 4;
   static constexpr uint8_t kKnown = 8;
 
-  // Worked out on first use: the beam search asks about few of the pieces.
+  // Worked out on first use, for every piece from the same position at once: the searches ask
+  // about each length there, and each longer piece's code is the shorter one's and a letter.
   uint8_t flag(size_t pos, size_t len) const {
-    uint8_t& f = flags_[pos * kMaxPiece + len - 1];
+    uint8_t f = flags_[pos * kMaxPiece + len - 1];
     if (f & kKnown) return f;
-    f = kKnown;
-    std::string_view p = std::string_view(s_).substr(pos, len);
-    if (syllables_.contains(p)) f |= kSyllable;
-    if (shortVowelFirst(p) && inTable(kZero, p)) f |= kZeroInitial;
-    if ((f & kSyllable) && inTable(kInterj, p)) f |= kInterjection;
-    return f;
+    flagPiecesFrom(pos);
+    return flags_[pos * kMaxPiece + len - 1];
+  }
+  void flagPiecesFrom(size_t pos) const {
+    uint32_t code = 0;
+    bool packs = true;
+    for (size_t len = 1; len <= std::min(kMaxPiece, n_ - pos); ++len) {
+      std::string_view p = std::string_view(s_).substr(pos, len);
+      packs = packs && SyllableSet::packs(p.back());
+      code = packs ? SyllableSet::packedWith(code, p.back()) : 0;
+      uint8_t f = kKnown;
+      if (packs ? syllables_.containsPacked(code) : syllables_.contains(p)) f |= kSyllable;
+      if (shortVowelFirst(p) && inTable(kZero, p)) f |= kZeroInitial;
+      if ((f & kSyllable) && inTable(kInterj, p)) f |= kInterjection;
+      flags_[pos * kMaxPiece + len - 1] = f;
+    }
   }
 
   const SyllableSet& syllables_;
@@ -85,11 +96,32 @@ class PieceTable {
 
 // What one enumeration has learnt and may still spend. Positions from which no segmentation
 // reaches the end (an input ending in a bare initial has only such positions) are skipped
-// once known, which changes no result; the step budget bounds the rest.
+// once known, which changes no result; the step budget bounds the rest. The pieces tried from
+// a position depend on the letters alone: they are worked out on its first visit, as a count
+// and the lengths in the order tried, and every later visit walks just those.
 struct EnumState {
   std::vector<bool> dead;
+  std::vector<std::array<uint8_t, kMaxPiece + 1>> pieces;  // [0] = count + 1, 0 = not yet known
   size_t steps = 0;
 };
+
+// The pieces enumSeg tries from pos, longest first: a piece that reads as a syllable ends the
+// search for shorter ones, unless it is zero-initial or splits into a zero-initial pair.
+const std::array<uint8_t, kMaxPiece + 1>& piecesFrom(const PieceTable& t, size_t pos,
+                                                     EnumState& state) {
+  std::array<uint8_t, kMaxPiece + 1>& p = state.pieces[pos];
+  if (p[0] != 0) return p;
+  uint8_t count = 0;
+  for (size_t len = std::min(kMaxPiece, t.size() - pos); len >= 1; --len) {
+    bool ok = t.acceptable(pos, len);
+    if (ok) p[1 + count++] = static_cast<uint8_t>(len);
+    if (len == 1) break;
+    if (t.zeroInitial(pos, len) || t.splitsIntoZeroInitial(pos, len)) continue;
+    if (ok) break;
+  }
+  p[0] = static_cast<uint8_t>(count + 1);
+  return p;
+}
 
 // Calls visit(ends) for each segmentation in enumeration order, at most maxCount times; ends
 // holds the end of each piece, so that callers build only what they need of it.
@@ -105,16 +137,11 @@ void enumSeg(const PieceTable& t, size_t pos, std::vector<uint32_t>& ends, int& 
   }
   if (state.dead[pos] || ++state.steps > kEnumStepBudget) return;
   int before = left;
-  for (size_t len = std::min(kMaxPiece, n - pos); len >= 1; --len) {
-    bool ok = t.acceptable(pos, len);
-    if (ok) {
-      ends.push_back(static_cast<uint32_t>(pos + len));
-      enumSeg(t, pos + len, ends, left, state, visit);
-      ends.pop_back();
-    }
-    if (len == 1) break;
-    if (t.zeroInitial(pos, len) || t.splitsIntoZeroInitial(pos, len)) continue;
-    if (ok) break;
+  const std::array<uint8_t, kMaxPiece + 1>& pieces = piecesFrom(t, pos, state);
+  for (size_t k = 1; k < pieces[0]; ++k) {
+    ends.push_back(static_cast<uint32_t>(pos + pieces[k]));
+    enumSeg(t, pos + pieces[k], ends, left, state, visit);
+    ends.pop_back();
   }
   // Only a search that ran to its end proves the position dead.
   if (left == before && state.steps <= kEnumStepBudget) state.dead[pos] = true;
@@ -205,8 +232,8 @@ uint32_t SyllableSet::packed(std::string_view s) {
   if (s.empty() || s.size() > kPackedMax) return 0;
   uint32_t code = 0;
   for (char c : s) {
-    if (c < 'a' || c > 'z') return 0;
-    code = code << 5 | static_cast<uint32_t>(c - 'a' + 1);
+    if (!packs(c)) return 0;
+    code = packedWith(code, c);
   }
   return code;
 }
@@ -239,6 +266,10 @@ void SyllableSet::rebuildPacked() {
 bool SyllableSet::contains(std::string_view s) const {
   uint32_t code = packed(s);
   if (code == 0) return !allPacked_ && set_.count(std::string(s)) != 0;
+  return containsPacked(code);
+}
+
+bool SyllableSet::containsPacked(uint32_t code) const {
   if (packed_.empty()) return false;
   size_t mask = packed_.size() - 1;
   for (size_t slot = packedSlot(code, mask); packed_[slot] != 0; slot = (slot + 1) & mask)
@@ -312,6 +343,7 @@ void forEachSegmentation(const SyllableSet& syllables, const std::string& lowere
                          const std::function<void(const std::vector<uint32_t>&)>& visit) {
   EnumState state;
   state.dead.assign(lowered.size() + 1, false);
+  state.pieces.assign(lowered.size() + 1, {});
   std::vector<uint32_t> ends;
   int left = maxCount;
   enumSeg(PieceTable(syllables, lowered), 0, ends, left, state, visit);

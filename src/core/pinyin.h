@@ -35,6 +35,15 @@ class SyllableSet {
   bool contains(std::string_view s) const;
   bool empty() const { return set_.empty(); }
 
+  // A piece of at most six letters as its code, built a letter at a time (packedWith of the
+  // code so far, from 0), for contains without packing each piece anew.
+  static bool packs(char c) { return c >= 'a' && c <= 'z'; }
+  static uint32_t packedWith(uint32_t code, char c) {
+    return code << 5 | static_cast<uint32_t>(c - 'a' + 1);
+  }
+  // contains of the piece whose code this is (not 0).
+  bool containsPacked(uint32_t code) const;
+
  private:
   // The segmenters ask about every piece of every input on each key: a piece of one to six
   // lowercase letters, as all real syllables are, is packed into a number and looked up in

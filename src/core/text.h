@@ -28,9 +28,11 @@ inline size_t utf8Chars(std::string_view s) {
   return count;
 }
 // utf8Chars(word) == 1 without walking the word: its lead byte's length covers all of it.
+// Asked of nearly every word matched: the sizes no lead byte can cover are told first (an
+// empty word wraps round to a large size).
 inline bool isSingleChar(std::string_view word) {
-  return !word.empty() &&
-         static_cast<size_t>(utf8Len(static_cast<unsigned char>(word[0]))) >= word.size();
+  if (word.size() - 1 > 3) return false;
+  return static_cast<size_t>(utf8Len(static_cast<unsigned char>(word[0]))) >= word.size();
 }
 // Pieces between occurrences of sep, empty pieces kept; an empty s gives one empty piece.
 std::vector<std::string> split(const std::string& s, char sep);

@@ -30,6 +30,15 @@ TEST(TextHelpers, Utf8AndSplitting) {
   EXPECT_EQ(utf8Chars(""), 0u);
   EXPECT_EQ(utf8Chars("a中国"), 3u);
   EXPECT_EQ(utf8Chars("a\xE4\xB8"), 2u);  // truncated last character still counts
+  // isSingleChar is utf8Chars(word) == 1 for every size a lead byte can or cannot cover.
+  for (const char* w : {"", "a", "ab", "\xC3\xBC",
+                        "\xC3\xBC"
+                        "a",
+                        "中", "\xE4\xB8", "中a", "\xF0\x9F\x98\x80",
+                        "\xF0\x9F\x98\x80"
+                        "a",
+                        "\xF0\x9F", "\x80\x80", "abcdefgh"})
+    EXPECT_EQ(isSingleChar(w), utf8Chars(w) == 1) << w;
   EXPECT_EQ(split("a\t\tb", '\t'), (std::vector<std::string>{"a", "", "b"}));
   EXPECT_EQ(split("", '\t'), (std::vector<std::string>{""}));
   EXPECT_EQ(split("a\t", '\t'), (std::vector<std::string>{"a", ""}));
@@ -218,6 +227,23 @@ TEST(DictLoad, CompactListAddKeepsOrderAndLookup) {
   EXPECT_EQ(words.lowerBound(""), 0u);
 }
 
+// lowerBound starts from the rows of the key's first two bytes: it must agree with a plain
+// search for keys of every length, at the edges of those stretches and past the last one.
+TEST(DictLoad, LowerBoundAgreesWithAPlainSearch) {
+  SystemWords words;
+  words.load(FileText("啊\ta\t9\n爱\tai\t8\n安\tan\t7\n阿哈\ta ha\t6\n吧\tba\t5\n"
+                      "中\tzhong\t5\n中国\tzhong guo\t4\n在\tzai\t3\n"),
+             kFoldAll);
+  const char* queries[] = {"",    "a",       "ai", "aha", "ahb", "an",  "ao",   "az",      "b",
+                           "ba",  "bb",      "c",  "z",   "za",  "zai", "zaiz", "zo",      "zong",
+                           "zon", "zongguo", "zp", "zz",  "zzz", "{",   "\x7F", "\xFF\xFF"};
+  for (const char* q : queries) {
+    size_t plain = 0;
+    while (plain < words.size() && words.keyAt(plain) < std::string_view(q)) ++plain;
+    EXPECT_EQ(words.lowerBound(q), plain) << q;
+  }
+}
+
 class SystemDictTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -242,6 +268,12 @@ TEST_F(SystemDictTest, DerivedTables) {
   EXPECT_FLOAT_EQ(dict.sylCost("ZHONG"), dict.sylCost("zhong"));
   EXPECT_FLOAT_EQ(dict.sylCost("zhong"), static_cast<float>(std::log10(8800.0 / total)));
   EXPECT_LT(dict.sylCost("zhong"), 0);
+  EXPECT_FLOAT_EQ(dict.sylCost("lv"), static_cast<float>(std::log10(200.0 / total)));
+  // Costs follow the counts however they were changed, also past the table made of them.
+  dict.sylFreqs["qqq"] = 9000;
+  dict.sylFreqTotal = total + 9000;
+  EXPECT_FLOAT_EQ(dict.sylCost("qqq"), static_cast<float>(std::log10(9000.0 / (total + 9000))));
+  EXPECT_FLOAT_EQ(dict.sylCost("zhong"), static_cast<float>(std::log10(8800.0 / (total + 9000))));
 }
 
 // The indexes and the pair table name rows of the list they were built from: a list that
@@ -265,8 +297,14 @@ TEST(DictLoad, MissingOrEmptySystemFileFails) {
   EXPECT_FALSE(dict.loadSystem(dir.write("dict_sys.txt", "# only a comment\n\n")));
 }
 
+// The table's values are the very ones log10f gives, on both sides of its end.
+TEST(DictScore, FreqLogAsLog10f) {
+  for (uint32_t freq : {0u, 1u, 999u, 65535u, 65536u, 4000000000u})
+    EXPECT_EQ(freqLog(freq), log10f(static_cast<float>(freq) + 10.0f)) << freq;
+}
+
 TEST(DictScore, FusedCharFreq) {
-  std::unordered_map<std::string, uint32_t> domain{{"芯", 5000}, {"大", 4000000000u}};
+  CharFreqs domain{{"芯", 5000}, {"大", 4000000000u}};
   EXPECT_EQ(fusedCharFreq(domain, "中", 100), 100u);    // not in the domain table
   EXPECT_EQ(fusedCharFreq(domain, "芯", 0), 0u);        // zero stays zero
   EXPECT_EQ(fusedCharFreq(domain, "芯", 2000), 2000u);  // less than ~4 times

@@ -158,6 +158,19 @@ TEST_F(LookupTest, NamesBeyondTheListSizeStillYieldToTheNextWord) {
                                               "张三", "名8", "名9"}));
 }
 
+// With no ordinary word after them, the waiting names follow the first single character that
+// ranks below them, and the other characters come after.
+TEST_F(LookupTest, WaitingNamesFollowTheNextSingleCharacter) {
+  for (int i = 1; i <= 9; ++i)
+    addUser("名" + std::to_string(i), "zhong shan", 1000u - static_cast<uint32_t>(i), kTypeName,
+            now - 60);
+  std::vector<std::string> got = words("zhongshan");
+  ASSERT_GE(got.size(), 11u);
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(got[static_cast<size_t>(i)], "名" + std::to_string(i + 1));
+  EXPECT_EQ(std::vector<std::string>(got.begin() + 7, got.begin() + 11),
+            (std::vector<std::string>{"中", "名8", "名9", "宗"}));
+}
+
 // Words of equal score follow one another in the order of their bytes, whatever their length:
 // single characters (three bytes), shorter words and words that differ only after the eighth.
 TEST_F(LookupTest, EqualScoresRankByTheWordsBytes) {
@@ -191,6 +204,42 @@ TEST_F(LookupTest, SplitScore) {
   EXPECT_FLOAT_EQ(dict.splitScore({"zhong", "hm"}, kFoldAll), -1e8f);
   float want = 0.55f * log10f(5010.0f) + log10f(3010.0f) - 0.9f;
   EXPECT_FLOAT_EQ(dict.splitScore({"zhong", "guo"}, kFoldAll), want);
+}
+
+// A syllable scores its best row, whichever comes first: a single character counts for less,
+// so a rarer word of the same key may still beat it, and rows after the best change nothing.
+// A syllable's characters are all found however many share its key, and the row after them
+// (宗阿, whose key zonga is no prefix of zongguo) never is.
+TEST_F(LookupTest, PrefixMatchesTakeEveryRowOfTheKey) {
+  dict.systemItems.add("宗阿", "zong a", 50);
+  const char* chars[] = {"钟", "终", "忠", "衷", "盅", "锺", "螽", "舯", "蚣", "彸",
+                         "伀", "柊", "炂", "妐", "鈡", "籦", "蔠", "鴤", "汷", "幒"};
+  size_t added = 0;
+  for (size_t total : {2u, 8u, 9u, 20u}) {
+    for (; added < total; ++added) dict.systemItems.add(chars[added], "zhong", 40);
+    std::vector<std::string> got = words("zhongguo");
+    for (size_t i = 0; i < total; ++i) EXPECT_TRUE(has(got, chars[i])) << total << chars[i];
+    EXPECT_FALSE(has(got, "宗阿")) << total;
+  }
+}
+
+TEST_F(LookupTest, SplitScoreTakesTheBestRowOfTheKey) {
+  struct Case {
+    const char* word;
+    uint32_t freq;
+    float want;  // zhong's score once the row is added
+  };
+  const Case cases[] = {
+      {"盅", 100, 0.55f * log10f(5010.0f)},     // a rarer character: 中 stays best
+      {"种种", 300, log10f(310.0f)},            // a rarer word that beats 中's share
+      {"重重", 100, log10f(310.0f)},            // a rarer word that does not beat 种种
+      {"钟", 70000, 0.55f * log10f(70010.0f)},  // a character above 中, freq past the table
+  };
+  for (const Case& c : cases) {
+    dict.systemItems.add(c.word, "zhong", c.freq);
+    EXPECT_FLOAT_EQ(dict.splitScore({"zhong"}, kFoldAll), c.want) << c.word;
+    EXPECT_FLOAT_EQ(dict.splitScore({"zhong"}, {false, false}), c.want) << c.word;
+  }
 }
 
 // The typing path segments once for the decoder's three readings and takes the first for the
@@ -341,6 +390,17 @@ TEST_F(LookupTest, KeptShortListsFollowEveryChange) {
       {"first an", [] {}, "an", 100, kFoldAll, true},
       {"fuzzy switches off", [] {}, "an", 100, off, true},
       {"a new system word", [&] { dict.systemItems.add("仄", "ze", 100); }, "z", 100, kFoldAll,
+       true},
+      {"a dated system word",
+       [&] { dict.systemItems.add("杂", "za", 100, kTypeWord, now - 86400 + 150); }, "za", 100,
+       kFoldAll, true},
+      {"za once 杂's recency dropped", [] {}, "za", 200, kFoldAll, true},
+      {"first zan", [] {}, "zan", 100, kFoldAll, true},
+      {"a user word read zan", [&] { addUser("暂", "zan", 70, kTypeLearned); }, "zan", 100,
+       kFoldAll, true},
+      {"zan again, from the kept list", [] {}, "zan", 100, kFoldAll, false},
+      {"zan with the switches off", [] {}, "zan", 100, off, true},
+      {"a system word read zan", [&] { dict.systemItems.add("攒", "zan", 500); }, "zan", 100, off,
        true},
   };
   LookupMemo memo;

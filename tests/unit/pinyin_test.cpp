@@ -93,6 +93,12 @@ TEST(PinyinLoad, ContainsAgreesForPackedAndOtherPieces) {
     EXPECT_TRUE(syl.contains(in)) << in;
   for (const char* in : {"b", "zhuan", "zhuangz", "ng", "zhi", "lv", "aa", "`", "{"})
     EXPECT_FALSE(syl.contains(in)) << in;
+  // A code built a letter at a time answers as the piece does.
+  for (const char* in : {"a", "zhuang", "lve", "b", "zhuan", "ng", "zhi", "lv", "aa"}) {
+    uint32_t code = 0;
+    for (const char* c = in; *c; ++c) code = SyllableSet::packedWith(code, *c);
+    EXPECT_EQ(syl.containsPacked(code), syl.contains(in)) << in;
+  }
 }
 
 TEST(PinyinLoad, EmptyFileIntoEmptySetFails) {
