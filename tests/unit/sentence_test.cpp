@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <sstream>
 
 #include "core/dict.h"
@@ -36,6 +37,26 @@ class SentenceTest : public ::testing::Test {
     std::vector<Candidate> out{Candidate{}};  // must be cleared
     d.decodeSentence(input, fuzzy, decoder, out, limit);
     return out;
+  }
+
+  // The word pairs and triples listed for one decode, and the sentence it must choose.
+  using Pair = std::tuple<const char*, const char*, float>;
+  using Triple = std::tuple<const char*, const char*, const char*, float>;
+  struct ContextCase {
+    std::vector<Pair> pairs;
+    std::vector<Triple> triples;
+    const char* input;
+    const char* best;
+  };
+  void expectBestWithContext(std::span<const ContextCase> cases) {
+    for (const ContextCase& c : cases) {
+      d.wordPairs.clear();
+      for (auto [a, b, w] : c.pairs) d.wordPairs.add(a, b, w);
+      for (auto [a, b, w, gain] : c.triples) d.wordPairs.addTriple(a, b, w, gain);
+      std::vector<Candidate> out = decode(c.input);
+      ASSERT_FALSE(out.empty()) << c.input;
+      EXPECT_EQ(out.front().word, c.best) << c.input << " " << c.triples.size();
+    }
   }
 
   std::vector<std::string> words(const std::string& input, size_t limit = 8) const {
@@ -374,15 +395,7 @@ TEST_F(SentenceTest, WordPairsAndTriplesChangeTheChosenSentence) {
   add("得", "de", 99999);
   add("好", "hao", 99999);
   add("大", "da", 99999);
-  using Pair = std::tuple<const char*, const char*, float>;
-  using Triple = std::tuple<const char*, const char*, const char*, float>;
-  struct Case {
-    std::vector<Pair> pairs;
-    std::vector<Triple> triples;
-    const char* input;
-    const char* best;
-  };
-  const Case cases[] = {
+  const ContextCase cases[] = {
       {{}, {}, "nide", "你的"},
       {{{"妮", "的", 2.0f}}, {}, "nide", "妮的"},
       {{{"妮", "的", 0.1f}}, {}, "nide", "你的"},
@@ -395,14 +408,7 @@ TEST_F(SentenceTest, WordPairsAndTriplesChangeTheChosenSentence) {
       {{}, {{"好", "你", "得", 9.0f}}, "danide", "大你的"},  // another first word
       {{}, {{"好", "你", "得", 9.0f}}, "nidehao", "你的好"},
   };
-  for (const Case& c : cases) {
-    d.wordPairs.clear();
-    for (auto [a, b, w] : c.pairs) d.wordPairs.add(a, b, w);
-    for (auto [a, b, w, gain] : c.triples) d.wordPairs.addTriple(a, b, w, gain);
-    std::vector<Candidate> out = decode(c.input);
-    ASSERT_FALSE(out.empty()) << c.input;
-    EXPECT_EQ(out.front().word, c.best) << c.input << " " << c.triples.size();
-  }
+  expectBestWithContext(cases);
   d.wordPairs.clear();
   float plain = decode("nide").front().score;
   d.wordPairs.add("你", "的", 1.5f);
@@ -425,28 +431,13 @@ TEST_F(SentenceTest, PairsAndTriplesLiftPathsFromBelowAFullBeam) {
     add(de.substr(3 * i, 3), "de", static_cast<uint32_t>(100000 - 9000 * i));
   }
   add("好", "hao", 99999);
-  using Pair = std::tuple<const char*, const char*, float>;
-  using Triple = std::tuple<const char*, const char*, const char*, float>;
-  struct Case {
-    std::vector<Pair> pairs;
-    std::vector<Triple> triples;
-    const char* input;
-    const char* best;
-  };
-  const Case cases[] = {
+  const ContextCase cases[] = {
       {{}, {}, "nide", "你的"},
       {{{"妮", "得", 5.0f}}, {}, "nide", "妮得"},
       {{}, {}, "haonide", "好你的"},
       {{}, {{"好", "妮", "得", 5.0f}}, "haonide", "好妮得"},
   };
-  for (const Case& c : cases) {
-    d.wordPairs.clear();
-    for (auto [a, b, w] : c.pairs) d.wordPairs.add(a, b, w);
-    for (auto [a, b, w, gain] : c.triples) d.wordPairs.addTriple(a, b, w, gain);
-    std::vector<Candidate> out = decode(c.input);
-    ASSERT_FALSE(out.empty()) << c.input;
-    EXPECT_EQ(out.front().word, c.best) << c.input;
-  }
+  expectBestWithContext(cases);
 }
 
 // The first character of a sentence adds its lift for beginning a clause, the last its lift
