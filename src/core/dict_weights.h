@@ -46,7 +46,7 @@ inline constexpr float kTripleWeight = 1.0f;
 // Weights of the clause-boundary lifts (word_pairs.txt): of a sentence's first character for
 // beginning a clause and of its last for ending one, as the running text counts them.
 inline constexpr float kClauseStartWeight = 1.0f;
-inline constexpr float kClauseEndWeight = 0.4f;
+inline constexpr float kClauseEndWeight = 0.3f;
 // Weight of a clause frame's lift: how much likelier the last character is after the clause's
 // first (当 ... 时), for a sentence of two or more words.
 inline constexpr float kClauseFrameWeight = 1.5f;
