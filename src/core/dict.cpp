@@ -26,17 +26,6 @@ float costOfSylFreq(uint32_t f, double total) {
   return static_cast<float>(total > 0 ? std::log10(d / total) : std::log10(d));
 }
 
-// A piece of one to six lowercase letters as its SyllableSet code; 0 for any other.
-uint32_t packedSyllable(std::string_view s) {
-  if (s.empty() || s.size() > 6) return 0;
-  uint32_t code = 0;
-  for (char c : s) {
-    if (!SyllableSet::packs(c)) return 0;
-    code = SyllableSet::packedWith(code, c);
-  }
-  return code;
-}
-
 // Sums, per character, the freqs of the domain words among the first count of a list. The
 // type is asked first: a list seldom holds domain words, and a type is cheaper than a word.
 template <typename TypeAt, typename WordAt>
@@ -294,7 +283,7 @@ void Dictionary::buildSylFreq() {
   for (const auto& [s, f] : sylFreqs) sylFreqTotal += f;
   sylCostByCode.clear();
   for (const auto& [s, f] : sylFreqs) {
-    uint32_t code = packedSyllable(s);
+    uint32_t code = SyllableSet::packed(s);
     if (code != 0) sylCostByCode[code] = costOfSylFreq(f, sylFreqTotal);
   }
   sylCostUnknown = costOfSylFreq(0, sylFreqTotal);
@@ -310,7 +299,7 @@ void Dictionary::buildDomainCharFreq(const std::vector<Entry>& entries) {
 
 float Dictionary::sylCost(const std::string& syllable) const {
   // A packed piece is its own lowerAscii, and is in sylFreqs exactly when its code is here.
-  uint32_t code = packedSyllable(syllable);
+  uint32_t code = SyllableSet::packed(syllable);
   if (code != 0 && sylCostFreqs == sylFreqs.size() && sylCostTotal == sylFreqTotal) {
     auto known = sylCostByCode.find(code);
     return known == sylCostByCode.end() ? sylCostUnknown : known->second;

@@ -68,7 +68,7 @@ class Dictionary {
   std::unordered_map<uint64_t, char> radicalInitials;  // by radicalKey of the character
   std::unordered_map<std::string, uint32_t> sylFreqs;
   double sylFreqTotal = 0;
-  // sylCost of each syllable of sylFreqs that packs (SyllableSet::packedWith) and of one not
+  // sylCost of each syllable of sylFreqs that packs (SyllableSet::packed) and of one not
   // there, made with them by buildSylFreq: the segmenters ask it of every piece on each key.
   // Used while sylFreqs still has the size and total they were made with.
   std::unordered_map<uint32_t, float> sylCostByCode;

@@ -43,13 +43,13 @@ class SyllableSet {
   }
   // contains of the piece whose code this is (not 0).
   bool containsPacked(uint32_t code) const;
-
- private:
   // The segmenters ask about every piece of every input on each key: a piece of one to six
   // lowercase letters, as all real syllables are, is packed into a number and looked up in
   // a small open-addressing table instead of being hashed as a string.
-  static constexpr size_t kPackedMax = 6;
   static uint32_t packed(std::string_view s);  // 0 when s does not pack
+
+ private:
+  static constexpr size_t kPackedMax = 6;
   void rebuildPacked();
 
   std::unordered_set<std::string> set_;

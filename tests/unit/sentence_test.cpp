@@ -441,61 +441,57 @@ TEST_F(SentenceTest, PairsAndTriplesLiftPathsFromBelowAFullBeam) {
 }
 
 // The first character of a sentence adds its lift for beginning a clause, the last its lift
-// for ending one; characters inside the sentence add nothing of either.
-TEST_F(SentenceTest, ClauseBoundariesChangeTheChosenSentence) {
+// for ending one; characters inside the sentence add nothing of either. A clause frame lifts
+// the last character after the first (当 ... 时), for a sentence of two or more words only:
+// within one word the word's own score says it.
+TEST_F(SentenceTest, ClauseBoundariesAndFramesChangeTheChosenSentence) {
   add("打", "da", 99999);
   add("大", "da", 9999);
   add("是", "shi", 99999);
   add("时", "shi", 9999);
   add("你", "ni", 99999);
+  using Frame = std::tuple<const char*, const char*, float>;
   struct Case {
     std::vector<std::tuple<const char*, ClauseSide, float>> lifts;
+    std::vector<Frame> frames;
     const char* input;
     const char* best;
   };
   const Case cases[] = {
-      {{}, "dashi", "打是"},
-      {{{"大", ClauseSide::Start, 3.0f}}, "dashi", "大是"},
-      {{{"打", ClauseSide::Start, -3.0f}}, "dashi", "大是"},
-      {{{"时", ClauseSide::End, 3.0f / kClauseEndWeight}}, "dashi", "打时"},
-      {{{"大", ClauseSide::End, 9.0f}, {"时", ClauseSide::Start, 9.0f}}, "dashi", "打是"},
-      {{{"大", ClauseSide::Start, 3.0f}}, "nidashi", "你打是"},  // not at the start
-      {{{"时", ClauseSide::End, 9.0f}}, "shini", "是你"},        // not at the end
+      {{}, {}, "dashi", "打是"},
+      {{{"大", ClauseSide::Start, 3.0f}}, {}, "dashi", "大是"},
+      {{{"打", ClauseSide::Start, -3.0f}}, {}, "dashi", "大是"},
+      {{{"时", ClauseSide::End, 3.0f / kClauseEndWeight}}, {}, "dashi", "打时"},
+      {{{"大", ClauseSide::End, 9.0f}, {"时", ClauseSide::Start, 9.0f}}, {}, "dashi", "打是"},
+      {{{"大", ClauseSide::Start, 3.0f}}, {}, "nidashi", "你打是"},  // not at the start
+      {{{"时", ClauseSide::End, 9.0f}}, {}, "shini", "是你"},        // not at the end
+      {{}, {}, "danishi", "打你是"},
+      {{}, {{"大", "时", 9.0f}}, "danishi", "大你时"},
+      {{}, {{"大", "时", 9.0f}}, "nidashi", "你打是"},  // 大 does not begin it
+      {{}, {{"时", "大", 9.0f}}, "danishi", "打你是"},  // the order counts
   };
   for (const Case& c : cases) {
     d.wordPairs.clear();
     for (auto [ch, side, lift] : c.lifts) d.wordPairs.addBoundary(ch, side, lift);
+    for (auto [first, last, lift] : c.frames) d.wordPairs.addFrame(first, last, lift);
     std::vector<Candidate> out = decode(c.input);
     ASSERT_FALSE(out.empty()) << c.input;
-    EXPECT_EQ(out.front().word, c.best) << c.input << " " << c.lifts.size();
+    EXPECT_EQ(out.front().word, c.best) << c.input << " " << c.lifts.size() << c.frames.size();
   }
   d.wordPairs.clear();
   float plain = decode("dashi").front().score;
+  float framed = decode("danishi").front().score;
   d.wordPairs.addBoundary("打", ClauseSide::Start, 0.5f);
   d.wordPairs.addBoundary("是", ClauseSide::End, 0.5f);
   EXPECT_NEAR(decode("dashi").front().score,
               plain + 0.5f * kClauseStartWeight + 0.5f * kClauseEndWeight, 1e-4);
-}
-
-// A clause frame lifts a sentence's last character after its first (当 ... 时), for a sentence
-// of two or more words only: within one word the word's own score says it.
-TEST_F(SentenceTest, ClauseFramesLiftTheLastCharacterAfterTheFirst) {
-  add("打", "da", 99999);
-  add("大", "da", 9999);
-  add("是", "shi", 99999);
-  add("时", "shi", 9999);
-  add("你", "ni", 99999);
-  add("大使", "da shi", 9999999);
-  EXPECT_EQ(decode("danishi").front().word, "打你是");
-  d.wordPairs.addFrame("大", "时", 9.0f);
-  EXPECT_EQ(decode("danishi").front().word, "大你时");
-  EXPECT_EQ(decode("nidashi").front().word, "你大使");  // 大 does not begin it
   d.wordPairs.clear();
-  float plain = decode("danishi").front().score;
-  float oneWord = decode("dashi").front().score;
   d.wordPairs.addFrame("打", "是", 0.5f);
+  EXPECT_NEAR(decode("danishi").front().score, framed + 0.5f * kClauseFrameWeight, 1e-4);
+  add("大使", "da shi", 9999999);
+  d.wordPairs.clear();
+  float oneWord = decode("dashi").front().score;
   d.wordPairs.addFrame("大", "使", 9.0f);
-  EXPECT_NEAR(decode("danishi").front().score, plain + 0.5f * kClauseFrameWeight, 1e-4);
   EXPECT_EQ(decode("dashi").front().word, "大使");
   EXPECT_NEAR(decode("dashi").front().score, oneWord, 1e-4);
 }
