@@ -208,9 +208,10 @@ std::vector<LookupKey> spellingKeys(const SyllableSet& syllables, const std::str
     LookupKey k;
     for (const std::string& piece : seg) {
       bool syl = syllables.contains(piece);
-      k.folded.key += syl ? normalizeSyllable(piece, kFoldAll) : piece;
+      k.folded.key +=
+          syl ? normalizeSyllable(piece, kFoldAll) : normalizeHalfTyped(piece, kFoldAll);
       k.folded.ends.push_back(k.folded.key.size());
-      k.spelled.key += syl ? normalizeSyllable(piece, fuzzy) : piece;
+      k.spelled.key += syl ? normalizeSyllable(piece, fuzzy) : normalizeHalfTyped(piece, fuzzy);
       k.spelled.ends.push_back(k.spelled.key.size());
       k.typed.key += piece;
       k.typed.ends.push_back(k.typed.key.size());

@@ -332,6 +332,10 @@ std::string normalizeSyllable(const std::string& s, const FuzzyOptions& f) {
   return t;
 }
 
+std::string normalizeHalfTyped(const std::string& piece, const FuzzyOptions& f) {
+  return normalizeSyllable(piece, FuzzyOptions{f.flatRising, false});
+}
+
 std::vector<std::string> splitByApostrophe(const std::string& s) {
   std::vector<std::string> out;
   for (std::string& piece : split(lowerAscii(s), '\''))
@@ -452,11 +456,12 @@ std::vector<QueryKey> queryKeys2(const SyllableSet& syllables, const std::string
     if (seen.insert(q.key).second) out.push_back(std::move(q));
   }
   if (out.empty()) {
-    // Greedy fallback: a half-typed rest stays as typed so that completion still finds it.
+    // Greedy fallback: a half-typed rest keeps its letters so that completion still finds it.
     for (const Segmentation& seg : segmentSyllables(syllables, s)) {
       QueryKey q;
       for (const std::string& piece : seg) {
-        q.key += syllables.contains(piece) ? normalizeSyllable(piece, fuzzy) : piece;
+        q.key += syllables.contains(piece) ? normalizeSyllable(piece, fuzzy)
+                                           : normalizeHalfTyped(piece, fuzzy);
         q.ends.push_back(q.key.size());
       }
       if (!q.key.empty()) out.push_back(std::move(q));

@@ -67,6 +67,9 @@ bool isZeroInitial(const std::string& s);
 bool isInterjectionalSyllable(const std::string& s);
 std::string lowerAscii(const std::string& s);
 std::string normalizeSyllable(const std::string& s, const FuzzyOptions& f);
+// The form of a half-typed last piece (zho, chon) that finds the stored keys it begins: its
+// initial folded as a syllable's is, its final left alone since it is not typed yet.
+std::string normalizeHalfTyped(const std::string& piece, const FuzzyOptions& f);
 // Writes the normalized form of s to d (room for s.size() bytes) and returns its length.
 size_t normalizeTo(char* d, std::string_view s, const FuzzyOptions& f);
 // normalizeSyllable appended to out, without temporary strings (for bulk key building).

@@ -301,7 +301,7 @@ TEST_F(LookupTest, SpelledWordsBeforeTheirFoldedTwins) {
   };
   const Case cases[] = {
       {"zang", "脏", "张"},         {"zhang", "张", "脏"},        {"zan", "赞", "站"},
-      {"zangshan", "脏衫", "张三"}, {"zhangsan", "张三", "脏衫"},
+      {"zangshan", "脏衫", "张三"}, {"zhangsan", "张三", "脏衫"}, {"zho", "中国", "宗"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> got = words(c.input);
@@ -333,6 +333,10 @@ TEST_F(LookupTest, FuzzySwitchesOnAndOff) {
       {"zang", flatOnly, {"脏", "张"}, {"赞", "站"}},
       {"zan", flatOnly, {"赞", "站"}, {}},  // zang words stay reachable as completions
       {"zhongg", off, {"中国"}, {}},
+      // A half-typed syllable finds what it begins, its initial folded as a syllable's is.
+      {"zho", on, {"中", "中国", "宗"}, {}},
+      {"zho", off, {"中", "中国"}, {"宗"}},
+      {"zon", off, {"宗"}, {"中"}},
       {"shangsan", off, {}, {"张三"}},
       {"zhangsan", off, {"张三"}, {}},
       {"zhang'san", off, {"张三"}, {}},

@@ -209,11 +209,14 @@ TEST_F(PinyinTest, QueryKeys) {
   keys = queryKeys2(syl, "zhongguo", {false, false});
   EXPECT_EQ(keys[0].key, "zhongguo");
 
-  // Greedy fallback keeps a half-typed rest as typed.
+  // Greedy fallback keeps a half-typed rest's letters.
   keys = queryKeys2(syl, "zhangq", kFoldAll);
   ASSERT_EQ(keys.size(), 1u);
   EXPECT_EQ(keys[0].key, "zanq");
   EXPECT_EQ(keys[0].ends, (std::vector<uint64_t>{3, 4}));
+  // ... its letters, that is: a half-typed zh, ch or sh folds as in a syllable.
+  EXPECT_EQ(queryKeys2(syl, "zhon", kFoldAll).at(0).key, "zon");
+  EXPECT_EQ(queryKeys2(syl, "zhon", {false, false}).at(0).key, "zhon");
 
   for (const char* in : {"zhongguoren", "xian", "zhangsan", "qq"})
     for (const QueryKey& q : queryKeys2(syl, in, kFoldAll)) EXPECT_EQ(q.ends.back(), q.key.size());
