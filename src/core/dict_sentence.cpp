@@ -204,19 +204,35 @@ class SeamMemo {
     return lastId_;
   }
 
-  // Most seams asked are kept already: finding them stays inline, working one out does not.
-  float seam(const Dictionary& dict, const Edge& prev, const Edge& next) {
-    uint64_t key = uint64_t{prev.id} << 32 | next.id;
-    if (slots_.empty()) clear();
-    for (size_t i = slotOf(key); slots_[i].key != 0; i = (i + 1) & (kSlots - 1))
-      if (slots_[i].key == key) return slots_[i].bonus;
-    return add(dict, prev, next, key);
+  static uint64_t keyOf(const Edge& prev, const Edge& next) {
+    return uint64_t{prev.id} << 32 | next.id;
   }
 
- private:
+  // Starts loading the slot where the seam's search begins.
+  void prefetch(uint64_t key) {
+    if (slots_.empty()) clear();
+    __builtin_prefetch(&slots_[slotOf(key)]);
+  }
+
+  // The bonus kept for the seam, or null.
+  const float* find(uint64_t key) {
+    if (slots_.empty()) clear();
+    for (size_t i = slotOf(key); slots_[i].key != 0; i = (i + 1) & (kSlots - 1))
+      if (slots_[i].key == key) return &slots_[i].bonus;
+    return nullptr;
+  }
+
+  // Most seams asked are kept already: finding them stays inline, working one out does not.
+  float seam(const Dictionary& dict, const Edge& prev, const Edge& next) {
+    uint64_t key = keyOf(prev, next);
+    const float* kept = find(key);
+    return kept != nullptr ? *kept : add(dict, prev, next, key);
+  }
+
   [[gnu::noinline]] float add(const Dictionary& dict, const Edge& prev, const Edge& next,
                               uint64_t key);
 
+ private:
   struct Slot {
     uint64_t key = 0;
     float bonus = 0.0f;
@@ -311,6 +327,12 @@ struct EdgeRank {
   uint32_t index;
 };
 
+// A seam a searched edge needs from the nodes of one class, with a node's last word.
+struct AskedSeam {
+  const Edge* prev;
+  uint8_t cls;
+};
+
 // Per-call work buffers, kept only for their capacity.
 struct Scratch {
   std::vector<std::string> folded;
@@ -333,6 +355,8 @@ struct Scratch {
   std::vector<float> memo;                      // per class: the seam bonus onto an edge
   std::vector<uint64_t> memoEdge;               // per class: which edge its memo is for
   uint64_t edgeCount = 0;                       // edges met so far, numbering the memos
+  std::vector<AskedSeam> asked;                 // the seams onto one edge, a class each
+  std::vector<AskedSeam> unknownSeams;          // those not kept yet
   std::vector<const Edge*> path;
   std::vector<Final> finals;
   std::unordered_set<std::string> produced;
@@ -932,6 +956,24 @@ void prune(std::vector<Node>& nodes) {
   if (nodes.size() > kBeam) nodes.resize(kBeam);
 }
 
+// Sets memo[c] for each seam asked onto next: the kept ones first, while the word pairs of the
+// others are fetched, then those worked out.
+void fillSeams(const Dictionary& dict, const Edge& next, float* memo, Scratch& s) {
+  s.unknownSeams.clear();
+  for (const AskedSeam& a : s.asked) {
+    const float* kept = s.seams.find(SeamMemo::keyOf(*a.prev, next));
+    if (kept != nullptr) {
+      memo[a.cls] = *kept;
+      continue;
+    }
+    s.unknownSeams.push_back(a);
+    if (next.pairBound > 0 && startsPairs(dict, *a.prev))
+      dict.wordPairs.prefetchPair(a.prev->wordKey, next.wordKey);
+  }
+  for (const AskedSeam& a : s.unknownSeams)
+    memo[a.cls] = s.seams.add(dict, *a.prev, next, SeamMemo::keyOf(*a.prev, next));
+}
+
 // Finds the nodes of position t from the final nodes before it: every searched edge ending
 // at t extends every node of its start, start by start and edge by edge in list order.
 void searchPosition(const Dictionary& dict, Lattice& lat, size_t t, Scratch& s) {
@@ -986,22 +1028,30 @@ void searchPosition(const Dictionary& dict, Lattice& lat, size_t t, Scratch& s) 
     const float bound = e.bonusBound;
     const auto count = static_cast<uint32_t>(here.size());
     // The nodes are best first: the edge stops at the first one that cannot reach the floor.
+    // The seams onto the edge are gathered first, one per class of the nodes that will ask,
+    // so that the memory of all of them is fetched at once.
+    s.asked.clear();
+    for (uint32_t i = 0; i < count; ++i) {
+      const Node& node = nodes[i];
+      float score = node.score + logp + extra;
+      if (score + bound < floor) break;
+      if (!node.edge || score + reach[kinds[i]] < floor) continue;
+      uint8_t c = classes[i];
+      if (e.tripleBound > 0 && histories[i] != 0)
+        dict.wordPairs.prefetchTriple(histories[i], e.wordKey);
+      if (memoEdge[c] == edgeNumber) continue;
+      memoEdge[c] = edgeNumber;
+      s.asked.push_back(AskedSeam{node.edge, c});
+      s.seams.prefetch(SeamMemo::keyOf(*node.edge, e));
+    }
+    fillSeams(dict, e, memo, s);
     for (uint32_t i = 0; i < count; ++i) {
       const Node& node = nodes[i];
       float score = node.score + logp + extra;
       if (score + bound < floor) break;
       if (node.edge) {
         if (score + reach[kinds[i]] < floor) continue;
-        uint8_t c = classes[i];
-        if (c == kNoClass) {
-          score += s.seams.seam(dict, *node.edge, e);
-        } else {
-          if (memoEdge[c] != edgeNumber) {
-            memo[c] = s.seams.seam(dict, *node.edge, e);
-            memoEdge[c] = edgeNumber;
-          }
-          score += memo[c];
-        }
+        score += memo[classes[i]];
         if (e.tripleBound > 0 && histories[i] != 0)
           score += kTripleWeight * dict.wordPairs.findTriple(histories[i], e.wordKey);
       }

@@ -133,6 +133,12 @@ uint8_t WordPairs::Table::find(uint64_t key) const {
   return 0;
 }
 
+void WordPairs::Table::prefetch(uint64_t key) const {
+  if (used == 0) return;
+  std::span<const uint64_t> s = view();
+  __builtin_prefetch(s.data() + (static_cast<size_t>(slotKey(key) >> 8) & (s.size() - 1)));
+}
+
 void WordPairs::clear() {
   pairs_ = Table();
   seconds_ = Table();
