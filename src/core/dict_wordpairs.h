@@ -75,25 +75,15 @@ class WordPairs {
   // The weight of the pair of words with these numbers, 0 when it is not listed.
   float find(uint64_t first, uint64_t second) const;
 
-  // Start loading what find(), wordScore(), tripleHistory(), findTriple(), maxBefore(),
-  // maxTripleBefore() and startsPairs() will read for these numbers. The tables are far larger
-  // than the caches, so nearly every question misses: the decoder announces the questions of
-  // a batch first, and their misses overlap instead of coming one after another.
+  // Start loading what find() and findTriple() will read. The tables are far larger than the
+  // caches, so nearly every question misses: the decoder announces a batch of questions
+  // first, and their misses overlap instead of coming one after another.
   void prefetchPair(uint64_t first, uint64_t second) const {
     pairs_.prefetch(pairKey(first, second));
-  }
-  void prefetchWordScore(uint64_t reading) const { words_.prefetch(reading); }
-  void prefetchTripleHistory(uint64_t first, uint64_t second) const {
-    histories_.prefetch(pairKey(first, second));
   }
   void prefetchTriple(uint64_t history, uint64_t third) const {
     triples_.prefetch(tripleKey(history, third));
   }
-  void prefetchBounds(uint64_t second) const {
-    seconds_.prefetch(second == 0 ? 1 : second);
-    tripleSeconds_.prefetch(second == 0 ? 1 : second);
-  }
-  void prefetchStarts(uint64_t first) const { firsts_.prefetch(first == 0 ? 1 : first); }
 
   // Whether any word's own probability is listed: the decoder then scores words by it.
   bool hasWordScores() const { return words_.used != 0; }
