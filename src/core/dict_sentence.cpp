@@ -13,6 +13,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <span>
 #include <string_view>
 #include <type_traits>
@@ -177,6 +178,50 @@ class RetiredSpans {
   Sources sources_;
   Map recent_;
   Map older_;
+};
+
+// What the model says of a reading's probability: log10 of it, or kNotModelled.
+constexpr float kNotModelled = std::numeric_limits<float>::infinity();
+
+float modelLogProb(const WordPairs& model, const WordView& e) {
+  float logProb;
+  return model.wordScore(WordPairs::readingKey(e.word, e.pinyin), logProb) ? logProb : kNotModelled;
+}
+
+// The model's log10 probability of each system row's reading (modelLogProb), by row, found
+// when first asked. The rows of a key lie side by side here, where the model's table
+// scatters them over far more memory than the caches hold: a span's hundred rows cost a few
+// misses instead of a hundred. Kept in pages made on first use, so a fresh decoder pays only
+// for the rows it reads.
+class RowLogProbs {
+ public:
+  // Forgets everything when the system list or the model changed since the last call.
+  void follow(const Dictionary& dict) {
+    if (systemStamp_ == dict.systemItems.stamp() && modelStamp_ == dict.wordPairs.stamp()) return;
+    systemStamp_ = dict.systemItems.stamp();
+    modelStamp_ = dict.wordPairs.stamp();
+    pages_.clear();
+  }
+
+  float of(const WordPairs& model, const SystemWords& items, size_t row, const WordView& e) {
+    size_t page = row / kPageRows;
+    if (pages_.size() <= page) pages_.resize(items.size() / kPageRows + 1);
+    std::unique_ptr<float[]>& p = pages_[page];
+    if (!p) {
+      p = std::make_unique<float[]>(kPageRows);
+      std::fill_n(p.get(), kPageRows, kUnknown);
+    }
+    float& kept = p[row % kPageRows];
+    if (std::isnan(kept)) kept = modelLogProb(model, e);
+    return kept;
+  }
+
+ private:
+  static constexpr size_t kPageRows = 1024;
+  static constexpr float kUnknown = std::numeric_limits<float>::quiet_NaN();
+  uint64_t systemStamp_ = 0;
+  uint64_t modelStamp_ = 0;
+  std::vector<std::unique_ptr<float[]>> pages_;
 };
 
 // The seam bonuses between two edges, kept from call to call by the edges' numbers: an edge
@@ -365,6 +410,7 @@ struct Scratch {
   std::vector<Edge> rankedEdges;  // the edges that made the cut, swapped with those built
   RetiredSpans retired;
   SeamMemo seams;
+  RowLogProbs rowLogProbs;
 };
 
 size_t syllableCount(std::string_view pinyin) {
@@ -410,12 +456,12 @@ float edgeScore(const WordView& e, size_t len, bool wholeInput) {
   return base + typeBonus(e, fl, wholeInput);
 }
 
-// Score of a word when the model's word probabilities are loaded: log10 of its probability,
-// so that a path scores as the model's sentence probability once the seams add the pairs'
-// lifts. A word the model does not know gets an estimate from its frequency.
-float modelEdgeScore(const WordView& e, size_t len, bool wholeInput, const WordPairs& model) {
-  float logProb;
-  if (!model.wordScore(WordPairs::readingKey(e.word, e.pinyin), logProb)) {
+// Score of a word when the model's word probabilities are loaded: log10 of its probability
+// (as modelLogProb gives it), so that a path scores as the model's sentence probability once
+// the seams add the pairs' lifts. A word the model does not know gets an estimate from its
+// frequency.
+float modelEdgeScore(const WordView& e, size_t len, bool wholeInput, float logProb) {
+  if (logProb == kNotModelled) {
     float l = std::log10(static_cast<float>(e.freq) + 1.0f);
     logProb = len <= 1 ? kUnknownCharBase + kUnknownCharSlope * l
                        : kUnknownWordBase + kUnknownWordSlope * l;
@@ -503,13 +549,15 @@ uint8_t foldedSyllables(std::string_view pinyin, std::span<const std::string> ty
   return static_cast<uint8_t>(std::min<size_t>(count, 0xFF));
 }
 
-Edge makeEdge(const WordPairs& model, size_t from, size_t to, const WordView& e, bool whole,
-              std::string_view typedKey, std::span<const std::string> typed) {
+// An edge of a word over typed syllables; logProb is modelLogProb of the word when the model
+// is loaded.
+Edge makeEdge(const WordPairs& model, size_t from, size_t to, const WordView& e, float logProb,
+              bool whole, std::string_view typedKey, std::span<const std::string> typed) {
   Edge edge{};
   edge.from = from;
   edge.to = to;
   edge.entry = e;
-  edge.logp = model.hasWordScores() ? modelEdgeScore(e, to - from, whole, model)
+  edge.logp = model.hasWordScores() ? modelEdgeScore(e, to - from, whole, logProb)
                                     : edgeScore(e, to - from, whole);
   edge.bonusBound = 1.0f;
   edge.typedExactly = spellsWithoutSpaces(e.pinyin, typedKey);
@@ -578,8 +626,13 @@ void buildSpan(const Dictionary& dict, Span& span, size_t from, size_t len, bool
   // is often new (its last one retired), and growing it would copy the large edges over again.
   std::vector<Edge>& edges = s.building;
   edges.clear();
-  for (const Entry& e : span.user)
-    edges.push_back(makeEdge(dict.wordPairs, from, to, WordView::of(e), whole, s.typedKey, typed));
+  const WordPairs& model = dict.wordPairs;
+  bool modelled = model.hasWordScores();
+  for (const Entry& e : span.user) {
+    WordView v = WordView::of(e);
+    float logProb = modelled ? modelLogProb(model, v) : kNotModelled;
+    edges.push_back(makeEdge(model, from, to, v, logProb, whole, s.typedKey, typed));
+  }
   if (len <= kMaxSystemSpan && s.systemAlive) {
     const SystemWords& items = dict.systemItems;
     size_t first = firstWithKey(items, s.key);
@@ -590,8 +643,9 @@ void buildSpan(const Dictionary& dict, Span& span, size_t from, size_t len, bool
       if (plain >= kMaxEdges && plainType(items.typeAt(i))) continue;
       WordView e = wordAt(items, i);
       if (!fitsSpan(e, len, fuzzy, s.spelledKey)) continue;
+      float logProb = modelled ? s.rowLogProbs.of(model, items, i, e) : kNotModelled;
       Edge& edge =
-          edges.emplace_back(makeEdge(dict.wordPairs, from, to, e, whole, s.typedKey, typed));
+          edges.emplace_back(makeEdge(model, from, to, e, logProb, whole, s.typedKey, typed));
       if (plainType(e.type) && edge.folded == 0) ++plain;
     }
   }
@@ -1192,6 +1246,7 @@ const Lattice* decodeFromSyls(const Dictionary& dict, const Segmentation& syls,
   normalizeInto(syls, fuzzy, s);
   s.retired.follow(dict, fuzzy);
   s.seams.follow(dict);
+  s.rowLogProbs.follow(dict);
   Lattice& lat = closestLattice(dict, fuzzy, lattices, first, s);
   size_t dirty = updateLattice(dict, fuzzy, lat, s);
   search(dict, lat, dirty, s);
