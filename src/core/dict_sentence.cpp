@@ -1204,11 +1204,12 @@ void normalizeInto(const Segmentation& syls, const FuzzyOptions& fuzzy, Scratch&
 
 // The kept lattice sharing the most leading syllables with the one in the scratch. The one the
 // first segmentation of this input was just searched on (first, when this is the second) may be
-// taken over: the second segmentation often reads the start otherwise (xi an for xian) on one
-// key and the end on the next, and then shares far more with the first than with its own
-// lattice. But the next key's first segmentation then searches again the syllables past the
-// shared ones, beside the one or two any key changes: it is taken over only when it shares
-// kTakeOverMargin more than the others, and more than those cost.
+// taken over: the second segmentation often reads the end otherwise (xi an for xian), and then
+// shares far more with the first than with its own lattice. It is taken over only when it
+// shares kTakeOverMargin more than the others and differs only in the last kChangedPerKey
+// syllables, which the next key searches again anyway. Taken over for a reading that differs
+// earlier, it makes the next key's first segmentation search the rest again, and the second
+// then takes it again: both would search from that syllable on every key.
 constexpr size_t kTakeOverMargin = 2;
 constexpr size_t kChangedPerKey = 2;
 
@@ -1228,11 +1229,9 @@ Lattice& closestLattice(const Dictionary& dict, const FuzzyOptions& fuzzy,
       bestShared = shared;
     }
   }
-  if (taken && takenShared >= bestShared + kTakeOverMargin) {
-    size_t gain = takenShared - bestShared;
-    size_t rest = s.folded.size() - takenShared;
-    if (gain + kChangedPerKey > rest) return *taken;
-  }
+  if (taken && takenShared >= bestShared + kTakeOverMargin &&
+      s.folded.size() - takenShared <= kChangedPerKey)
+    return *taken;
   return *best;
 }
 
