@@ -402,6 +402,7 @@ struct Scratch {
   uint64_t edgeCount = 0;                       // edges met so far, numbering the memos
   std::vector<AskedSeam> asked;                 // the seams onto one edge, a class each
   std::vector<AskedSeam> unknownSeams;          // those not kept yet
+  std::vector<uint32_t> reaching;               // the nodes that may reach the floor via one edge
   std::vector<const Edge*> path;
   std::vector<Final> finals;
   std::unordered_set<std::string> produced;
@@ -1082,14 +1083,20 @@ void searchPosition(const Dictionary& dict, Lattice& lat, size_t t, Scratch& s) 
     const float bound = e.bonusBound;
     const auto count = static_cast<uint32_t>(here.size());
     // The nodes are best first: the edge stops at the first one that cannot reach the floor.
-    // The seams onto the edge are gathered first, one per class of the nodes that will ask,
-    // so that the memory of all of them is fetched at once.
+    // The nodes that may reach it are listed first, with the seams they ask (one per class of
+    // their last words), so that the memory of all the seams is fetched at once.
     s.asked.clear();
+    s.reaching.clear();
     for (uint32_t i = 0; i < count; ++i) {
       const Node& node = nodes[i];
       float score = node.score + logp + extra;
       if (score + bound < floor) break;
-      if (!node.edge || score + reach[kinds[i]] < floor) continue;
+      if (!node.edge) {
+        s.reaching.push_back(i);
+        continue;
+      }
+      if (score + reach[kinds[i]] < floor) continue;
+      s.reaching.push_back(i);
       uint8_t c = classes[i];
       if (e.tripleBound > 0 && histories[i] != 0)
         dict.wordPairs.prefetchTriple(histories[i], e.wordKey);
@@ -1099,12 +1106,10 @@ void searchPosition(const Dictionary& dict, Lattice& lat, size_t t, Scratch& s) 
       s.seams.prefetch(SeamMemo::keyOf(*node.edge, e));
     }
     fillSeams(dict, e, memo, s);
-    for (uint32_t i = 0; i < count; ++i) {
+    for (uint32_t i : s.reaching) {
       const Node& node = nodes[i];
       float score = node.score + logp + extra;
-      if (score + bound < floor) break;
       if (node.edge) {
-        if (score + reach[kinds[i]] < floor) continue;
         score += memo[classes[i]];
         if (e.tripleBound > 0 && histories[i] != 0)
           score += kTripleWeight * dict.wordPairs.findTriple(histories[i], e.wordKey);
