@@ -1,6 +1,7 @@
 #include "core/dict_wordpairs.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 
@@ -61,9 +62,10 @@ bool parseTenths(std::string_view s, int& out) {
 }
 
 // The packed file: kHeaderWords little-endian words (magic, format version, highest weight,
-// then slot count and used count of each table), then each table's slots in that order.
+// then slot count and used count of each table), then each table's slots in that order, then
+// the filters of the filtered tables in that order (their sizes follow from the slot counts).
 constexpr uint64_t kPackedMagic = 0x5249415044524F57ull;  // "WORDPAIR"
-constexpr uint64_t kPackedVersion = 3;
+constexpr uint64_t kPackedVersion = 4;
 constexpr size_t kTables = 8;
 constexpr size_t kHeaderWords = 3 + 2 * kTables;
 // No table comes near this; it keeps the size sums far from overflowing.
@@ -95,12 +97,43 @@ uint64_t WordPairs::pairKey(uint64_t first, uint64_t second) {
   return k == 0 ? 1 : k;
 }
 
+// The filter's block for a slot key and the three bits it sets there: from another mix of
+// the key than the slot's place, so that keys crowding one stretch of slots spread over the
+// blocks.
+struct FilterBits {
+  size_t block;
+  std::array<uint32_t, 3> bits;  // of the block's 512
+};
+
+FilterBits filterBitsOf(uint64_t slotKey, size_t blocks) {
+  uint64_t h = slotKey * 0x9E3779B97F4A7C15ull;
+  return {static_cast<size_t>(h >> 32) & (blocks - 1),
+          {static_cast<uint32_t>(h & 511), static_cast<uint32_t>((h >> 9) & 511),
+           static_cast<uint32_t>((h >> 18) & 511)}};
+}
+
+void WordPairs::Table::addToFilter(uint64_t k) {
+  if (filter.empty()) return;
+  FilterBits f = filterBitsOf(k, filter.size() / kBlockWords);
+  for (uint32_t b : f.bits) filter[f.block * kBlockWords + b / 64] |= uint64_t{1} << (b % 64);
+}
+
+bool WordPairs::Table::mayHold(uint64_t k) const {
+  std::span<const uint64_t> words = filterView();
+  if (words.empty()) return true;
+  FilterBits f = filterBitsOf(k, words.size() / kBlockWords);
+  const uint64_t* block = words.data() + f.block * kBlockWords;
+  return std::all_of(f.bits.begin(), f.bits.end(),
+                     [&](uint32_t b) { return (block[b / 64] >> (b % 64) & 1) != 0; });
+}
+
 void WordPairs::Table::reserve(size_t entries) {
   size_t want = 1024;
   while (want * 3 < entries * 4) want *= 2;
   if (want <= slots.size()) return;
   std::vector<uint64_t> old(want, 0);
   old.swap(slots);
+  filter.assign(filterWordsFor(want), 0);
   used = 0;
   for (uint64_t slot : old)
     if (slot != 0) set(slot & ~kValueMask, static_cast<uint8_t>(slot & kValueMask));
@@ -108,8 +141,11 @@ void WordPairs::Table::reserve(size_t entries) {
 
 void WordPairs::Table::set(uint64_t key, uint8_t value) {
   if (mapped != nullptr) {  // a mapped table becomes its own before it changes
+    std::span<const uint64_t> mappedWords = filterView();
+    filter.assign(mappedWords.begin(), mappedWords.end());
     slots.assign(mapped, mapped + mappedSize);
     mapped = nullptr;
+    mappedFilter = nullptr;
     mappedSize = 0;
   }
   if ((used + 1) * 4 > slots.size() * 3) reserve(std::max<size_t>(1024, used * 2));
@@ -117,7 +153,10 @@ void WordPairs::Table::set(uint64_t key, uint8_t value) {
   size_t mask = slots.size() - 1;
   size_t i = static_cast<size_t>(k >> 8) & mask;
   while (slots[i] != 0 && (slots[i] & ~kValueMask) != k) i = (i + 1) & mask;
-  if (slots[i] == 0) ++used;
+  if (slots[i] == 0) {
+    ++used;
+    addToFilter(k);
+  }
   slots[i] = k | value;
 }
 
@@ -125,6 +164,7 @@ uint8_t WordPairs::Table::find(uint64_t key) const {
   if (used == 0) return 0;
   std::span<const uint64_t> s = view();
   uint64_t k = slotKey(key);
+  if (!mayHold(k)) return 0;
   size_t mask = s.size() - 1;
   // Bounded by the size: a packed file without a free slot must not loop forever.
   size_t i = static_cast<size_t>(k >> 8) & mask;
@@ -135,19 +175,21 @@ uint8_t WordPairs::Table::find(uint64_t key) const {
 
 void WordPairs::Table::prefetch(uint64_t key) const {
   if (used == 0) return;
+  uint64_t k = slotKey(key);
+  std::span<const uint64_t> words = filterView();
+  if (!words.empty()) {
+    __builtin_prefetch(words.data() +
+                       filterBitsOf(k, words.size() / kBlockWords).block * kBlockWords);
+    return;
+  }
   std::span<const uint64_t> s = view();
-  __builtin_prefetch(s.data() + (static_cast<size_t>(slotKey(key) >> 8) & (s.size() - 1)));
+  __builtin_prefetch(s.data() + (static_cast<size_t>(k >> 8) & (s.size() - 1)));
 }
 
 void WordPairs::clear() {
-  pairs_ = Table();
-  seconds_ = Table();
-  firsts_ = Table();
-  words_ = Table();
-  bounds_ = Table();
-  triples_ = Table();
-  histories_ = Table();
-  tripleSeconds_ = Table();
+  for (Table* t :
+       {&pairs_, &seconds_, &firsts_, &words_, &bounds_, &triples_, &histories_, &tripleSeconds_})
+    t->reset();
   used_ = 0;
   maxTenths_ = 0;
   packedFile_.reset();
@@ -290,6 +332,8 @@ bool WordPairs::loadPacked(const std::string& pathUtf8, std::string& why) {
     why = "highest weight out of range";
     return false;
   }
+  Table* tables[kTables] = {&pairs_,  &seconds_, &firsts_,    &words_,
+                            &bounds_, &triples_, &histories_, &tripleSeconds_};
   uint64_t total = kHeaderWords;
   for (size_t t = 0; t < kTables; ++t) {
     uint64_t count = word(3 + 2 * t);
@@ -299,7 +343,7 @@ bool WordPairs::loadPacked(const std::string& pathUtf8, std::string& why) {
       why = "table " + std::to_string(t) + " has a bad size";
       return false;
     }
-    total += count;
+    total += count + tables[t]->filterWordsFor(static_cast<size_t>(count));
   }
   if (total * 8 != bytes.size()) {
     why = "size " + std::to_string(bytes.size()) + " bytes, not " + std::to_string(total * 8);
@@ -312,13 +356,15 @@ bool WordPairs::loadPacked(const std::string& pathUtf8, std::string& why) {
     return false;
   }
   const auto* slots = reinterpret_cast<const uint64_t*>(bytes.data()) + kHeaderWords;
-  Table* tables[kTables] = {&pairs_,  &seconds_, &firsts_,    &words_,
-                            &bounds_, &triples_, &histories_, &tripleSeconds_};
   for (size_t t = 0; t < kTables; ++t) {
     tables[t]->mapped = slots;
     tables[t]->mappedSize = static_cast<size_t>(word(3 + 2 * t));
     tables[t]->used = static_cast<size_t>(word(4 + 2 * t));
     slots += tables[t]->mappedSize;
+  }
+  for (Table* t : tables) {
+    t->mappedFilter = slots;
+    slots += t->filterWordsFor(t->mappedSize);
   }
   used_ = pairs_.used;
   maxTenths_ = static_cast<uint8_t>(word(2));
@@ -337,7 +383,7 @@ std::string WordPairs::packed() const {
                                   &bounds_, &triples_, &histories_, &tripleSeconds_};
   std::string out;
   size_t total = kHeaderWords;
-  for (const Table* t : tables) total += t->view().size();
+  for (const Table* t : tables) total += t->view().size() + t->filterView().size();
   out.reserve(total * 8);
   appendWord(out, kPackedMagic);
   appendWord(out, kPackedVersion);
@@ -348,6 +394,8 @@ std::string WordPairs::packed() const {
   }
   for (const Table* t : tables)
     for (uint64_t slot : t->view()) appendWord(out, slot);
+  for (const Table* t : tables)
+    for (uint64_t word : t->filterView()) appendWord(out, word);
   return out;
 }
 

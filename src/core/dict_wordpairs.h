@@ -122,29 +122,60 @@ class WordPairs {
   // Open addressing over a power of two of slots. A slot holds its key with the low byte
   // cleared and the value in that byte, so that a lookup touches one cache line, not two; 0
   // marks a free slot. Keys are hashes, and 56 of their bits tell them apart.
+  //
+  // A table whose keys are mostly asked in vain (nine in ten word pairs a decoder asks are not
+  // listed) keeps beside its slots a filter of the keys it holds: blocks of one cache line,
+  // three bits set per key, one block for every kSlotsPerBlock slots. A key whose bits are not
+  // all set is surely absent, and the filter, an eighth of the slots' size, stays in the
+  // caches far better than they do.
   struct Table {
+    static constexpr size_t kSlotsPerBlock = 128;
+    static constexpr size_t kBlockWords = 8;
+    static constexpr size_t kMinFilteredSlots = 4096;
+
+    Table() = default;
+    explicit Table(bool filteredTable) : filtered(filteredTable) {}
+
     std::vector<uint64_t> slots;
     // Slots mapped from a packed file, read in place of the owned ones when set.
     const uint64_t* mapped = nullptr;
     size_t mappedSize = 0;
     size_t used = 0;
+    bool filtered = false;  // keeps a filter once it has kMinFilteredSlots slots
+    std::vector<uint64_t> filter;
+    const uint64_t* mappedFilter = nullptr;  // with mapped slots, the filter mapped beside them
+
     std::span<const uint64_t> view() const {
       return mapped != nullptr ? std::span<const uint64_t>(mapped, mappedSize)
                                : std::span<const uint64_t>(slots);
     }
+    // The filter's words for a table of this many slots (0: none).
+    size_t filterWordsFor(size_t slotCount) const {
+      return filtered && slotCount >= kMinFilteredSlots ? slotCount / kSlotsPerBlock * kBlockWords
+                                                        : 0;
+    }
+    std::span<const uint64_t> filterView() const {
+      return mapped != nullptr ? std::span<const uint64_t>(mappedFilter, filterWordsFor(mappedSize))
+                               : std::span<const uint64_t>(filter);
+    }
+    void reset() { *this = Table(filtered); }
     void reserve(size_t entries);
     void set(uint64_t key, uint8_t value);
     uint8_t find(uint64_t key) const;  // 0 when absent
     void prefetch(uint64_t key) const;
+
+   private:
+    void addToFilter(uint64_t slotKey);
+    bool mayHold(uint64_t slotKey) const;
   };
-  Table pairs_;
-  Table seconds_;        // per second word: its highest pair weight
-  Table firsts_;         // per first word: 1
-  Table words_;          // per reading: its negated log10 probability in twentieths
-  Table bounds_;         // per character and clause side, and per frame: lift in tenths + 128
-  Table triples_;        // per history and third word: the gain in tenths
-  Table histories_;      // per history (pair key of the first two words): 1
-  Table tripleSeconds_;  // per third word: its highest gain
+  Table pairs_{true};
+  Table seconds_;          // per second word: its highest pair weight
+  Table firsts_;           // per first word: 1
+  Table words_;            // per reading: its negated log10 probability in twentieths
+  Table bounds_;           // per character and clause side, and per frame: lift in tenths + 128
+  Table triples_{true};    // per history and third word: the gain in tenths
+  Table histories_{true};  // per history (pair key of the first two words): 1
+  Table tripleSeconds_;    // per third word: its highest gain
   size_t used_ = 0;
   uint8_t maxTenths_ = 0;
   // Keeps the mapped slots alive; shared so that a copied table still reads them.

@@ -136,15 +136,29 @@ TEST(WordPairsTest, ReadsWordTriples) {
   EXPECT_EQ(pairs.size(), 1u);
 }
 
+// Large enough for the tables to keep a filter of their keys, which grows with them, is packed
+// and mapped with them, and comes along when a mapped table changes.
 TEST(WordPairsTest, GrowsBeyondItsFirstSize) {
+  auto weightOf = [](int i) { return 1.0f + static_cast<float>(i % 20) * 0.1f; };
+  auto find = [](const WordPairs& p, int i, const char* second) {
+    return p.find(WordPairs::wordKey("词" + std::to_string(i)), WordPairs::wordKey(second));
+  };
   WordPairs pairs;
-  for (int i = 0; i < 5000; ++i) pairs.add("词" + std::to_string(i), "后", 1.0f + (i % 20) * 0.1f);
+  for (int i = 0; i < 5000; ++i) pairs.add("词" + std::to_string(i), "后", weightOf(i));
   EXPECT_EQ(pairs.size(), 5000u);
-  for (int i = 0; i < 5000; i += 97)
-    EXPECT_NEAR(pairs.find(WordPairs::wordKey("词" + std::to_string(i)), WordPairs::wordKey("后")),
-                1.0f + (i % 20) * 0.1f, 1e-4)
-        << i;
-  EXPECT_FLOAT_EQ(pairs.find(WordPairs::wordKey("词1"), WordPairs::wordKey("前")), 0.0f);
+
+  test::TempDir dir;
+  dir.write("word_pairs.bin", pairs.packed());
+  WordPairs mapped;
+  std::string why;
+  ASSERT_TRUE(mapped.loadPacked(dir.file("word_pairs.bin"), why)) << why;
+  for (const WordPairs* p : {&pairs, &mapped}) {
+    for (int i = 0; i < 5000; ++i) ASSERT_NEAR(find(*p, i, "后"), weightOf(i), 1e-4) << i;
+    for (int i = 0; i < 5000; ++i) ASSERT_FLOAT_EQ(find(*p, i, "前"), 0.0f) << i;
+  }
+  mapped.add("词1", "前", 2.0f);
+  EXPECT_FLOAT_EQ(find(mapped, 1, "前"), 2.0f);
+  for (int i = 0; i < 5000; i += 7) EXPECT_NEAR(find(mapped, i, "后"), weightOf(i), 1e-4) << i;
 }
 
 // Every answer the decoder asks for, over a set of words, as one comparable list.
