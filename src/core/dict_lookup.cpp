@@ -536,6 +536,33 @@ struct RanksBefore {
   }
 };
 
+// Sorts keys by before, a strict total order, so that the outcome is the one of any sort. The
+// single characters mostly come in order already: each reading's system rows come by freq,
+// which their scores follow unless a domain or a date lifts one. The ordered runs they come
+// in are merged, instead of sorting a thousand keys from scratch.
+void sortByRuns(std::vector<RankKey>& keys, const RanksBefore& before) {
+  std::vector<size_t> runEnds;
+  for (size_t i = 1; i <= keys.size(); ++i)
+    if (i == keys.size() || before(keys[i], keys[i - 1])) runEnds.push_back(i);
+  if (runEnds.size() <= 1) return;
+  std::vector<RankKey> merged(keys.size());
+  while (runEnds.size() > 1) {
+    size_t begin = 0;
+    size_t pairs = 0;
+    for (size_t r = 0; r < runEnds.size(); r += 2) {
+      size_t mid = runEnds[r];
+      size_t end = r + 1 < runEnds.size() ? runEnds[r + 1] : mid;
+      auto at = [&](size_t i) { return keys.begin() + static_cast<std::ptrdiff_t>(i); };
+      std::merge(at(begin), at(mid), at(mid), at(end),
+                 merged.begin() + static_cast<std::ptrdiff_t>(begin), before);
+      runEnds[pairs++] = end;
+      begin = end;
+    }
+    runEnds.resize(pairs);
+    keys.swap(merged);
+  }
+}
+
 // The one-syllable rule's exception: the best word spelling the whole input goes to the very
 // front when it beats every single character. Its reading is kept: the first best hit of
 // that word and reading stands first.
@@ -642,7 +669,7 @@ std::vector<uint32_t> keptByWords(const std::vector<Hit>& hits, const WordGroups
     (wg.single ? singles : multis).push_back(rankKeyOf(hits, groups, wg.best, singleSyllable));
   }
   RanksBefore before{hits};
-  std::sort(singles.begin(), singles.end(), before);
+  sortByRuns(singles, before);
   size_t ranked = std::min(multis.size(), count + 2 * kNamesInARow);
   for (;;) {
     if (ranked == multis.size()) {
