@@ -472,6 +472,7 @@ struct WordGroups {
     while ((size_t{1} << bits) < hits.size() * 2) ++bits;
     size_t slots = size_t{1} << bits;
     std::vector<uint32_t> table(slots, UINT32_MAX);  // group ids, open addressing
+    groups.reserve(hits.size());
     for (size_t i = 0; i < hits.size(); ++i) {
       const Hit& h = hits[i];
       std::string_view w = h.entry.word;
@@ -661,8 +662,12 @@ class Selection {
 std::vector<uint32_t> keptByWords(const std::vector<Hit>& hits, const WordGroups& groups,
                                   const Promotion& promotion, bool singleSyllable, size_t count) {
   uint32_t promotedGroup = promotion.active ? groups.groupOf[promotion.hit] : UINT32_MAX;
+  size_t singleCount = 0;
+  for (const WordGroup& wg : groups.groups) singleCount += wg.single ? 1 : 0;
   std::vector<RankKey> singles;
   std::vector<RankKey> multis;
+  singles.reserve(singleCount);
+  multis.reserve(groups.groups.size() - singleCount);
   for (uint32_t g = 0; g < groups.groups.size(); ++g) {
     const WordGroup& wg = groups.groups[g];
     if (g == promotedGroup) continue;
