@@ -247,16 +247,27 @@ struct Spelling {
   size_t keyLen = 0;
 };
 
-inline Spelling spellingOf(const MatchContext& m, std::string_view key, std::string_view pinyin,
-                           std::string_view spelled, bool whole) {
-  if (!m.unfolded) return {true, key.size()};
+Spelling ownSpelling(const MatchContext& m, std::string_view pinyin, std::string_view spelled,
+                     bool whole) {
   std::string own = Dictionary::keyOf(pinyin, m.fuzzy);
   bool agrees = whole ? own == spelled : own.starts_with(spelled);
   return {agrees, own.size()};
 }
 
+// The matchers ask both of every row; with both switches on and no fixed syllables, as
+// nearly always, each is one test and left in place.
+inline Spelling spellingOf(const MatchContext& m, std::string_view key, std::string_view pinyin,
+                           std::string_view spelled, bool whole) {
+  if (!m.unfolded) return {true, key.size()};
+  return ownSpelling(m, pinyin, spelled, whole);
+}
+
+bool alignsForced(const MatchContext& m, const WordView& e) {
+  return origAlignsForced(std::string(e.pinyin), m.forcedSyls, m.fuzzy);
+}
+
 inline bool passesForced(const MatchContext& m, const WordView& e) {
-  return !m.forced || origAlignsForced(std::string(e.pinyin), m.forcedSyls, m.fuzzy);
+  return !m.forced || alignsForced(m, e);
 }
 
 // Calls f(i) for the rows in [begin, end) whose word has at most SystemWords::kShortWord
@@ -373,6 +384,10 @@ void completionMatcher(const MatchContext& m, const LookupKey& q, const List& it
   if (m.typedLen < 3 && !m.forced) {
     forShortRows(items, begin, end, visit);  // the longer words would be dropped
   } else {
+    // Nearly every row becomes a hit: room for them all at once, not in doublings (and still
+    // doubling at least, for the many keys of a long input).
+    size_t room = out.size() + (end - begin);
+    if (room > out.capacity()) out.reserve(std::max(room, 2 * out.capacity()));
     for (size_t i = begin; i < end; ++i) visit(i);
   }
 }
@@ -855,8 +870,9 @@ void lookupAt(const Dictionary& dict, const std::string& input, const Segmentati
     for (Hit& h : hits) {
       const WordView& e = h.entry;
       if (e.pinyin.size() < lowered.size()) continue;  // too short to spell the letters
-      bool spaced = e.pinyin.find(' ') != std::string_view::npos;
-      if ((isSingleChar(e.word) || spaced) && spellsWithoutSpaces(e.pinyin, lowered))
+      // The letters tell most words apart at once, before the word and its spaces are read.
+      if (!spellsWithoutSpaces(e.pinyin, lowered)) continue;
+      if (isSingleChar(e.word) || e.pinyin.find(' ') != std::string_view::npos)
         h.score *= kExactLetters;
     }
   }
