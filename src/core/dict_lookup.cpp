@@ -145,6 +145,7 @@ struct Hit {
   WordView entry;
   float score;
   Reach reach = Reach::kPart;
+  bool single = false;  // isSingleChar of the word, which each step asks
 };
 
 // True when the normalized syllables of orig begin with syls.
@@ -343,8 +344,8 @@ bool droppedAsShort(const MatchContext& m, const WordView& e) {
 
 // After one letter a single character's score is its adjusted frequency alone, set once
 // all hits are in: the matchers leave it.
-bool scoredLater(const MatchContext& m, const WordView& e) {
-  return m.typedLen == 1 && isSingleChar(e.word);
+bool scoredLater(const MatchContext& m, bool single) {
+  return m.typedLen == 1 && single;
 }
 
 template <typename List>
@@ -355,12 +356,13 @@ void completionMatcher(const MatchContext& m, const LookupKey& q, const List& it
     if (droppedAsShort(m, e) || !passesForced(m, e)) return;
     Spelling sp = spellingOf(m, keyAt(items, i), e.pinyin, q.spelled.key, false);
     if (!sp.agrees) return;
-    if (scoredLater(m, e)) {
-      out.push_back(Hit{e, 0});
+    bool single = isSingleChar(e.word);
+    if (scoredLater(m, single)) {
+      out.push_back(Hit{e, 0, Reach::kPart, true});
       return;
     }
-    float s = entryScore(m.domain, e, w, m.now);
-    bool multi = !isSingleChar(e.word) && m.singleSyllable;
+    float s = entryScore(m.domain, e, single, w, m.now);
+    bool multi = !single && m.singleSyllable;
     size_t g = sp.keyLen;
     if (m.typedLen < g) {
       if (e.type == kTypeName) {
@@ -377,7 +379,7 @@ void completionMatcher(const MatchContext& m, const LookupKey& q, const List& it
     }
     if (!beginsWithoutSpaces(e.pinyin, q.typed.key)) s *= kFoldedMatchFactor;
     size_t keyLen = keyAt(items, i).size();
-    out.push_back(Hit{e, s, keyLen > q.folded.key.size() ? Reach::kBeyond : Reach::kWhole});
+    out.push_back(Hit{e, s, keyLen > q.folded.key.size() ? Reach::kBeyond : Reach::kWhole, single});
   };
   size_t begin = firstWithKey(items, q.folded.key);
   size_t end = endOfPrefix(items, q.folded.key);
@@ -409,13 +411,14 @@ void syllablePrefixMatcher(const MatchContext& m, const LookupKey& q, const List
       if (droppedAsShort(m, e) || !passesForced(m, e)) continue;
       Spelling sp = spellingOf(m, keyAt(items, j), e.pinyin, spelledPrefix, true);
       if (!sp.agrees) continue;
-      float s = entryScore(m.domain, e, w, m.now);
+      bool single = isSingleChar(e.word);
+      float s = entryScore(m.domain, e, single, w, m.now);
       if (m.typedLen < sp.keyLen && e.type == kTypeName && e.lastUsed <= 0)
         s *= kUnusedNameCompletion;
       float ratio = static_cast<float>(a) / whole;
       float f = ratio * ratio * kCoverageSquare + kCoverageBase;
       float t = f * s;
-      bool multi = !isSingleChar(e.word);
+      bool multi = !single;
       if (m.singleSyllable) {
         if (multi) {
           if (e.type == kTypeName || e.type == kTypeLearned) t = f * s * kOwnWordForOneSyllable;
@@ -425,7 +428,7 @@ void syllablePrefixMatcher(const MatchContext& m, const LookupKey& q, const List
         t *= kWholeKeyWord;
       }
       if (!spellsWithoutSpaces(e.pinyin, typedPrefix)) t *= kFoldedMatchFactor;
-      out.push_back(Hit{e, t, a == key.size() ? Reach::kWhole : Reach::kPart});
+      out.push_back(Hit{e, t, a == key.size() ? Reach::kWhole : Reach::kPart, single});
     }
   }
 }
@@ -438,8 +441,8 @@ void firstLetterMatcher(const MatchContext& m, const std::string& lowered, const
   forShortRows(items, firstWithKey(items, first), endOfPrefix(items, first), [&](size_t i) {
     WordView e = wordAt(items, i);
     if (!isSingleChar(e.word) || e.pinyin.find(' ') != std::string_view::npos) return;
-    if (scoredLater(m, e)) {
-      out.push_back(Hit{e, 0});
+    if (scoredLater(m, true)) {
+      out.push_back(Hit{e, 0, Reach::kPart, true});
       return;
     }
     float s = freqLog(fusedCharFreq(m.domain, e.word, e.freq));
@@ -451,7 +454,7 @@ void firstLetterMatcher(const MatchContext& m, const std::string& lowered, const
         m.unfolded ? Dictionary::keyOf(e.pinyin, m.fuzzy) == lowered : keyAt(items, i) == lowered;
     if (exactKey) s *= kExactShortKey;
     if (exactKey && e.pinyin != lowered) s *= kFoldedMatchFactor;
-    out.push_back(Hit{e, s});
+    out.push_back(Hit{e, s, Reach::kPart, true});
   });
 }
 
@@ -505,7 +508,7 @@ struct WordGroups {
       while (table[slot] != UINT32_MAX && !sameWord(table[slot])) slot = (slot + 1) & (slots - 1);
       if (table[slot] == UINT32_MAX) {
         table[slot] = static_cast<uint32_t>(groups.size());
-        groups.push_back({static_cast<uint32_t>(i), isSingleChar(w)});
+        groups.push_back({static_cast<uint32_t>(i), h.single});
       } else {
         WordGroup& g = groups[table[slot]];
         if (h.score > hits[g.best].score) g.best = static_cast<uint32_t>(i);
@@ -861,7 +864,7 @@ void lookupAt(const Dictionary& dict, const std::string& input, const Segmentati
     if (lowered.size() == 1) {
       for (Hit& h : hits) {
         const WordView& e = h.entry;
-        if (isSingleChar(e.word)) h.score = freqLog(fusedCharFreq(domainCharFreq, e.word, e.freq));
+        if (h.single) h.score = freqLog(fusedCharFreq(domainCharFreq, e.word, e.freq));
       }
     }
   }
@@ -872,8 +875,7 @@ void lookupAt(const Dictionary& dict, const std::string& input, const Segmentati
       if (e.pinyin.size() < lowered.size()) continue;  // too short to spell the letters
       // The letters tell most words apart at once, before the word and its spaces are read.
       if (!spellsWithoutSpaces(e.pinyin, lowered)) continue;
-      if (isSingleChar(e.word) || e.pinyin.find(' ') != std::string_view::npos)
-        h.score *= kExactLetters;
+      if (h.single || e.pinyin.find(' ') != std::string_view::npos) h.score *= kExactLetters;
     }
   }
 
