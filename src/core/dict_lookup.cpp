@@ -232,11 +232,20 @@ std::vector<LookupKey> rankedKeys(const Dictionary& dict, const std::string& inp
   for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<uint32_t>(i);
   std::stable_sort(order.begin(), order.end(),
                    [&](uint32_t a, uint32_t b) { return scores[a] > scores[b]; });
+  // Nearly all splits give one key or two: the few listed are compared one by one, and the
+  // typed form is built for a new key only.
   std::vector<LookupKey> out;
-  std::unordered_set<std::string> seen;
+  bool all = foldsAll(fuzzy);
   for (uint32_t i : order) {
-    LookupKey k = keysOf(segs[i], fuzzy);
-    if (seen.insert(k.folded.key + '\0' + k.spelled.key).second) out.push_back(std::move(k));
+    QueryKey folded = keyOfSegmentation(segs[i], kFoldAll);
+    QueryKey spelled = all ? QueryKey{} : keyOfSegmentation(segs[i], fuzzy);
+    const std::string& spelledKey = all ? folded.key : spelled.key;
+    auto same = [&](const LookupKey& o) {
+      return o.folded.key == folded.key && o.spelled.key == spelledKey;
+    };
+    if (std::any_of(out.begin(), out.end(), same)) continue;
+    if (all) spelled = folded;
+    out.push_back({std::move(folded), std::move(spelled), keyOfSegmentation(segs[i], kFoldNone)});
   }
   return out;
 }
