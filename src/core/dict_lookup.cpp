@@ -123,10 +123,10 @@ Candidate candidateOf(const Entry& e, float score) {
   return c;
 }
 
-// candidateOf for a view, built in place at the end of out. Appending to the new empty
+// candidateOf for a view, written over a default one: the callers make the whole list at
+// once, which costs less than adding candidates one by one. Appending to the new empty
 // strings costs about half of assigning them: a list of thousands is built on every key.
-void appendCandidate(std::vector<Candidate>& out, const WordView& e, float score) {
-  Candidate& c = out.emplace_back();
+void fillCandidate(Candidate& c, const WordView& e, float score) {
   c.word.append(e.word.data(), e.word.size());
   c.pinyin.append(e.pinyin.data(), e.pinyin.size());
   c.freq = e.freq;
@@ -746,8 +746,9 @@ void rankAndSelect(const std::vector<Hit>& hits, bool singleSyllable, const std:
   WordGroups groups(hits);
   Promotion promotion = promotionOf(hits, groups, singleSyllable, lowered);
   std::vector<uint32_t> kept = keptByWords(hits, groups, promotion, singleSyllable, count);
-  out.reserve(kept.size());
-  for (uint32_t i : kept) appendCandidate(out, hits[i].entry, hits[i].score);
+  out.resize(kept.size());
+  for (size_t n = 0; n < kept.size(); ++n)
+    fillCandidate(out[n], hits[kept[n]].entry, hits[kept[n]].score);
 }
 
 }  // namespace
@@ -1035,11 +1036,12 @@ void LookupMemo::lookup(const Dictionary& dict, const std::string& input, const 
     if (!holds(k, letter, dict, input, best, fuzzy, count, now)) continue;
     k.lastUse = tick_;
     out.clear();
-    out.reserve(k.words.size());
-    for (const Kept::Word& w : k.words) {
+    out.resize(k.words.size());
+    for (size_t n = 0; n < k.words.size(); ++n) {
+      const Kept::Word& w = k.words[n];
       std::string_view word(k.text.data() + w.at, w.wordSize);
       std::string_view pinyin(k.text.data() + w.at + w.wordSize, w.pinyinSize);
-      appendCandidate(out, WordView{word, pinyin, w.freq, w.type, w.cat, w.lastUsed}, w.score);
+      fillCandidate(out[n], WordView{word, pinyin, w.freq, w.type, w.cat, w.lastUsed}, w.score);
     }
     return;
   }
