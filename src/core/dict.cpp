@@ -169,7 +169,11 @@ bool freqLogRises() {
 }
 
 float entryScore(const CharFreqs& domain, const WordView& e, float listWeight, int64_t now) {
-  bool single = isSingleChar(e.word);
+  return entryScore(domain, e, isSingleChar(e.word), listWeight, now);
+}
+
+float entryScore(const CharFreqs& domain, const WordView& e, bool single, float listWeight,
+                 int64_t now) {
   uint32_t c = e.freq;
   float b;
   if (single) {

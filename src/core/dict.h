@@ -211,6 +211,9 @@ float charRecencyFactor(int64_t lastUsed, int64_t now);
 
 // Score S(e, w) of an entry found in a list of weight w at time now.
 float entryScore(const CharFreqs& domainCharFreq, const WordView& e, float listWeight, int64_t now);
+// The same where the caller knows whether e is a single character (isSingleChar of its word).
+float entryScore(const CharFreqs& domainCharFreq, const WordView& e, bool single, float listWeight,
+                 int64_t now);
 
 // The order of both lists: by key, equal keys by freq descending.
 inline bool itemLess(const Dictionary::Item& a, const Dictionary::Item& b) {

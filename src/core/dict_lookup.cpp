@@ -123,10 +123,10 @@ Candidate candidateOf(const Entry& e, float score) {
   return c;
 }
 
-// candidateOf for a view, built in place at the end of out. Appending to the new empty
+// candidateOf for a view, written over a default one: the callers make the whole list at
+// once, which costs less than adding candidates one by one. Appending to the new empty
 // strings costs about half of assigning them: a list of thousands is built on every key.
-void appendCandidate(std::vector<Candidate>& out, const WordView& e, float score) {
-  Candidate& c = out.emplace_back();
+void fillCandidate(Candidate& c, const WordView& e, float score) {
   c.word.append(e.word.data(), e.word.size());
   c.pinyin.append(e.pinyin.data(), e.pinyin.size());
   c.freq = e.freq;
@@ -145,6 +145,7 @@ struct Hit {
   WordView entry;
   float score;
   Reach reach = Reach::kPart;
+  bool single = false;  // isSingleChar of the word, which each step asks
 };
 
 // True when the normalized syllables of orig begin with syls.
@@ -232,11 +233,20 @@ std::vector<LookupKey> rankedKeys(const Dictionary& dict, const std::string& inp
   for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<uint32_t>(i);
   std::stable_sort(order.begin(), order.end(),
                    [&](uint32_t a, uint32_t b) { return scores[a] > scores[b]; });
+  // Nearly all splits give one key or two: the few listed are compared one by one, and the
+  // typed form is built for a new key only.
   std::vector<LookupKey> out;
-  std::unordered_set<std::string> seen;
+  bool all = foldsAll(fuzzy);
   for (uint32_t i : order) {
-    LookupKey k = keysOf(segs[i], fuzzy);
-    if (seen.insert(k.folded.key + '\0' + k.spelled.key).second) out.push_back(std::move(k));
+    QueryKey folded = keyOfSegmentation(segs[i], kFoldAll);
+    QueryKey spelled = all ? QueryKey{} : keyOfSegmentation(segs[i], fuzzy);
+    const std::string& spelledKey = all ? folded.key : spelled.key;
+    auto same = [&](const LookupKey& o) {
+      return o.folded.key == folded.key && o.spelled.key == spelledKey;
+    };
+    if (std::any_of(out.begin(), out.end(), same)) continue;
+    if (all) spelled = folded;
+    out.push_back({std::move(folded), std::move(spelled), keyOfSegmentation(segs[i], kFoldNone)});
   }
   return out;
 }
@@ -248,16 +258,27 @@ struct Spelling {
   size_t keyLen = 0;
 };
 
-inline Spelling spellingOf(const MatchContext& m, std::string_view key, std::string_view pinyin,
-                           std::string_view spelled, bool whole) {
-  if (!m.unfolded) return {true, key.size()};
+Spelling ownSpelling(const MatchContext& m, std::string_view pinyin, std::string_view spelled,
+                     bool whole) {
   std::string own = Dictionary::keyOf(pinyin, m.fuzzy);
   bool agrees = whole ? own == spelled : own.starts_with(spelled);
   return {agrees, own.size()};
 }
 
+// The matchers ask both of every row; with both switches on and no fixed syllables, as
+// nearly always, each is one test and left in place.
+inline Spelling spellingOf(const MatchContext& m, std::string_view key, std::string_view pinyin,
+                           std::string_view spelled, bool whole) {
+  if (!m.unfolded) return {true, key.size()};
+  return ownSpelling(m, pinyin, spelled, whole);
+}
+
+bool alignsForced(const MatchContext& m, const WordView& e) {
+  return origAlignsForced(std::string(e.pinyin), m.forcedSyls, m.fuzzy);
+}
+
 inline bool passesForced(const MatchContext& m, const WordView& e) {
-  return !m.forced || origAlignsForced(std::string(e.pinyin), m.forcedSyls, m.fuzzy);
+  return !m.forced || alignsForced(m, e);
 }
 
 // Calls f(i) for the rows in [begin, end) whose word has at most SystemWords::kShortWord
@@ -333,8 +354,8 @@ bool droppedAsShort(const MatchContext& m, const WordView& e) {
 
 // After one letter a single character's score is its adjusted frequency alone, set once
 // all hits are in: the matchers leave it.
-bool scoredLater(const MatchContext& m, const WordView& e) {
-  return m.typedLen == 1 && isSingleChar(e.word);
+bool scoredLater(const MatchContext& m, bool single) {
+  return m.typedLen == 1 && single;
 }
 
 template <typename List>
@@ -345,12 +366,13 @@ void completionMatcher(const MatchContext& m, const LookupKey& q, const List& it
     if (droppedAsShort(m, e) || !passesForced(m, e)) return;
     Spelling sp = spellingOf(m, keyAt(items, i), e.pinyin, q.spelled.key, false);
     if (!sp.agrees) return;
-    if (scoredLater(m, e)) {
-      out.push_back(Hit{e, 0});
+    bool single = isSingleChar(e.word);
+    if (scoredLater(m, single)) {
+      out.push_back(Hit{e, 0, Reach::kPart, true});
       return;
     }
-    float s = entryScore(m.domain, e, w, m.now);
-    bool multi = !isSingleChar(e.word) && m.singleSyllable;
+    float s = entryScore(m.domain, e, single, w, m.now);
+    bool multi = !single && m.singleSyllable;
     size_t g = sp.keyLen;
     if (m.typedLen < g) {
       if (e.type == kTypeName) {
@@ -367,13 +389,17 @@ void completionMatcher(const MatchContext& m, const LookupKey& q, const List& it
     }
     if (!beginsWithoutSpaces(e.pinyin, q.typed.key)) s *= kFoldedMatchFactor;
     size_t keyLen = keyAt(items, i).size();
-    out.push_back(Hit{e, s, keyLen > q.folded.key.size() ? Reach::kBeyond : Reach::kWhole});
+    out.push_back(Hit{e, s, keyLen > q.folded.key.size() ? Reach::kBeyond : Reach::kWhole, single});
   };
   size_t begin = firstWithKey(items, q.folded.key);
   size_t end = endOfPrefix(items, q.folded.key);
   if (m.typedLen < 3 && !m.forced) {
     forShortRows(items, begin, end, visit);  // the longer words would be dropped
   } else {
+    // Nearly every row becomes a hit: room for them all at once, not in doublings (and still
+    // doubling at least, for the many keys of a long input).
+    size_t room = out.size() + (end - begin);
+    if (room > out.capacity()) out.reserve(std::max(room, 2 * out.capacity()));
     for (size_t i = begin; i < end; ++i) visit(i);
   }
 }
@@ -395,13 +421,14 @@ void syllablePrefixMatcher(const MatchContext& m, const LookupKey& q, const List
       if (droppedAsShort(m, e) || !passesForced(m, e)) continue;
       Spelling sp = spellingOf(m, keyAt(items, j), e.pinyin, spelledPrefix, true);
       if (!sp.agrees) continue;
-      float s = entryScore(m.domain, e, w, m.now);
+      bool single = isSingleChar(e.word);
+      float s = entryScore(m.domain, e, single, w, m.now);
       if (m.typedLen < sp.keyLen && e.type == kTypeName && e.lastUsed <= 0)
         s *= kUnusedNameCompletion;
       float ratio = static_cast<float>(a) / whole;
       float f = ratio * ratio * kCoverageSquare + kCoverageBase;
       float t = f * s;
-      bool multi = !isSingleChar(e.word);
+      bool multi = !single;
       if (m.singleSyllable) {
         if (multi) {
           if (e.type == kTypeName || e.type == kTypeLearned) t = f * s * kOwnWordForOneSyllable;
@@ -411,7 +438,7 @@ void syllablePrefixMatcher(const MatchContext& m, const LookupKey& q, const List
         t *= kWholeKeyWord;
       }
       if (!spellsWithoutSpaces(e.pinyin, typedPrefix)) t *= kFoldedMatchFactor;
-      out.push_back(Hit{e, t, a == key.size() ? Reach::kWhole : Reach::kPart});
+      out.push_back(Hit{e, t, a == key.size() ? Reach::kWhole : Reach::kPart, single});
     }
   }
 }
@@ -424,8 +451,8 @@ void firstLetterMatcher(const MatchContext& m, const std::string& lowered, const
   forShortRows(items, firstWithKey(items, first), endOfPrefix(items, first), [&](size_t i) {
     WordView e = wordAt(items, i);
     if (!isSingleChar(e.word) || e.pinyin.find(' ') != std::string_view::npos) return;
-    if (scoredLater(m, e)) {
-      out.push_back(Hit{e, 0});
+    if (scoredLater(m, true)) {
+      out.push_back(Hit{e, 0, Reach::kPart, true});
       return;
     }
     float s = freqLog(fusedCharFreq(m.domain, e.word, e.freq));
@@ -437,7 +464,7 @@ void firstLetterMatcher(const MatchContext& m, const std::string& lowered, const
         m.unfolded ? Dictionary::keyOf(e.pinyin, m.fuzzy) == lowered : keyAt(items, i) == lowered;
     if (exactKey) s *= kExactShortKey;
     if (exactKey && e.pinyin != lowered) s *= kFoldedMatchFactor;
-    out.push_back(Hit{e, s});
+    out.push_back(Hit{e, s, Reach::kPart, true});
   });
 }
 
@@ -473,6 +500,7 @@ struct WordGroups {
     while ((size_t{1} << bits) < hits.size() * 2) ++bits;
     size_t slots = size_t{1} << bits;
     std::vector<uint32_t> table(slots, UINT32_MAX);  // group ids, open addressing
+    groups.reserve(hits.size());
     for (size_t i = 0; i < hits.size(); ++i) {
       const Hit& h = hits[i];
       std::string_view w = h.entry.word;
@@ -490,7 +518,7 @@ struct WordGroups {
       while (table[slot] != UINT32_MAX && !sameWord(table[slot])) slot = (slot + 1) & (slots - 1);
       if (table[slot] == UINT32_MAX) {
         table[slot] = static_cast<uint32_t>(groups.size());
-        groups.push_back({static_cast<uint32_t>(i), isSingleChar(w)});
+        groups.push_back({static_cast<uint32_t>(i), h.single});
       } else {
         WordGroup& g = groups[table[slot]];
         if (h.score > hits[g.best].score) g.best = static_cast<uint32_t>(i);
@@ -536,6 +564,33 @@ struct RanksBefore {
     return x.size() > 8 && x.substr(8) < y.substr(8);
   }
 };
+
+// Sorts keys by before, a strict total order, so that the outcome is the one of any sort. The
+// single characters mostly come in order already: each reading's system rows come by freq,
+// which their scores follow unless a domain or a date lifts one. The ordered runs they come
+// in are merged, instead of sorting a thousand keys from scratch.
+void sortByRuns(std::vector<RankKey>& keys, const RanksBefore& before) {
+  std::vector<size_t> runEnds;
+  for (size_t i = 1; i <= keys.size(); ++i)
+    if (i == keys.size() || before(keys[i], keys[i - 1])) runEnds.push_back(i);
+  if (runEnds.size() <= 1) return;
+  std::vector<RankKey> merged(keys.size());
+  while (runEnds.size() > 1) {
+    size_t begin = 0;
+    size_t pairs = 0;
+    for (size_t r = 0; r < runEnds.size(); r += 2) {
+      size_t mid = runEnds[r];
+      size_t end = r + 1 < runEnds.size() ? runEnds[r + 1] : mid;
+      auto at = [&](size_t i) { return keys.begin() + static_cast<std::ptrdiff_t>(i); };
+      std::merge(at(begin), at(mid), at(mid), at(end),
+                 merged.begin() + static_cast<std::ptrdiff_t>(begin), before);
+      runEnds[pairs++] = end;
+      begin = end;
+    }
+    runEnds.resize(pairs);
+    keys.swap(merged);
+  }
+}
 
 // The one-syllable rule's exception: the best word spelling the whole input goes to the very
 // front when it beats every single character. Its reading is kept: the first best hit of
@@ -635,15 +690,19 @@ class Selection {
 std::vector<uint32_t> keptByWords(const std::vector<Hit>& hits, const WordGroups& groups,
                                   const Promotion& promotion, bool singleSyllable, size_t count) {
   uint32_t promotedGroup = promotion.active ? groups.groupOf[promotion.hit] : UINT32_MAX;
+  size_t singleCount = 0;
+  for (const WordGroup& wg : groups.groups) singleCount += wg.single ? 1 : 0;
   std::vector<RankKey> singles;
   std::vector<RankKey> multis;
+  singles.reserve(singleCount);
+  multis.reserve(groups.groups.size() - singleCount);
   for (uint32_t g = 0; g < groups.groups.size(); ++g) {
     const WordGroup& wg = groups.groups[g];
     if (g == promotedGroup) continue;
     (wg.single ? singles : multis).push_back(rankKeyOf(hits, groups, wg.best, singleSyllable));
   }
   RanksBefore before{hits};
-  std::sort(singles.begin(), singles.end(), before);
+  sortByRuns(singles, before);
   size_t ranked = std::min(multis.size(), count + 2 * kNamesInARow);
   for (;;) {
     if (ranked == multis.size()) {
@@ -688,8 +747,9 @@ void rankAndSelect(const std::vector<Hit>& hits, bool singleSyllable, const std:
   WordGroups groups(hits);
   Promotion promotion = promotionOf(hits, groups, singleSyllable, lowered);
   std::vector<uint32_t> kept = keptByWords(hits, groups, promotion, singleSyllable, count);
-  out.reserve(kept.size());
-  for (uint32_t i : kept) appendCandidate(out, hits[i].entry, hits[i].score);
+  out.resize(kept.size());
+  for (size_t n = 0; n < kept.size(); ++n)
+    fillCandidate(out[n], hits[kept[n]].entry, hits[kept[n]].score);
 }
 
 }  // namespace
@@ -815,7 +875,7 @@ void lookupAt(const Dictionary& dict, const std::string& input, const Segmentati
     if (lowered.size() == 1) {
       for (Hit& h : hits) {
         const WordView& e = h.entry;
-        if (isSingleChar(e.word)) h.score = freqLog(fusedCharFreq(domainCharFreq, e.word, e.freq));
+        if (h.single) h.score = freqLog(fusedCharFreq(domainCharFreq, e.word, e.freq));
       }
     }
   }
@@ -824,9 +884,9 @@ void lookupAt(const Dictionary& dict, const std::string& input, const Segmentati
     for (Hit& h : hits) {
       const WordView& e = h.entry;
       if (e.pinyin.size() < lowered.size()) continue;  // too short to spell the letters
-      bool spaced = e.pinyin.find(' ') != std::string_view::npos;
-      if ((isSingleChar(e.word) || spaced) && spellsWithoutSpaces(e.pinyin, lowered))
-        h.score *= kExactLetters;
+      // The letters tell most words apart at once, before the word and its spaces are read.
+      if (!spellsWithoutSpaces(e.pinyin, lowered)) continue;
+      if (h.single || e.pinyin.find(' ') != std::string_view::npos) h.score *= kExactLetters;
     }
   }
 
@@ -977,11 +1037,12 @@ void LookupMemo::lookup(const Dictionary& dict, const std::string& input, const 
     if (!holds(k, letter, dict, input, best, fuzzy, count, now)) continue;
     k.lastUse = tick_;
     out.clear();
-    out.reserve(k.words.size());
-    for (const Kept::Word& w : k.words) {
+    out.resize(k.words.size());
+    for (size_t n = 0; n < k.words.size(); ++n) {
+      const Kept::Word& w = k.words[n];
       std::string_view word(k.text.data() + w.at, w.wordSize);
       std::string_view pinyin(k.text.data() + w.at + w.wordSize, w.pinyinSize);
-      appendCandidate(out, WordView{word, pinyin, w.freq, w.type, w.cat, w.lastUsed}, w.score);
+      fillCandidate(out[n], WordView{word, pinyin, w.freq, w.type, w.cat, w.lastUsed}, w.score);
     }
     return;
   }
