@@ -18,6 +18,7 @@
 #include "core/dict_sentence.h"
 #include "core/dict_wordpairs.h"
 #include "core/dict_words.h"
+#include "core/dict_wordset.h"
 #include "core/entry.h"
 #include "core/fs_replace.h"
 #include "core/pinyin.h"
@@ -52,7 +53,7 @@ class Dictionary {
   std::vector<Item> userItems;  // learned words and names, same order
   std::map<std::string, std::vector<Entry>> initialIndex;
   std::unordered_map<char, std::vector<Entry>> initialChars;
-  std::unordered_set<std::string> learnedWords;
+  WordSet learnedWords;
   std::unordered_map<std::string, CharReading> charReadings;
   std::unordered_map<std::string, uint32_t> posFreqs;
   PairCounts pairFreqs;

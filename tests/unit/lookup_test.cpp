@@ -285,7 +285,7 @@ TEST_F(LookupTest, RebuildInitialIndexAndLearnedWords) {
   EXPECT_EQ(dict.initialIndex.size(), 2u);
   EXPECT_EQ(dict.initialIndex.at("zg").front().word, "中国");
   EXPECT_EQ(dict.initialIndex.at("zs").front().word, "张三");
-  EXPECT_EQ(dict.learnedWords, (std::unordered_set<std::string>{"中国", "中", "坏"}));
+  EXPECT_EQ(dict.learnedWords.words(), (std::unordered_set<std::string>{"中国", "中", "坏"}));
 }
 
 // Stored keys fold both switches; a switch turned off must mean exact initials or finals
