@@ -920,11 +920,18 @@ void Dictionary::lookupInitial(const std::string& input, const Segmentations& se
     if (c >= 'a' && c <= 'z') letters += c;
   if (letters.empty() || initialIndex.empty()) return;
 
+  // Scored before any is made a candidate: with a large list one letter's initials match
+  // thousands of words, of which only count are kept.
+  struct Scored {
+    float score;
+    const Entry* entry;
+  };
+  std::vector<Scored> scored;
   if (letters.size() == 1) {
     auto it = initialChars.find(letters[0]);
     if (it != initialChars.end()) {
       for (size_t j = 0; j < it->second.size() && j < count; ++j)
-        out.push_back(candidateOf(it->second[j], kInitialCharTop - static_cast<float>(j)));
+        scored.push_back({kInitialCharTop - static_cast<float>(j), &it->second[j]});
     }
   }
 
@@ -937,19 +944,17 @@ void Dictionary::lookupInitial(const std::string& input, const Segmentations& se
     for (const Entry& e : it->second) {
       float s = kUserListWeight * typeWeight(e.type) * freqLog(e.freq);
       s *= recencyFactor(e.lastUsed, now);
-      out.push_back(candidateOf(e, s * cover));
+      scored.push_back({s * cover, &e});
     }
   }
 
-  std::stable_sort(out.begin(), out.end(),
-                   [](const Candidate& a, const Candidate& b) { return a.score > b.score; });
-  std::unordered_set<std::string> seen;
-  std::vector<Candidate> kept;
-  for (Candidate& c : out) {
-    if (kept.size() >= count) break;
-    if (seen.insert(c.word).second) kept.push_back(std::move(c));
+  std::stable_sort(scored.begin(), scored.end(),
+                   [](const Scored& a, const Scored& b) { return a.score > b.score; });
+  std::unordered_set<std::string_view> seen;
+  for (const Scored& c : scored) {
+    if (out.size() >= count) break;
+    if (seen.insert(c.entry->word).second) out.push_back(candidateOf(*c.entry, c.score));
   }
-  out = std::move(kept);
 }
 
 namespace {
