@@ -267,13 +267,7 @@ class SeamMemo {
     return nullptr;
   }
 
-  // Most seams asked are kept already: finding them stays inline, working one out does not.
-  float seam(const Dictionary& dict, const Edge& prev, const Edge& next) {
-    uint64_t key = keyOf(prev, next);
-    const float* kept = find(key);
-    return kept != nullptr ? *kept : add(dict, prev, next, key);
-  }
-
+  // Works out a seam not kept and keeps it; out of line, so that the search's loops stay small.
   [[gnu::noinline]] float add(const Dictionary& dict, const Edge& prev, const Edge& next,
                               uint64_t key);
 
