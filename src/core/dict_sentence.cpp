@@ -195,18 +195,17 @@ float modelLogProb(const WordPairs& model, const WordView& e) {
 // for the rows it reads.
 class RowLogProbs {
  public:
-  // Forgets everything when the system list or the model changed since the last call.
-  void follow(const Dictionary& dict) {
-    if (systemStamp_ == dict.systemItems.stamp() && modelStamp_ == dict.wordPairs.stamp()) return;
-    systemStamp_ = dict.systemItems.stamp();
-    modelStamp_ = dict.wordPairs.stamp();
+  // Forgets everything when the sources changed since the last call; comes before of().
+  void follow(const Dictionary& dict, const FuzzyOptions& fuzzy) {
+    Sources now = Sources::of(dict, fuzzy);
+    if (now == sources_) return;
+    sources_ = now;
     pages_.clear();
+    pages_.resize(dict.systemItems.size() / kPageRows + 1);
   }
 
-  float of(const WordPairs& model, const SystemWords& items, size_t row, const WordView& e) {
-    size_t page = row / kPageRows;
-    if (pages_.size() <= page) pages_.resize(items.size() / kPageRows + 1);
-    std::unique_ptr<float[]>& p = pages_[page];
+  float of(const WordPairs& model, size_t row, const WordView& e) {
+    std::unique_ptr<float[]>& p = pages_[row / kPageRows];
     if (!p) {
       p = std::make_unique<float[]>(kPageRows);
       std::fill_n(p.get(), kPageRows, kUnknown);
@@ -219,8 +218,7 @@ class RowLogProbs {
  private:
   static constexpr size_t kPageRows = 1024;
   static constexpr float kUnknown = std::numeric_limits<float>::quiet_NaN();
-  uint64_t systemStamp_ = 0;
-  uint64_t modelStamp_ = 0;
+  Sources sources_;
   std::vector<std::unique_ptr<float[]>> pages_;
 };
 
@@ -231,11 +229,12 @@ class RowLogProbs {
 // Open addressing with 0 marking a free slot; full, it starts afresh.
 class SeamMemo {
  public:
-  // Forgets everything when the counts the seams read have changed since the last call.
-  void follow(const Dictionary& dict) {
-    if (pairStamp_ == dict.pairFreqs.stamp() && wordPairStamp_ == dict.wordPairs.stamp()) return;
-    pairStamp_ = dict.pairFreqs.stamp();
-    wordPairStamp_ = dict.wordPairs.stamp();
+  // Forgets everything when the sources (among them the counts the seams read) changed since
+  // the last call; comes before any other question.
+  void follow(const Dictionary& dict, const FuzzyOptions& fuzzy) {
+    Sources now = Sources::of(dict, fuzzy);
+    if (now == sources_) return;
+    sources_ = now;
     clear();
   }
 
@@ -254,14 +253,10 @@ class SeamMemo {
   }
 
   // Starts loading the slot where the seam's search begins.
-  void prefetch(uint64_t key) {
-    if (slots_.empty()) clear();
-    __builtin_prefetch(&slots_[slotOf(key)]);
-  }
+  void prefetch(uint64_t key) const { __builtin_prefetch(&slots_[slotOf(key)]); }
 
   // The bonus kept for the seam, or null.
-  const float* find(uint64_t key) {
-    if (slots_.empty()) clear();
+  const float* find(uint64_t key) const {
     for (size_t i = slotOf(key); slots_[i].key != 0; i = (i + 1) & (kSlots - 1))
       if (slots_[i].key == key) return &slots_[i].bonus;
     return nullptr;
@@ -287,8 +282,7 @@ class SeamMemo {
     used_ = 0;
   }
 
-  uint64_t pairStamp_ = 0;
-  uint64_t wordPairStamp_ = 0;
+  Sources sources_;
   uint32_t lastId_ = 0;
   std::vector<Slot> slots_;
   size_t used_ = 0;
@@ -638,7 +632,7 @@ void buildSpan(const Dictionary& dict, Span& span, size_t from, size_t len, bool
       if (plain >= kMaxEdges && plainType(items.typeAt(i))) continue;
       WordView e = wordAt(items, i);
       if (!fitsSpan(e, len, fuzzy, s.spelledKey)) continue;
-      float logProb = modelled ? s.rowLogProbs.of(model, items, i, e) : kNotModelled;
+      float logProb = modelled ? s.rowLogProbs.of(model, i, e) : kNotModelled;
       Edge& edge =
           edges.emplace_back(makeEdge(model, from, to, e, logProb, whole, s.typedKey, typed));
       if (plainType(e.type) && edge.folded == 0) ++plain;
@@ -1243,8 +1237,8 @@ const Lattice* decodeFromSyls(const Dictionary& dict, const Segmentation& syls,
   if (syls.empty()) return nullptr;
   normalizeInto(syls, fuzzy, s);
   s.retired.follow(dict, fuzzy);
-  s.seams.follow(dict);
-  s.rowLogProbs.follow(dict);
+  s.seams.follow(dict, fuzzy);
+  s.rowLogProbs.follow(dict, fuzzy);
   Lattice& lat = closestLattice(dict, fuzzy, lattices, first, s);
   size_t dirty = updateLattice(dict, fuzzy, lat, s);
   search(dict, lat, dirty, s);

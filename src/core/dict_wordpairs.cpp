@@ -186,10 +186,16 @@ void WordPairs::Table::prefetch(uint64_t key) const {
   __builtin_prefetch(s.data() + (static_cast<size_t>(k >> 8) & (s.size() - 1)));
 }
 
+std::array<WordPairs::Table*, kTables> WordPairs::tables() {
+  return {&pairs_, &seconds_, &firsts_, &words_, &bounds_, &triples_, &histories_, &tripleSeconds_};
+}
+
+std::array<const WordPairs::Table*, kTables> WordPairs::tables() const {
+  return {&pairs_, &seconds_, &firsts_, &words_, &bounds_, &triples_, &histories_, &tripleSeconds_};
+}
+
 void WordPairs::clear() {
-  for (Table* t :
-       {&pairs_, &seconds_, &firsts_, &words_, &bounds_, &triples_, &histories_, &tripleSeconds_})
-    t->reset();
+  for (Table* t : tables()) t->reset();
   used_ = 0;
   maxTenths_ = 0;
   packedFile_.reset();
@@ -332,8 +338,7 @@ bool WordPairs::loadPacked(const std::string& pathUtf8, std::string& why) {
     why = "highest weight out of range";
     return false;
   }
-  Table* tables[kTables] = {&pairs_,  &seconds_, &firsts_,    &words_,
-                            &bounds_, &triples_, &histories_, &tripleSeconds_};
+  std::array<Table*, kTables> tables = this->tables();
   uint64_t total = kHeaderWords;
   for (size_t t = 0; t < kTables; ++t) {
     uint64_t count = word(3 + 2 * t);
@@ -379,8 +384,7 @@ bool WordPairs::loadPacked(const std::string& pathUtf8, std::string& why) {
 }
 
 std::string WordPairs::packed() const {
-  const Table* tables[kTables] = {&pairs_,  &seconds_, &firsts_,    &words_,
-                                  &bounds_, &triples_, &histories_, &tripleSeconds_};
+  std::array<const Table*, kTables> tables = this->tables();
   std::string out;
   size_t total = kHeaderWords;
   for (const Table* t : tables) total += t->view().size() + t->filterView().size();

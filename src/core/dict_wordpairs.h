@@ -8,6 +8,7 @@
 // the text would say (the letters typed at once are mostly one clause).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -123,11 +124,11 @@ class WordPairs {
   // cleared and the value in that byte, so that a lookup touches one cache line, not two; 0
   // marks a free slot. Keys are hashes, and 56 of their bits tell them apart.
   //
-  // A table whose keys are mostly asked in vain (nine in ten word pairs a decoder asks are not
-  // listed) keeps beside its slots a filter of the keys it holds: blocks of one cache line,
-  // three bits set per key, one block for every kSlotsPerBlock slots. A key whose bits are not
-  // all set is surely absent, and the filter, an eighth of the slots' size, stays in the
-  // caches far better than they do.
+  // A table whose keys are mostly asked in vain (nearly all the word pairs the decoder asks
+  // are not listed) keeps beside its slots a filter of the keys it holds: blocks of one cache
+  // line, three bits set per key, one block for every kSlotsPerBlock slots. A key whose bits
+  // are not all set is surely absent, and the filter, a sixteenth of the slots' size, stays in
+  // the caches far better than they do.
   struct Table {
     static constexpr size_t kSlotsPerBlock = 128;
     static constexpr size_t kBlockWords = 8;
@@ -168,6 +169,9 @@ class WordPairs {
     void addToFilter(uint64_t slotKey);
     bool mayHold(uint64_t slotKey) const;
   };
+  // Every table, in the order of the packed file.
+  std::array<Table*, 8> tables();
+  std::array<const Table*, 8> tables() const;
   Table pairs_{true};
   Table seconds_;          // per second word: its highest pair weight
   Table firsts_;           // per first word: 1

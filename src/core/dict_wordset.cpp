@@ -1,5 +1,7 @@
 #include "core/dict_wordset.h"
 
+#include <algorithm>
+
 namespace kavri {
 
 namespace {
@@ -42,10 +44,9 @@ void WordSet::rebuild(size_t bits) {
 
 void WordSet::insert(const std::string& word) {
   if (!words_.insert(word).second) return;
-  size_t bits = filter_.size() * 64;
-  if (bits < kMinBits || bits < words_.size() * kBitsPerWord) {
-    while (bits < kMinBits || bits < words_.size() * kBitsPerWord)
-      bits = bits == 0 ? kMinBits : bits * 2;
+  size_t bits = std::max(kMinBits, filter_.size() * 64);
+  while (bits < words_.size() * kBitsPerWord) bits *= 2;
+  if (bits != filter_.size() * 64) {
     rebuild(bits);
     return;
   }
