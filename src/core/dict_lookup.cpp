@@ -965,8 +965,8 @@ namespace {
 // 70 KB, one of three about 15 KB, so all kept together take at most about 11 MB.
 constexpr size_t kMemoLetters = 3;
 constexpr size_t kMemoLists = 160;
-// A letter with more user rows than this is compared row by row on every key and would keep a
-// large copy: its inputs are looked up afresh instead.
+// An input reaching more user rows than this compares them row by row on every key and would
+// keep a large copy: it is looked up afresh instead.
 constexpr size_t kMemoUserRows = 2000;
 
 bool sameItem(const Dictionary::Item& a, const Dictionary::Item& b) {
@@ -981,40 +981,89 @@ bool memoizable(const std::string& input) {
          std::all_of(input.begin(), input.end(), [](char c) { return c >= 'a' && c <= 'z'; });
 }
 
-}  // namespace
-
-bool LookupMemo::syncLetter(const Dictionary& dict, char letter) {
-  Letter& l = letters_[letter - 'a'];
-  std::string_view first(&letter, 1);
-  const SystemWords& system = dict.systemItems;
-  if (!l.datesKnown || l.systemStamp != system.stamp()) {
-    l.systemDates.clear();
-    for (size_t i = firstWithKey(system, first), end = endOfPrefix(system, first); i < end; ++i) {
-      int64_t used = system.lastUsedAt(i);
-      if (used > 0) l.systemDates.push_back(used);
-    }
-    l.systemStamp = system.stamp();
-    l.datesKnown = true;
-  }
-  const std::vector<Item>& user = dict.userItems;
-  auto begin = user.begin() + static_cast<std::ptrdiff_t>(firstWithKey(user, first));
-  auto end = user.begin() + static_cast<std::ptrdiff_t>(endOfPrefix(user, first));
-  if (static_cast<size_t>(end - begin) > kMemoUserRows) {
-    l.seen = false;
-    l.userRows.clear();
-    return false;
-  }
-  if (l.seen && std::equal(begin, end, l.userRows.begin(), l.userRows.end(), sameItem)) return true;
-  l.userRows.assign(begin, end);
-  l.userVersion = ++versions_;
-  l.seen = true;
-  return true;
+// Whether a user row can change the list of an input under three letters: only single
+// characters are listed, and a split of such an input reads the rows of its keys of one or two
+// letters.
+bool reachesShortLists(const Item& row) {
+  return row.entry.word.size() <= 3 || row.key.size() <= 2;
 }
 
-bool LookupMemo::holds(const Kept& k, const Letter& l, const Dictionary& dict,
+// The letters every key of a three-letter input begins with: its first two, less the h that
+// zh, ch and sh fold away (keys fold it whatever the switches). A split whose first piece is
+// one letter reads that letter's own key as well.
+std::string_view leadOf(std::string_view input) {
+  bool folds = input[1] == 'h' && (input[0] == 'z' || input[0] == 'c' || input[0] == 's');
+  return input.substr(0, folds ? 1 : 2);
+}
+
+}  // namespace
+
+void LookupMemo::syncDates(const Dictionary& dict, char letter) {
+  Letter& l = letters_[letter - 'a'];
+  const SystemWords& system = dict.systemItems;
+  if (l.datesKnown && l.systemStamp == system.stamp()) return;
+  std::string_view first(&letter, 1);
+  l.systemDates.clear();
+  for (size_t i = firstWithKey(system, first), end = endOfPrefix(system, first); i < end; ++i) {
+    int64_t used = system.lastUsedAt(i);
+    if (used > 0) l.systemDates.push_back(used);
+  }
+  l.systemStamp = system.stamp();
+  l.datesKnown = true;
+}
+
+const LookupMemo::Reach* LookupMemo::syncReach(const Dictionary& dict, const std::string& input) {
+  const std::vector<Item>& user = dict.userItems;
+  std::string_view first(input.data(), 1);
+  struct Rows {
+    size_t begin;
+    size_t end;
+  };
+  Rows ranges[2] = {{0, 0}, {0, 0}};
+  bool shortList = input.size() < 3;
+  Reach* reach;
+  if (shortList) {
+    reach = &shortReaches_[input[0] - 'a'];
+    ranges[0] = {firstWithKey(user, first), endOfPrefix(user, first)};
+  } else {
+    std::string_view lead = leadOf(input);
+    reach = &reaches_[std::string(lead)];
+    if (lead.size() > 1) {
+      size_t begin = firstWithKey(user, first);
+      ranges[0] = {begin, endOfKey(user, begin, first)};
+    }
+    ranges[1] = {firstWithKey(user, lead), endOfPrefix(user, lead)};
+  }
+  auto reaches = [&](const Item& row) { return !shortList || reachesShortLists(row); };
+  // Compared in place, so that an unchanged reach costs no copy.
+  size_t n = 0;
+  bool same = reach->seen;
+  for (const Rows& r : ranges) {
+    for (size_t i = r.begin; i < r.end; ++i) {
+      if (!reaches(user[i])) continue;
+      same = same && n < reach->rows.size() && sameItem(user[i], reach->rows[n]);
+      ++n;
+    }
+  }
+  if (n > kMemoUserRows) {
+    reach->seen = false;
+    reach->rows.clear();
+    return nullptr;
+  }
+  if (same && n == reach->rows.size()) return reach;
+  reach->rows.clear();
+  for (const Rows& r : ranges)
+    for (size_t i = r.begin; i < r.end; ++i)
+      if (reaches(user[i])) reach->rows.push_back(user[i]);
+  reach->version = ++versions_;
+  reach->seen = true;
+  return reach;
+}
+
+bool LookupMemo::holds(const Kept& k, const Reach& r, const Letter& l, const Dictionary& dict,
                        const std::string& input, const Segmentations& best,
                        const FuzzyOptions& fuzzy, size_t count, int64_t now) const {
-  if (k.input != input || k.userVersion != l.userVersion || k.count != count ||
+  if (k.input != input || k.userVersion != r.version || k.count != count ||
       k.flatRising != fuzzy.flatRising || k.nasal != fuzzy.nasal ||
       k.systemStamp != dict.systemItems.stamp() || k.domainSize != dict.domainCharFreq.size() ||
       k.best != best)
@@ -1024,7 +1073,7 @@ bool LookupMemo::holds(const Kept& k, const Letter& l, const Dictionary& dict,
   auto sameFactor = [&](int64_t used) {
     return used <= 0 || recencyFactor(used, now) == recencyFactor(used, k.madeAt);
   };
-  return std::all_of(l.userRows.begin(), l.userRows.end(),
+  return std::all_of(r.rows.begin(), r.rows.end(),
                      [&](const Item& row) { return sameFactor(row.entry.lastUsed); }) &&
          std::all_of(l.systemDates.begin(), l.systemDates.end(), sameFactor);
 }
@@ -1032,14 +1081,16 @@ bool LookupMemo::holds(const Kept& k, const Letter& l, const Dictionary& dict,
 void LookupMemo::lookup(const Dictionary& dict, const std::string& input, const Segmentations& best,
                         const FuzzyOptions& fuzzy, std::vector<Candidate>& out, size_t count,
                         int64_t now) {
-  if (!memoizable(input) || !syncLetter(dict, input[0])) {
+  const Reach* reach = memoizable(input) ? syncReach(dict, input) : nullptr;
+  if (!reach) {
     lookupAt(dict, input, best, fuzzy, out, count, now);
     return;
   }
+  syncDates(dict, input[0]);
   const Letter& letter = letters_[input[0] - 'a'];
   ++tick_;
   for (Kept& k : kept_) {
-    if (!holds(k, letter, dict, input, best, fuzzy, count, now)) continue;
+    if (!holds(k, *reach, letter, dict, input, best, fuzzy, count, now)) continue;
     k.lastUse = tick_;
     out.clear();
     out.resize(k.words.size());
@@ -1071,7 +1122,7 @@ void LookupMemo::lookup(const Dictionary& dict, const std::string& input, const 
   k.count = count;
   k.systemStamp = dict.systemItems.stamp();
   k.domainSize = dict.domainCharFreq.size();
-  k.userVersion = letter.userVersion;
+  k.userVersion = reach->version;
   k.madeAt = now;
   k.text.clear();
   k.words.clear();

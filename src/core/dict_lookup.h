@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/dict.h"
@@ -14,8 +15,9 @@ namespace kavri {
 // lists every single character of its letters, a thousand or more to score and rank, and one
 // is typed at the start of nearly every word. A kept list is used only while all it came from
 // is as it was: the system list (its stamp), the fuzzy switches, the segmentation, the user
-// rows the input can reach (compared row by row: every key of an input begins with its first
-// letter) and the recency factor, at the time asked, of each dated row among them.
+// rows the input can reach (compared row by row) and the recency factor, at the time asked, of
+// each dated row among them. Learning a word thus leaves the lists it cannot reach: those of
+// one or two letters list no word of two characters.
 class LookupMemo {
  public:
   void lookup(const Dictionary& dict, const std::string& input, const Segmentations& best,
@@ -49,25 +51,32 @@ class LookupMemo {
     std::vector<Word> words;
     uint64_t lastUse = 0;
   };
-  // What the inputs of one first letter reach besides the system words: the user rows whose
-  // key begins with it, as last seen (numbered by version), and the dates of such system rows
-  // (almost always none).
-  struct Letter {
+  // The user rows some inputs can reach, as last seen (numbered by version).
+  struct Reach {
     bool seen = false;
-    std::vector<Dictionary::Item> userRows;
-    uint64_t userVersion = 0;
+    std::vector<Dictionary::Item> rows;
+    uint64_t version = 0;
+  };
+  // The dates of the system rows whose key begins with one letter (almost always none).
+  struct Letter {
     bool datesKnown = false;
     uint64_t systemStamp = 0;
     std::vector<int64_t> systemDates;
   };
 
-  // Brings the letter up to date; false when it has too many user rows to keep.
-  bool syncLetter(const Dictionary& dict, char letter);
-  bool holds(const Kept& k, const Letter& l, const Dictionary& dict, const std::string& input,
-             const Segmentations& best, const FuzzyOptions& fuzzy, size_t count, int64_t now) const;
+  void syncDates(const Dictionary& dict, char letter);
+  // Brings the reach of the input up to date; null when it has too many rows to keep.
+  const Reach* syncReach(const Dictionary& dict, const std::string& input);
+  bool holds(const Kept& k, const Reach& r, const Letter& l, const Dictionary& dict,
+             const std::string& input, const Segmentations& best, const FuzzyOptions& fuzzy,
+             size_t count, int64_t now) const;
 
   std::vector<Kept> kept_;
   Letter letters_[26];
+  Reach shortReaches_[26];  // of the inputs under three letters, by their first letter
+  // Of the three-letter inputs, by the two letters every key of theirs begins with (one for
+  // zh, ch and sh, which fold to z, c and s).
+  std::unordered_map<std::string, Reach> reaches_;
   uint64_t versions_ = 0;
   uint64_t tick_ = 0;
 };

@@ -406,6 +406,18 @@ TEST_F(LookupTest, KeptShortListsFollowEveryChange) {
       {"zan with the switches off", [] {}, "zan", 100, off, true},
       {"a system word read zan", [&] { dict.systemItems.add("攒", "zan", 500); }, "zan", 100, off,
        true},
+      {"zh with the new system words", [] {}, "zh", 100, kFoldAll, true},
+      {"za with 攒", [] {}, "za", 200, kFoldAll, true},
+      // Inputs under three letters list single characters only: a word learned leaves them.
+      {"a learned word read zhang san", [&] { addUser("张三", "zhang san", 5, kTypeLearned); },
+       "zh", 100, kFoldAll, false},
+      {"za with 张三 learned", [] {}, "za", 200, kFoldAll, false},
+      {"zan lists 张三", [] {}, "zan", 100, kFoldAll, true},
+      {"a learned word read zuo ye", [&] { addUser("作业", "zuo ye", 5, kTypeLearned); }, "zan",
+       100, kFoldAll, false},
+      {"zuo lists 作业", [] {}, "zuo", 100, kFoldAll, true},
+      {"a learned character read zuo", [&] { addUser("做", "zuo", 50, kTypeLearned); }, "z", 100,
+       kFoldAll, true},
   };
   LookupMemo memo;
   std::map<std::string, std::string> last;
