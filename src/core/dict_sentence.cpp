@@ -53,7 +53,6 @@ struct Edge {
   uint8_t folded;     // syllables that match the typed ones only through folding
   uint64_t wordKey;   // WordPairs::wordKey of the word
   uint32_t id;        // numbers the word placed, for the seams kept (kept when it moves)
-  bool searched;      // among the edges searched from its start (the cut of its position)
   // Whether some word pair begins with the word: asked only when a seam from it could use a
   // pair, since most edges never reach such a seam and each question is a cache miss.
   mutable bool startsFetched;
@@ -81,7 +80,9 @@ struct Node {
 
 // The words over one span of syllables, best first and at most kMaxEdges of them. Matches
 // from the user's list are held as copies, so that the span can be checked against the list
-// on every later call however the list has changed meanwhile.
+// on every later call however the list has changed meanwhile. A span is shared by the
+// lattices that read the same syllables there, and never changed while shared: a lattice
+// rebuilding it makes a new one. (The edges view the copies in user: a span is never copied.)
 struct Span {
   bool built = false;
   bool whole = false;         // built as the span covering the whole input
@@ -90,8 +91,6 @@ struct Span {
   std::vector<Entry> user;
   std::vector<Edge> edges;
 };
-// The edges view the copies in user: growing the lattice must move spans, never copy them.
-static_assert(std::is_nothrow_move_constructible_v<Span>);
 
 // What everything kept from call to call was built from: the stamps of the tables and the
 // fuzzy switches. Whatever changes, the kept lattices, spans and seams are forgotten.
@@ -306,14 +305,15 @@ bool keptBefore(const KeptEdge& a, const KeptEdge& b) {
 
 // The lattice and search state of one segmentation, kept from one call to the next.
 struct Lattice {
+  uint64_t lastUse = 0;  // when a segmentation last took it
   Sources sources;
   size_t n = 0;  // syllables searched; 0 when nothing is kept
   std::vector<std::string> folded;
-  std::vector<std::string> spelled;               // in the user's own form, when a switch is off
-  std::vector<std::string> typed;                 // as typed
-  std::vector<std::array<Span, kMaxSpan>> spans;  // [from][len - 1]
-  std::vector<std::vector<KeptEdge>> kept;        // per start: the edges searched, best first
-  std::vector<std::vector<Node>> nodes;           // per position 0..n
+  std::vector<std::string> spelled;  // in the user's own form, when a switch is off
+  std::vector<std::string> typed;    // as typed
+  std::vector<std::array<std::shared_ptr<Span>, kMaxSpan>> spans;  // [from][len - 1], or null
+  std::vector<std::vector<KeptEdge>> kept;  // per start: the edges searched, best first
+  std::vector<std::vector<Node>> nodes;     // per position 0..n
   // Per position: the class of each node's last word (kNoClass for the root).
   std::vector<std::vector<uint8_t>> lastClasses;
   // Per position: each node's last two words as a triple history (0 when no triple begins
@@ -326,7 +326,7 @@ struct Lattice {
 
 // A span's edges and the next one not yet merged.
 struct SpanHead {
-  std::vector<Edge>* edges;
+  const std::vector<Edge>* edges;
   size_t next;
 };
 
@@ -388,6 +388,7 @@ struct Scratch {
   std::vector<float> memo;                      // per class: the seam bonus onto an edge
   std::vector<uint64_t> memoEdge;               // per class: which edge its memo is for
   uint64_t edgeCount = 0;                       // edges met so far, numbering the memos
+  uint64_t latticeUses = 0;                     // lattices taken so far, dating their uses
   std::vector<AskedSeam> asked;                 // the seams onto one edge, a class each
   std::vector<AskedSeam> unknownSeams;          // those not kept yet
   std::vector<uint32_t> reaching;               // the nodes that may reach the floor via one edge
@@ -660,19 +661,19 @@ void buildSpan(const Dictionary& dict, Span& span, size_t from, size_t len, bool
 
 // The best kMaxEdges edges of a start position over its spans of at most maxLen syllables,
 // in keptBefore order.
-void mergeSpans(std::array<Span, kMaxSpan>& spans, size_t maxLen, Scratch& s) {
+void mergeSpans(const std::array<std::shared_ptr<Span>, kMaxSpan>& spans, size_t maxLen,
+                Scratch& s) {
   s.merged.clear();
   s.heads.clear();
-  for (size_t len = 0; len < maxLen; ++len) {
-    for (Edge& e : spans[len].edges) e.searched = false;
-    if (!spans[len].edges.empty()) s.heads.push_back(SpanHead{&spans[len].edges, 0});
-  }
+  for (size_t len = 0; len < maxLen; ++len)
+    if (spans[len] && !spans[len]->edges.empty())
+      s.heads.push_back(SpanHead{&spans[len]->edges, 0});
   while (s.merged.size() < kMaxEdges) {
-    Edge* best = nullptr;
+    const Edge* best = nullptr;
     SpanHead* bestHead = nullptr;
     for (SpanHead& head : s.heads) {
       if (head.next == head.edges->size()) continue;
-      Edge& e = (*head.edges)[head.next];
+      const Edge& e = (*head.edges)[head.next];
       if (!best || e.logp > best->logp) {
         best = &e;
         bestHead = &head;
@@ -680,7 +681,6 @@ void mergeSpans(std::array<Span, kMaxSpan>& spans, size_t maxLen, Scratch& s) {
     }
     if (!best) break;
     ++bestHead->next;
-    best->searched = true;
     s.merged.push_back(KeptEdge{best, best->logp, best->to});
   }
 }
@@ -711,7 +711,7 @@ void forget(Lattice& lat, const Dictionary& dict, const FuzzyOptions& fuzzy) {
   lat.spelled.clear();
   lat.typed.clear();
   for (auto& row : lat.spans)
-    for (Span& span : row) span.built = false;
+    for (std::shared_ptr<Span>& span : row) span.reset();
   lat.kept.clear();
   lat.nodes.assign(1, {Node{0.0f, 0, nullptr}});
   lat.lastClasses.assign(1, {});
@@ -746,13 +746,13 @@ size_t updateLattice(const Dictionary& dict, const FuzzyOptions& fuzzy, Lattice&
   if (lat.spans.size() < n) lat.spans.resize(n);
   lat.kept.resize(n);
   for (size_t from = 0; from < n; ++from) {
-    std::array<Span, kMaxSpan>& spans = lat.spans[from];
+    std::array<std::shared_ptr<Span>, kMaxSpan>& spans = lat.spans[from];
     size_t maxLen = std::min(kMaxSpan, n - from);
     // An edge list changes only with spans that have edges: most long ones have none.
     size_t oldMaxLen = from < oldN ? std::min(kMaxSpan, oldN - from) : 0;
     bool changed = from >= oldN;
     for (size_t len = maxLen + 1; len <= oldMaxLen; ++len)
-      changed |= !spans[len - 1].edges.empty();  // past the end of the input now
+      changed |= spans[len - 1] && !spans[len - 1]->edges.empty();  // past the end of the input now
     bool userAlive = !dict.userItems.empty();
     s.systemAlive = true;
     s.key.clear();
@@ -766,16 +766,18 @@ size_t updateLattice(const Dictionary& dict, const FuzzyOptions& fuzzy, Lattice&
       s.typedKey += s.typed[to - 1];
       s.sylKey += s.typed[to - 1];
       s.sylKey += '\'';
-      Span& span = spans[len - 1];
+      std::shared_ptr<Span>& slot = spans[len - 1];
+      if (!slot) slot = std::make_shared<Span>();
       s.userMatches.clear();
       if (userAlive && !s.key.empty()) userAlive = userMatches(dict, len, fuzzy, s);
       bool whole = from == 0 && to == n;
-      bool keep = span.built && to <= shared && (span.whole == whole || !span.wholeMatters) &&
-                  sameUserWords(span, s.userMatches);
+      bool keep = slot->built && to <= shared && (slot->whole == whole || !slot->wholeMatters) &&
+                  sameUserWords(*slot, s.userMatches);
       if (keep) continue;
-      bool hadEdges = len <= oldMaxLen && !span.edges.empty();
-      buildSpan(dict, span, from, len, whole, fuzzy, s);
-      if (!hadEdges && span.edges.empty()) continue;
+      bool hadEdges = len <= oldMaxLen && !slot->edges.empty();
+      if (slot.use_count() > 1) slot = std::make_shared<Span>();  // left to the others
+      buildSpan(dict, *slot, from, len, whole, fuzzy, s);
+      if (!hadEdges && slot->edges.empty()) continue;
       changed = true;
       dirty = std::min(dirty, to);
     }
@@ -1030,8 +1032,10 @@ void searchPosition(const Dictionary& dict, Lattice& lat, size_t t, Scratch& s) 
     if (histories.size() != here.size()) findHistories(dict, lat, p, histories);
     std::vector<uint8_t>& kinds = lat.seamKinds[p];
     if (kinds.size() != here.size()) findSeamKinds(dict, here, histories, kinds);
-    for (const Edge& e : lat.spans[p][t - p - 1].edges) {
-      if (!e.searched) continue;
+    // The edges searched from p that end at t, in their span's order.
+    for (const KeptEdge& k : lat.kept[p]) {
+      if (k.to != t) continue;
+      const Edge& e = *k.edge;
       float start = p == 0 ? clauseLift(dict, e, ClauseSide::Start) : 0.0f;
       s.incoming.push_back(Incoming{&e, &here, &classes, &histories, &kinds, start});
     }
@@ -1195,41 +1199,48 @@ void normalizeInto(const Segmentation& syls, const FuzzyOptions& fuzzy, Scratch&
   }
 }
 
-// The kept lattice sharing the most leading syllables with the one in the scratch. The one the
-// first segmentation of this input was just searched on (first, when this is the second) may be
-// taken over: the second segmentation often reads the end otherwise (xi an for xian), and then
-// shares far more with the first than with its own lattice. It is taken over only when it
-// shares kTakeOverMargin more than the others and differs only in the last kChangedPerKey
-// syllables, which the next key searches again anyway. Taken over for a reading that differs
-// earlier, it makes the next key's first segmentation search the rest again, and the second
-// then takes it again: both would search from that syllable on every key.
-constexpr size_t kTakeOverMargin = 2;
-constexpr size_t kChangedPerKey = 2;
+// Makes a lattice the copy of another, the spans shared rather than copied. Its own spans,
+// unless the other shares them, are retired first: the second segmentation reads the same
+// syllables again on later keys.
+void copyLattice(const Dictionary& dict, const FuzzyOptions& fuzzy, Lattice& to,
+                 const Lattice& from, Scratch& s) {
+  if (sameSources(to, dict, fuzzy))
+    for (auto& row : to.spans)
+      for (std::shared_ptr<Span>& span : row)
+        if (span && span.use_count() == 1) s.retired.retire(*span);
+  to = from;
+}
 
-Lattice& closestLattice(const Dictionary& dict, const FuzzyOptions& fuzzy,
-                        std::span<Lattice> lattices, const Lattice* first, Scratch& s) {
+// The lattice for the segmentation in the scratch. The first takes the one sharing the most
+// leading syllables with it. The second takes the best of the others, or a copy of the first's
+// made over the one of them used least lately when that shares more: the second reading mostly
+// differs from the first in its last syllables only (xi an for xian), and the first's lattice
+// is left as the first left it, so that the next key finds it so. The others keep second
+// readings that differ early on (zeng ji a for zeng jia), which typing on often brings back.
+Lattice& latticeFor(const Dictionary& dict, const FuzzyOptions& fuzzy, std::span<Lattice> lattices,
+                    const Lattice* first, Scratch& s) {
   Lattice* best = nullptr;
+  Lattice* oldest = nullptr;
   size_t bestShared = 0;
-  Lattice* taken = nullptr;
-  size_t takenShared = 0;
   for (Lattice& lat : lattices) {
+    if (&lat == first) continue;
     size_t shared = sharedSyllables(lat, dict, fuzzy, s);
-    if (&lat == first) {
-      taken = &lat;
-      takenShared = shared;
-    } else if (!best || shared > bestShared) {
+    if (!best || shared > bestShared) {
       best = &lat;
       bestShared = shared;
     }
+    if (!oldest || lat.lastUse < oldest->lastUse) oldest = &lat;
   }
-  if (taken && takenShared >= bestShared + kTakeOverMargin &&
-      s.folded.size() - takenShared <= kChangedPerKey)
-    return *taken;
-  return *best;
+  Lattice* chosen = best;
+  if (first && sharedSyllables(*first, dict, fuzzy, s) > bestShared) {
+    copyLattice(dict, fuzzy, *oldest, *first, s);
+    chosen = oldest;
+  }
+  chosen->lastUse = ++s.latticeUses;
+  return *chosen;
 }
 
-// Decodes one segmentation; returns the lattice it used. The candidates are out before it
-// returns, so the lattice of the first segmentation may serve the second.
+// Decodes one segmentation; returns the lattice it used.
 const Lattice* decodeFromSyls(const Dictionary& dict, const Segmentation& syls,
                               const FuzzyOptions& fuzzy, std::span<Lattice> lattices,
                               const Lattice* first, Scratch& s, std::vector<Candidate>& out,
@@ -1239,7 +1250,7 @@ const Lattice* decodeFromSyls(const Dictionary& dict, const Segmentation& syls,
   s.retired.follow(dict, fuzzy);
   s.seams.follow(dict, fuzzy);
   s.rowLogProbs.follow(dict, fuzzy);
-  Lattice& lat = closestLattice(dict, fuzzy, lattices, first, s);
+  Lattice& lat = latticeFor(dict, fuzzy, lattices, first, s);
   size_t dirty = updateLattice(dict, fuzzy, lat, s);
   search(dict, lat, dirty, s);
   extract(dict, lat, limit, s, out);
@@ -1248,9 +1259,10 @@ const Lattice* decodeFromSyls(const Dictionary& dict, const Segmentation& syls,
 
 }  // namespace
 
-// Two lattices: mostly those of the first and the second segmentation of the input.
+// The lattices of the first and the second segmentation of the input, and of second ones that
+// may come back.
 struct SentenceDecoder::State {
-  std::array<Lattice, 2> lattices;
+  std::array<Lattice, 4> lattices;
   Scratch scratch;
 };
 

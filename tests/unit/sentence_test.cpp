@@ -346,6 +346,10 @@ TEST_F(SentenceTest, KeptLatticeGivesWhatAFreshDecodeGives) {
   const std::string line = "zhongguorenminxi'anzhangsan";
   for (size_t k = 1; k <= line.size(); ++k) check(line.substr(0, k));
   for (size_t k = line.size(); k > 5; --k) check(line.substr(0, k));
+  // The second reading differs from the first at its start (xi an, xian) or at its end.
+  const std::string early = "xianzhongguoxianrenxian";
+  for (size_t k = 1; k <= early.size(); ++k) check(early.substr(0, k));
+  for (size_t k = early.size(); k > 3; --k) check(early.substr(0, k));
   check("zhongguorenmin", FuzzyOptions{false, true});
 
   std::string before = check("zhongguorenmin");
