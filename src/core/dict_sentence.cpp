@@ -1211,11 +1211,16 @@ void copyLattice(const Dictionary& dict, const FuzzyOptions& fuzzy, Lattice& to,
   to = from;
 }
 
+// Searching a position costs about as much as copying this many positions of a lattice: a
+// long composition is copied only to spare more than one or two searches (200 letters of a
+// typed one by one took a third longer with every copy made).
+constexpr size_t kPositionsPerSearch = 16;
+
 // The lattice for the segmentation in the scratch. The first takes the one sharing the most
 // leading syllables with it. The second takes the best of the others, or a copy of the first's
-// made over the one of them used least lately when that shares more: the second reading mostly
-// differs from the first in its last syllables only (xi an for xian), and the first's lattice
-// is left as the first left it, so that the next key finds it so. The others keep second
+// made over the one of them used least lately when that shares enough more: the second reading
+// mostly differs from the first in its last syllables only (xi an for xian), and the first's
+// lattice is left as the first left it, so that the next key finds it so. The others keep second
 // readings that differ early on (zeng ji a for zeng jia), which typing on often brings back.
 Lattice& latticeFor(const Dictionary& dict, const FuzzyOptions& fuzzy, std::span<Lattice> lattices,
                     const Lattice* first, Scratch& s) {
@@ -1232,7 +1237,9 @@ Lattice& latticeFor(const Dictionary& dict, const FuzzyOptions& fuzzy, std::span
     if (!oldest || lat.lastUse < oldest->lastUse) oldest = &lat;
   }
   Lattice* chosen = best;
-  if (first && sharedSyllables(*first, dict, fuzzy, s) > bestShared) {
+  size_t firstShared = first ? sharedSyllables(*first, dict, fuzzy, s) : 0;
+  if (first && firstShared > bestShared &&
+      (firstShared - bestShared) * kPositionsPerSearch >= s.folded.size()) {
     copyLattice(dict, fuzzy, *oldest, *first, s);
     chosen = oldest;
   }
