@@ -1212,8 +1212,8 @@ void copyLattice(const Dictionary& dict, const FuzzyOptions& fuzzy, Lattice& to,
 }
 
 // Searching a position costs about as much as copying this many positions of a lattice: a
-// long composition is copied only to spare more than one or two searches (200 letters of a
-// typed one by one took a third longer with every copy made).
+// long composition is copied only to spare more than one or two searches (typing 200 a's one by
+// one took a third longer with a copy on every key).
 constexpr size_t kPositionsPerSearch = 16;
 
 // The lattice for the segmentation in the scratch. The first takes the one sharing the most
@@ -1238,7 +1238,7 @@ Lattice& latticeFor(const Dictionary& dict, const FuzzyOptions& fuzzy, std::span
   }
   Lattice* chosen = best;
   size_t firstShared = first ? sharedSyllables(*first, dict, fuzzy, s) : 0;
-  if (first && firstShared > bestShared &&
+  if (firstShared > bestShared &&
       (firstShared - bestShared) * kPositionsPerSearch >= s.folded.size()) {
     copyLattice(dict, fuzzy, *oldest, *first, s);
     chosen = oldest;
