@@ -101,25 +101,33 @@ class PieceTable {
 // and the lengths in the order tried, and every later visit walks just those.
 struct EnumState {
   std::vector<bool> dead;
-  std::vector<std::array<uint8_t, kMaxPiece + 1>> pieces;  // [0] = count + 1, 0 = not yet known
+  // [0] = count + 1, 0 = not yet known; then the lengths, the preferred ones first.
+  std::vector<std::array<uint8_t, kMaxPiece + 1>> pieces;
+  std::vector<uint8_t> preferred;  // how many of a position's pieces come before the fallbacks
   size_t steps = 0;
 };
 
 // The pieces enumSeg tries from pos, longest first: a piece that reads as a syllable ends the
-// search for shorter ones, unless it is zero-initial or splits into a zero-initial pair.
+// search for shorter ones, unless it is zero-initial or splits into a zero-initial pair. The
+// shorter ones are kept behind it as fallbacks, tried only when it strands the rest (jing|ong
+// leaves no syllable for ong, jin|gong reads it all).
 const std::array<uint8_t, kMaxPiece + 1>& piecesFrom(const PieceTable& t, size_t pos,
                                                      EnumState& state) {
   std::array<uint8_t, kMaxPiece + 1>& p = state.pieces[pos];
   if (p[0] != 0) return p;
   uint8_t count = 0;
+  uint8_t preferred = 0;
+  bool pruned = false;
   for (size_t len = std::min(kMaxPiece, t.size() - pos); len >= 1; --len) {
     bool ok = t.acceptable(pos, len);
     if (ok) p[1 + count++] = static_cast<uint8_t>(len);
+    if (!pruned) preferred = count;
     if (len == 1) break;
     if (t.zeroInitial(pos, len) || t.splitsIntoZeroInitial(pos, len)) continue;
-    if (ok) break;
+    if (ok) pruned = true;
   }
   p[0] = static_cast<uint8_t>(count + 1);
+  state.preferred[pos] = preferred;
   return p;
 }
 
@@ -138,11 +146,16 @@ void enumSeg(const PieceTable& t, size_t pos, std::vector<uint32_t>& ends, int& 
   if (state.dead[pos] || ++state.steps > kEnumStepBudget) return;
   int before = left;
   const std::array<uint8_t, kMaxPiece + 1>& pieces = piecesFrom(t, pos, state);
-  for (size_t k = 1; k < pieces[0]; ++k) {
-    ends.push_back(static_cast<uint32_t>(pos + pieces[k]));
-    enumSeg(t, pos + pieces[k], ends, left, state, visit);
-    ends.pop_back();
-  }
+  auto tryPieces = [&](size_t from, size_t to) {
+    for (size_t k = from; k < to; ++k) {
+      ends.push_back(static_cast<uint32_t>(pos + pieces[k]));
+      enumSeg(t, pos + pieces[k], ends, left, state, visit);
+      ends.pop_back();
+    }
+  };
+  size_t preferredEnd = 1 + state.preferred[pos];
+  tryPieces(1, preferredEnd);
+  if (left == before && state.steps <= kEnumStepBudget) tryPieces(preferredEnd, pieces[0]);
   // Only a search that ran to its end proves the position dead.
   if (left == before && state.steps <= kEnumStepBudget) state.dead[pos] = true;
 }
@@ -348,6 +361,7 @@ void forEachSegmentation(const SyllableSet& syllables, const std::string& lowere
   EnumState state;
   state.dead.assign(lowered.size() + 1, false);
   state.pieces.assign(lowered.size() + 1, {});
+  state.preferred.assign(lowered.size() + 1, 0);
   std::vector<uint32_t> ends;
   int left = maxCount;
   enumSeg(PieceTable(syllables, lowered), 0, ends, left, state, visit);
