@@ -730,23 +730,101 @@ std::vector<uint32_t> keptByWords(const std::vector<Hit>& hits, const WordGroups
   }
 }
 
-// When the letters split into syllables, a word reading on beyond them (王安石 for wanga, 阿伦达尔
-// for alu) never ranks above the best word that reads exactly them.
-void capCompletions(std::vector<Hit>& hits) {
-  float best = -std::numeric_limits<float>::infinity();
+// Scales the scores of the hits that pass so that none reaches bound, keeping their order
+// among themselves: a tier below others without losing its own ranking.
+template <typename Pred>
+void scaleBelow(std::vector<Hit>& hits, float bound, Pred in) {
+  float top = 0;
   for (const Hit& h : hits)
-    if (h.reach == Reach::kWhole) best = std::max(best, h.score);
-  if (best == -std::numeric_limits<float>::infinity()) return;
-  float cap = std::nextafter(best, -std::numeric_limits<float>::infinity());
+    if (in(h)) top = std::max(top, h.score);
+  if (top < bound || top <= 0 || bound <= 0) return;
+  float r = std::nextafter(bound, 0.0f) / top;
   for (Hit& h : hits)
-    if (h.reach == Reach::kBeyond) h.score = std::min(h.score, cap);
+    if (in(h)) h.score = std::min(h.score * r, std::nextafter(bound, 0.0f));
+}
+
+// The freq the generated list gives a word that no counted text holds (known only from a
+// word list): such words are spelled by the letters but seldom meant.
+constexpr uint32_t kUncountedWordFreq = 1;
+
+// A word some counted text holds or the user chose.
+bool counted(const WordView& e) {
+  return e.freq > kUncountedWordFreq || e.type == kTypeName || e.type == kTypeLearned;
+}
+
+// A word spelled exactly as typed leads the words that read the letters only through the
+// fuzzy switches (四十 before 实施 for sishi, 人身 before 人生 for renshen): the best exact
+// word stands above every folded twin, which keep their order below it. A word no counted
+// text holds (臣工 for chengong) leads nothing.
+void exactSpellingLeads(std::vector<Hit>& hits, std::string_view letters) {
+  auto whole = [](const Hit& h) { return h.reach == Reach::kWhole; };
+  float bestExact = 0;
+  for (const Hit& h : hits)
+    if (whole(h) && counted(h.entry) && spellsWithoutSpaces(h.entry.pinyin, letters))
+      bestExact = std::max(bestExact, h.score);
+  if (bestExact <= 0) return;
+  scaleBelow(hits, bestExact, [&](const Hit& h) {
+    return whole(h) && !spellsWithoutSpaces(h.entry.pinyin, letters);
+  });
+}
+
+// When the letters split into syllables, a word reading on beyond them (王安石 for wanga, 鹿儿岛
+// for lue) ranks below the words of several characters that read exactly them: below every
+// one with a count of its own or chosen by the user, and at least below the best one.
+void completionsAfterWholeWords(std::vector<Hit>& hits) {
+  constexpr float kNone = std::numeric_limits<float>::infinity();
+  float lowestCounted = kNone;
+  float best = 0;
+  for (const Hit& h : hits) {
+    if (h.reach != Reach::kWhole || h.single) continue;
+    best = std::max(best, h.score);
+    if (counted(h.entry)) lowestCounted = std::min(lowestCounted, h.score);
+  }
+  float bound = lowestCounted == kNone ? best : lowestCounted;
+  scaleBelow(hits, bound, [](const Hit& h) { return h.reach == Reach::kBeyond; });
+}
+
+// How often running text shows a character with this reading: its counts beside its left
+// neighbours. 0 for a character no counted text holds.
+uint64_t textUse(const PairCounts& pairs, std::string_view ch, std::string_view syl) {
+  PairCounts::Group g = pairs.group(ch, 'L', syl);
+  uint64_t sum = 0;
+  if (g.valid)
+    for (const PairCounts::Row* r = g.begin; r != g.end; ++r) sum += r->count;
+  return sum;
+}
+
+// Single characters of equal score (a reading's rare characters, all at the list's floor
+// freq: 䂮 圙 掠 略 for lve) are ordered by how often running text uses them, not by their
+// code points: 略 and 掠 before 䂮 and 圙.
+void breakCharTiesByUse(const std::vector<Hit>& hits, std::vector<uint32_t>& kept,
+                        const PairCounts& pairs) {
+  if (pairs.empty()) return;
+  auto tied = [&](uint32_t a, uint32_t b) {
+    return hits[a].single && hits[b].single && hits[a].score == hits[b].score;
+  };
+  for (size_t i = 0; i < kept.size();) {
+    size_t j = i + 1;
+    while (j < kept.size() && tied(kept[i], kept[j])) ++j;
+    if (j - i > 1) {
+      std::vector<std::pair<uint64_t, uint32_t>> run;
+      for (size_t k = i; k < j; ++k)
+        run.emplace_back(textUse(pairs, hits[kept[k]].entry.word, hits[kept[k]].entry.pinyin),
+                         kept[k]);
+      std::stable_sort(run.begin(), run.end(),
+                       [](const auto& a, const auto& b) { return a.first > b.first; });
+      for (size_t k = i; k < j; ++k) kept[k] = run[k - i].second;
+    }
+    i = j;
+  }
 }
 
 void rankAndSelect(const std::vector<Hit>& hits, bool singleSyllable, const std::string& lowered,
-                   size_t count, std::vector<Candidate>& out) {
+                   size_t count, const PairCounts& pairs, std::vector<Candidate>& out) {
   WordGroups groups(hits);
   Promotion promotion = promotionOf(hits, groups, singleSyllable, lowered);
   std::vector<uint32_t> kept = keptByWords(hits, groups, promotion, singleSyllable, count);
+  breakCharTiesByUse(hits, kept, pairs);
   out.resize(kept.size());
   for (size_t n = 0; n < kept.size(); ++n)
     fillCandidate(out[n], hits[kept[n]].entry, hits[kept[n]].score);
@@ -756,7 +834,11 @@ void rankAndSelect(const std::vector<Hit>& hits, bool singleSyllable, const std:
 
 Segmentations Dictionary::segmentForInput(const std::string& input, int maxCount,
                                           bool* firstIsBest) const {
-  auto cost = [this](const std::string& syl) { return sylCost(syl); };
+  auto cost = [this](const std::string& syl) {
+    std::string_view stored = storedSpelling(syl);
+    return stored.size() == syl.size() && stored != syl ? sylCost(std::string(stored))
+                                                        : sylCost(syl);
+  };
   Segmentations segs = bestSegmentations(syllables, input, cost, maxCount, firstIsBest);
   // A half-typed final piece costs less than two real syllables, so the beam prefers wan|glinga
   // to wang|lin|ga. When the letters do split into syllables, such readings come first: no
@@ -890,11 +972,14 @@ void lookupAt(const Dictionary& dict, const std::string& input, const Segmentati
     }
   }
 
+  std::string letters = lowered;
+  std::erase(letters, '\'');
+  exactSpellingLeads(hits, letters);
   // With one syllable typed its single characters come first anyway.
   // (segmentForInput gives a reading that uses every letter first whenever there is one.)
   if (!singleSyllable && !best.empty() && readsAsSyllables(syllables, best.front()))
-    capCompletions(hits);
-  rankAndSelect(hits, singleSyllable, lowered, count, out);
+    completionsAfterWholeWords(hits);
+  rankAndSelect(hits, singleSyllable, lowered, count, dict.pairFreqs, out);
 }
 
 }  // namespace
@@ -921,8 +1006,13 @@ void Dictionary::lookupInitial(const std::string& input, const Segmentations& se
   if (letters.empty() || initialIndex.empty()) return;
 
   // Scored before any is made a candidate: with a large list one letter's initials match
-  // thousands of words, of which only count are kept.
+  // thousands of words, of which only count are kept. A letter's own characters lead; then
+  // the words and names the user has chosen, by use (recency and, for a learned word, how
+  // often); then the rest. An imported name's freq weighs its reading, not its choices, so
+  // by freq alone a name never chosen would stand before the user's own words.
+  enum Tier : uint8_t { kLetterChar, kChosen, kUnchosen };
   struct Scored {
+    Tier tier;
     float score;
     const Entry* entry;
   };
@@ -931,7 +1021,7 @@ void Dictionary::lookupInitial(const std::string& input, const Segmentations& se
     auto it = initialChars.find(letters[0]);
     if (it != initialChars.end()) {
       for (size_t j = 0; j < it->second.size() && j < count; ++j)
-        scored.push_back({kInitialCharTop - static_cast<float>(j), &it->second[j]});
+        scored.push_back({kLetterChar, kInitialCharTop - static_cast<float>(j), &it->second[j]});
     }
   }
 
@@ -942,14 +1032,22 @@ void Dictionary::lookupInitial(const std::string& input, const Segmentations& se
                       static_cast<float>(it->first.size()) +
                   kInitialBase;
     for (const Entry& e : it->second) {
+      if (e.lastUsed > 0) {
+        float choices = e.type == kTypeLearned ? static_cast<float>(std::max(e.freq, 1u)) : 1.0f;
+        float s = recencyFactor(e.lastUsed, now) * (1.0f + std::log10(choices));
+        scored.push_back({kChosen, s * cover, &e});
+        continue;
+      }
       float s = kUserListWeight * typeWeight(e.type) * freqLog(e.freq);
-      s *= recencyFactor(e.lastUsed, now);
-      scored.push_back({s * cover, &e});
+      scored.push_back({kUnchosen, s * cover, &e});
     }
   }
 
-  std::stable_sort(scored.begin(), scored.end(),
-                   [](const Scored& a, const Scored& b) { return a.score > b.score; });
+  std::stable_sort(scored.begin(), scored.end(), [](const Scored& a, const Scored& b) {
+    if (a.tier != b.tier) return a.tier < b.tier;
+    if (a.score != b.score) return a.score > b.score;
+    return a.entry->lastUsed > b.entry->lastUsed;  // of equal use the later choice
+  });
   std::unordered_set<std::string_view> seen;
   for (const Scored& c : scored) {
     if (out.size() >= count) break;

@@ -38,7 +38,8 @@ bool restAfterWord(const Dictionary& dict_, const std::string& raw_, const std::
   for (const Segmentation& seg : dict_.segmentForInput(raw_, kRestReadings)) {
     if (seg.size() <= k) continue;
     std::string prefix;
-    for (size_t i = 0; i < k; ++i) prefix += seg[i];
+    // As stored: a syllable typed lue reads a word's lve.
+    for (size_t i = 0; i < k; ++i) appendNormalized(prefix, seg[i], FuzzyOptions{false, false});
     if (prefix != letters) continue;
     rest.clear();
     for (size_t i = k; i < seg.size(); ++i) rest += seg[i];

@@ -237,6 +237,9 @@ bool SyllableSet::load(const std::string& path) {
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
     if (!line.empty()) set_.insert(line);
   }
+  // lüe and nüe are written lue and nue, and typed so as often as lve and nve.
+  for (const auto& [written, stored] : kUeSpellings)
+    if (set_.count(std::string(stored)) != 0) set_.insert(std::string(written));
   rebuildPacked();
   return !set_.empty();
 }
@@ -322,6 +325,7 @@ size_t normalizeTo(char* d, std::string_view s, const FuzzyOptions& f) {
       d[len++] = (b >= 'A' && b <= 'Z') ? static_cast<char>(b - 'A' + 'a') : static_cast<char>(b);
     }
   }
+  if (len == 3 && (d[0] == 'l' || d[0] == 'n') && d[1] == 'u' && d[2] == 'e') d[1] = 'v';
   if (f.flatRising && len >= 2 && (d[0] == 'z' || d[0] == 'c' || d[0] == 's') && d[1] == 'h') {
     std::memmove(d + 1, d + 2, len - 2);
     --len;

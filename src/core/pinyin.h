@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace kavri {
@@ -60,6 +61,17 @@ class SyllableSet {
 // Zero-initial syllables: a piece that is one of these may be split further.
 inline constexpr std::array<std::string_view, 12> kZero = {"a",  "ai", "an",  "ang", "ao", "e",
                                                            "ei", "en", "eng", "er",  "o",  "ou"};
+// The written forms of lüe and nüe, syllables wherever their stored v forms are, and what
+// normalization turns them into.
+inline constexpr std::array<std::pair<std::string_view, std::string_view>, 2> kUeSpellings = {
+    {{"lue", "lve"}, {"nue", "nve"}}};
+// The stored form of a syllable typed in a written form (lue for lve); others as they are.
+inline std::string_view storedSpelling(std::string_view syl) {
+  for (const auto& [written, stored] : kUeSpellings)
+    if (syl == written) return stored;
+  return syl;
+}
+
 // Interjections: accepted only in restricted positions of an input.
 inline constexpr std::array<std::string_view, 7> kInterj = {"o", "ng", "m", "n", "hm", "hng", "e"};
 

@@ -81,5 +81,77 @@ TEST_F(ConversionFaults, LongerFirstSyllableDoesNotStrandTheRest) {
   }
 }
 
+// What the first page of a short input leads with and must hold.
+TEST_F(ConversionFaults, FirstPageOfShortInputs) {
+  struct Row {
+    const char* input;
+    const char* first;
+    std::vector<const char*> onPage;  // each also on the first page
+    std::vector<const char*> after;   // each after first and after every onPage word
+  };
+  const Row rows[] = {
+      // The word spelled as typed leads its folded twins (实施 reads sishi only folded).
+      {"sishi", "四十", {"实施"}, {}},
+      {"renshen", "人身", {"人参", "人生"}, {}},
+      // Characters tied at the list's floor: the ones running text uses come first.
+      {"lve", "略", {"掠"}, {"䂮", "圙"}},
+      // lüe and nüe as written; no completion (鹿儿岛 lu er dao) goes before them.
+      {"lue", "略", {"掠"}, {"䂮", "鹿儿岛"}},
+      {"nue", "虐", {"疟"}, {"努尔哈赤"}},
+  };
+  for (const Row& r : rows) {
+    std::vector<std::string> words = typed(r.input);
+    ASSERT_FALSE(words.empty()) << r.input;
+    EXPECT_EQ(words.front(), r.first) << r.input;
+    size_t lastWanted = 0;
+    for (const char* w : r.onPage) {
+      size_t at = rankOf(r.input, w);
+      EXPECT_LT(at, kPage) << r.input << " " << w;
+      if (at != SIZE_MAX) lastWanted = std::max(lastWanted, at);
+    }
+    for (const char* w : r.after) {
+      size_t at = rankOf(r.input, w);
+      if (at != SIZE_MAX) {
+        EXPECT_GT(at, lastWanted) << r.input << " " << w;
+      }
+    }
+  }
+}
+
+// Sentences far below the best are no real alternatives: the word list takes their places,
+// and the reading that splits xiang into xi|ang offers nothing.
+TEST_F(ConversionFaults, FarWorseSentencesGiveWayToWords) {
+  std::vector<std::string> words = typed("woxiangquchifan");
+  ASSERT_FALSE(words.empty());
+  EXPECT_EQ(words.front(), "我想去吃饭");
+  for (const std::string& w : words) EXPECT_EQ(w.find("昂"), std::string::npos) << w;
+  size_t sentences = 0;
+  for (const Candidate& c : eng->candidates()) sentences += c.sylEnds.empty() ? 0 : 1;
+  EXPECT_LE(sentences, 8u);
+  EXPECT_LT(rankOf("woxiangquchifan", "我想去"), kPage);
+}
+
+// Initials list the user's words by use: a learned word the user chose before a name only
+// imported, and a name chosen more often before a word chosen once.
+TEST_F(ConversionFaults, InitialsFollowUse) {
+  choose("zhongguo", "中国");
+  Engine::ImportResult imported = eng->importNamesFromText("诸葛明\n", 0);
+  ASSERT_EQ(imported.done, 1);
+  std::vector<std::string> words = typed("zg");
+  ASSERT_FALSE(words.empty());
+  EXPECT_EQ(words.front(), "中国");
+  EXPECT_LT(rankOf("zg", "诸葛明"), kPage);
+  // 中国 last chosen three days ago, 诸葛明 now: the later choice leads.
+  choose("zg", "诸葛明");
+  Dictionary& dict = eng->dict();
+  for (Dictionary::Item& item : dict.userItems)
+    if (item.entry.word == "中国") item.entry.lastUsed -= 3 * 86400;
+  dict.rebuildInitialIndex();
+  EXPECT_EQ(typed("zg").front(), "诸葛明");
+  // Chosen again and again today, 中国 leads once more.
+  for (int i = 0; i < 3; ++i) choose("zhongguo", "中国");
+  EXPECT_EQ(typed("zg").front(), "中国");
+}
+
 }  // namespace
 }  // namespace kavri
