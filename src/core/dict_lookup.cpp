@@ -82,6 +82,7 @@ struct LookupKey {
 
 // What every matcher of one lookup shares.
 struct MatchContext {
+  const SyllableSet& syllables;
   const FreqMap& domain;
   const FuzzyOptions& fuzzy;
   bool unfolded;  // a switch is off: matches must agree with the spelled form
@@ -281,6 +282,34 @@ inline bool passesForced(const MatchContext& m, const WordView& e) {
   return !m.forced || alignsForced(m, e);
 }
 
+// Whether a reading holds a syllable of a, e or o first that its letters, run together with
+// the syllable before, would not give (xi an reads as xian, ming e as min ge; fang an stays
+// fang an): such a word was typed with an apostrophe there.
+bool needsApostrophe(const SyllableSet& syllables, std::string_view pinyin) {
+  std::string_view before;
+  for (size_t at = 0; at <= pinyin.size();) {
+    size_t space = std::min(pinyin.find(' ', at), pinyin.size());
+    std::string_view syl = pinyin.substr(at, space - at);
+    if (!before.empty() && !syl.empty() && (syl[0] == 'a' || syl[0] == 'e' || syl[0] == 'o')) {
+      std::string joined = std::string(before) + std::string(syl);
+      std::vector<uint32_t> first;
+      forEachSegmentation(syllables, joined, 1,
+                          [&](const std::vector<uint32_t>& ends) { first = ends; });
+      if (first.size() != 2 || first[0] != before.size()) return true;
+    }
+    before = syl;
+    at = space + 1;
+  }
+  return false;
+}
+
+// A learned word that needs an apostrophe is its own only for input that has one: choosing
+// 西安 for xi'an must not make xian give 西安. (With apostrophes, passesForced checks that the
+// typed boundaries agree with its syllables.)
+inline bool boundaryUnmet(const MatchContext& m, const WordView& e) {
+  return e.type == kTypeLearned && !m.forced && needsApostrophe(m.syllables, e.pinyin);
+}
+
 // Calls f(i) for the rows in [begin, end) whose word has at most SystemWords::kShortWord
 // bytes, in order; the other rows may be passed too. The system list walks its index of
 // them, the short user list every row.
@@ -358,14 +387,25 @@ bool scoredLater(const MatchContext& m, bool single) {
   return m.typedLen == 1 && single;
 }
 
+// A learned entry of this many syllables or more is a sentence the user typed once, not a
+// word: as a completion it is offered only once the typed letters are most of it, or every
+// short input it begins with (women) would list whole sentences after its first word.
+constexpr size_t kLearnedSentenceSyllables = 5;
+
+bool sentenceNotYetMostlyTyped(const MatchContext& m, const WordView& e, size_t keyLen) {
+  if (e.type != kTypeLearned || 2 * m.typedLen > keyLen) return false;
+  size_t syllables = static_cast<size_t>(std::count(e.pinyin.begin(), e.pinyin.end(), ' ')) + 1;
+  return syllables >= kLearnedSentenceSyllables;
+}
+
 template <typename List>
 void completionMatcher(const MatchContext& m, const LookupKey& q, const List& items, float w,
                        std::vector<Hit>& out) {
   auto visit = [&](size_t i) {
     WordView e = wordAt(items, i);
-    if (droppedAsShort(m, e) || !passesForced(m, e)) return;
+    if (droppedAsShort(m, e) || !passesForced(m, e) || boundaryUnmet(m, e)) return;
     Spelling sp = spellingOf(m, keyAt(items, i), e.pinyin, q.spelled.key, false);
-    if (!sp.agrees) return;
+    if (!sp.agrees || sentenceNotYetMostlyTyped(m, e, sp.keyLen)) return;
     bool single = isSingleChar(e.word);
     if (scoredLater(m, single)) {
       out.push_back(Hit{e, 0, Reach::kPart, true});
@@ -418,7 +458,7 @@ void syllablePrefixMatcher(const MatchContext& m, const LookupKey& q, const List
     size_t begin = firstWithKey(items, p);
     for (size_t j = begin, end = endOfKey(items, begin, p); j < end; ++j) {
       WordView e = wordAt(items, j);
-      if (droppedAsShort(m, e) || !passesForced(m, e)) continue;
+      if (droppedAsShort(m, e) || !passesForced(m, e) || boundaryUnmet(m, e)) continue;
       Spelling sp = spellingOf(m, keyAt(items, j), e.pinyin, spelledPrefix, true);
       if (!sp.agrees) continue;
       bool single = isSingleChar(e.word);
@@ -929,10 +969,15 @@ void lookupAt(const Dictionary& dict, const std::string& input, const Segmentati
 
   bool singleSyllable =
       !best.empty() && best.front().size() == 1 && syllables.contains(best.front().front());
-  MatchContext m{domainCharFreq,   fuzzy,
-                 !foldsAll(fuzzy), lowered.size(),
-                 singleSyllable,   hasApostrophe && !forcedSyls.empty(),
-                 forcedSyls,       now};
+  MatchContext m{syllables,
+                 domainCharFreq,
+                 fuzzy,
+                 !foldsAll(fuzzy),
+                 lowered.size(),
+                 singleSyllable,
+                 hasApostrophe && !forcedSyls.empty(),
+                 forcedSyls,
+                 now};
   std::vector<Hit> hits;
   // Room for a syllable's single characters, which nearly every input lists: the hits are not
   // copied again and again as they grow.

@@ -153,5 +153,33 @@ TEST_F(ConversionFaults, InitialsFollowUse) {
   EXPECT_EQ(typed("zg").front(), "中国");
 }
 
+// A learned sentence is offered for its own letters and as a completion once most of it is
+// typed, never on the first page of a short input it begins with.
+TEST_F(ConversionFaults, LearnedSentencesWaitUntilMostlyTyped) {
+  const std::string once = "我们一起去吃饭吧";
+  const std::string longer = "我们的世界是一个很美丽的地方我们要好好保护它";
+  choose("womenyiqiquchifanba", once);
+  choose("womendeshijieshiyigehenmeilidedifangwomenyaohaohaobaohuta", longer);
+  const std::string today = "我们今天去看电影";
+  choose("womenjintianqukandianying", today);
+  for (const char* input : {"women", "womeny", "womenjin", "womende"})
+    for (const std::string& sentence : {once, longer, today})
+      EXPECT_GE(rankOf(input, sentence), kPage) << input << " lists " << sentence;
+  EXPECT_EQ(typed("womenyiqiquchifanba").front(), once);
+  EXPECT_LT(rankOf("womenyiqiqu", once), kPage);
+}
+
+// A word learned across an apostrophe keeps needing it: xi'an taught 西安, and xian still
+// reads as the one syllable it is. A word whose letters read its own syllables (华南 hua nan)
+// needs none.
+TEST_F(ConversionFaults, WordLearnedAcrossAnApostropheKeepsIt) {
+  std::vector<std::string> before = typed("xian");
+  choose("xi'an", "西安");
+  EXPECT_EQ(typed("xian"), before);
+  EXPECT_EQ(typed("xi'an").front(), "西安");
+  choose("huanan", "华南");
+  EXPECT_EQ(typed("huanan").front(), "华南");
+}
+
 }  // namespace
 }  // namespace kavri
