@@ -68,7 +68,10 @@ std::string Engine::commit(size_t index) {
     endComposition();
     return c.word;
   }
-  dict_.learn(c, nowSeconds());
+  // A character found by its strokes says nothing of how it reads among other words, and
+  // the stroke list reads no learned data: learned under its reading, one such choice would
+  // outweigh the context of every sentence with that syllable (人 in 认识你).
+  if (!strokeMode_) dict_.learn(c, nowSeconds());
 
   std::string rest;
   if (c.sylEnds.empty() && restAfterWord(dict_, raw_, c.pinyin, rest)) {

@@ -181,5 +181,21 @@ TEST_F(ConversionFaults, WordLearnedAcrossAnApostropheKeepsIt) {
   EXPECT_EQ(typed("huanan").front(), "华南");
 }
 
+// A character typed by its strokes teaches the pinyin conversion nothing: the sentence keeps
+// its context.
+TEST_F(ConversionFaults, StrokeChoiceDoesNotOutweighContext) {
+  const char* input = "wohengaoxingrenshini";
+  ASSERT_EQ(typed(input).front(), "我很高兴认识你");
+  eng->reset();
+  eng->strokeBegin();
+  ASSERT_TRUE(eng->strokeAdd('p'));
+  ASSERT_TRUE(eng->strokeAdd('n'));
+  ASSERT_FALSE(eng->candidates().empty());
+  ASSERT_EQ(eng->candidates().front().word, "人");
+  EXPECT_EQ(eng->commit(0), "人");
+  EXPECT_FALSE(eng->strokeMode());
+  EXPECT_EQ(typed(input).front(), "我很高兴认识你");
+}
+
 }  // namespace
 }  // namespace kavri
