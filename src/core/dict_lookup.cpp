@@ -149,17 +149,50 @@ struct Hit {
   bool single = false;  // isSingleChar of the word, which each step asks
 };
 
-// True when the normalized syllables of orig begin with syls.
-bool origAlignsForced(const std::string& orig, const std::vector<std::string>& syls,
+// True when the normalized syllables of orig begin with syls. Asked of every row a key
+// with apostrophes reaches, thousands for a short one: each piece is normalized on the stack.
+bool origAlignsForced(std::string_view orig, const std::vector<std::string>& syls,
                       const FuzzyOptions& fuzzy) {
+  constexpr size_t kLongest = 16;  // no syllable comes near it
+  char buf[kLongest];
   size_t matched = 0;
-  for (const std::string& piece : split(orig, ' ')) {
+  for (size_t at = 0; at <= orig.size();) {
+    size_t space = std::min(orig.find(' ', at), orig.size());
+    std::string_view piece = orig.substr(at, space - at);
+    at = space + 1;
     if (piece.empty()) continue;
     if (matched == syls.size()) return true;
-    if (normalizeSyllable(piece, fuzzy) != syls[matched]) return false;
+    std::string normalized;
+    std::string_view n;
+    if (piece.size() <= kLongest) {
+      n = std::string_view(buf, normalizeTo(buf, piece, fuzzy));
+    } else {
+      normalized = normalizeSyllable(std::string(piece), fuzzy);
+      n = normalized;
+    }
+    if (n != syls[matched]) return false;
     ++matched;
   }
   return matched == syls.size();
+}
+
+// Whether some syllable of the inventory normalizes to n. Normalization only drops the h
+// of zh, ch, sh and the g of ang, eng, ing and turns lue into lve, so the few spellings
+// that could give n are tried. A fixed piece no syllable gives (the half-typed zh of 'zh)
+// aligns with no entry.
+bool someSyllableGives(const SyllableSet& syllables, const std::string& n,
+                       const FuzzyOptions& fuzzy) {
+  if (n.empty()) return false;
+  std::vector<std::string> spellings{n};
+  if (n[0] == 'z' || n[0] == 'c' || n[0] == 's')
+    spellings.push_back(n.substr(0, 1) + "h" + n.substr(1));
+  if (n.ends_with("an") || n.ends_with("en") || n.ends_with("in"))
+    for (size_t i = 0, k = spellings.size(); i < k; ++i) spellings.push_back(spellings[i] + "g");
+  for (const auto& [written, stored] : kUeSpellings)
+    if (n == stored) spellings.emplace_back(written);
+  return std::any_of(spellings.begin(), spellings.end(), [&](const std::string& s) {
+    return syllables.contains(s) && normalizeSyllable(s, fuzzy) == n;
+  });
 }
 
 constexpr FuzzyOptions kFoldNone{false, false};
@@ -275,7 +308,7 @@ inline Spelling spellingOf(const MatchContext& m, std::string_view key, std::str
 }
 
 bool alignsForced(const MatchContext& m, const WordView& e) {
-  return origAlignsForced(std::string(e.pinyin), m.forcedSyls, m.fuzzy);
+  return origAlignsForced(e.pinyin, m.forcedSyls, m.fuzzy);
 }
 
 inline bool passesForced(const MatchContext& m, const WordView& e) {
@@ -969,13 +1002,18 @@ void lookupAt(const Dictionary& dict, const std::string& input, const Segmentati
 
   bool singleSyllable =
       !best.empty() && best.front().size() == 1 && syllables.contains(best.front().front());
+  // A fixed piece no syllable gives matches nothing: the filter's pass is skipped, since
+  // the lookup would drop the filter after it anyway.
+  bool forcedCanMatch =
+      std::all_of(forcedSyls.begin(), forcedSyls.end(),
+                  [&](const std::string& f) { return someSyllableGives(syllables, f, fuzzy); });
   MatchContext m{syllables,
                  domainCharFreq,
                  fuzzy,
                  !foldsAll(fuzzy),
                  lowered.size(),
                  singleSyllable,
-                 hasApostrophe && !forcedSyls.empty(),
+                 hasApostrophe && !forcedSyls.empty() && forcedCanMatch,
                  forcedSyls,
                  now};
   std::vector<Hit> hits;

@@ -197,5 +197,28 @@ TEST_F(ConversionFaults, StrokeChoiceDoesNotOutweighContext) {
   EXPECT_EQ(typed(input).front(), "我很高兴认识你");
 }
 
+// Apostrophes fix syllable boundaries: words that disagree with them are left out, also
+// with the stored lüe spelled as written and a fuzzy initial; a fixed half-typed initial
+// ('zh, sh') aligns with nothing, so the filter gives way and the list is not empty.
+TEST_F(ConversionFaults, ApostrophesFilterByTheirBoundaries) {
+  struct Row {
+    const char* input;
+    const char* first;
+    const char* absent;
+  };
+  const Row rows[] = {
+      {"xi'an", "西安", "先"},    {"fang'an", "方案", "房"}, {"zhong'guo", "中国", "中"},
+      {"zong'guo", "中国", "宗"}, {"lue'duo", "掠夺", "略"},
+  };
+  for (const Row& r : rows) {
+    std::vector<std::string> words = typed(r.input);
+    ASSERT_FALSE(words.empty()) << r.input;
+    EXPECT_EQ(words.front(), r.first) << r.input;
+    EXPECT_EQ(rankOf(r.input, r.absent), SIZE_MAX) << r.input;
+  }
+  for (const char* input : {"'zh", "z'", "sh'", "zhongguo'zh", "wo'men'sh"})
+    EXPECT_FALSE(typed(input).empty()) << input;
+}
+
 }  // namespace
 }  // namespace kavri
