@@ -873,10 +873,16 @@ uint64_t textUse(const PairCounts& pairs, std::string_view ch, std::string_view 
 void breakCharTiesByUse(const std::vector<Hit>& hits, std::vector<uint32_t>& kept,
                         const PairCounts& pairs) {
   if (pairs.empty()) return;
+  // Characters of freq 0 are in no counted text at all, nor in its pairs: their runs, the
+  // longest, stay in code-point order.
   auto tied = [&](uint32_t a, uint32_t b) {
-    return hits[a].single && hits[b].single && hits[a].score == hits[b].score;
+    return hits[a].single && hits[b].single && hits[a].score == hits[b].score &&
+           hits[a].entry.freq != 0 && hits[b].entry.freq != 0;
   };
-  for (size_t i = 0; i < kept.size();) {
+  // Only the pages a user reads are worth the counts: a run that starts past them keeps
+  // its order (every key ranks a few thousand characters, most of them tied far down).
+  constexpr size_t kTiesBrokenWithin = 36;
+  for (size_t i = 0; i < kept.size() && i < kTiesBrokenWithin;) {
     size_t j = i + 1;
     while (j < kept.size() && tied(kept[i], kept[j])) ++j;
     if (j - i > 1) {
