@@ -1121,6 +1121,10 @@ void Dictionary::lookupInitial(const std::string& input, const Segmentations& se
                       static_cast<float>(it->first.size()) +
                   kInitialBase;
     for (const Entry& e : it->second) {
+      // A learned sentence waits until most of its initials are typed, as in the word list.
+      if (e.type == kTypeLearned && it->first.size() >= kLearnedSentenceSyllables &&
+          2 * letters.size() <= it->first.size())
+        continue;
       if (e.lastUsed > 0) {
         float choices = e.type == kTypeLearned ? static_cast<float>(std::max(e.freq, 1u)) : 1.0f;
         float s = recencyFactor(e.lastUsed, now) * (1.0f + std::log10(choices));

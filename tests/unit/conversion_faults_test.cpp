@@ -165,6 +165,10 @@ TEST_F(ConversionFaults, LearnedSentencesWaitUntilMostlyTyped) {
   for (const char* input : {"women", "womeny", "womenjin", "womende"})
     for (const std::string& sentence : {once, longer, today})
       EXPECT_GE(rankOf(input, sentence), kPage) << input << " lists " << sentence;
+  for (const char* initials : {"wm", "wmy", "wmjt"})
+    for (const std::string& sentence : {once, longer, today})
+      EXPECT_GE(rankOf(initials, sentence), kPage) << initials << " lists " << sentence;
+  EXPECT_EQ(typed("wmyqqcfb").front(), once);  // most of its initials
   EXPECT_EQ(typed("womenyiqiquchifanba").front(), once);
   EXPECT_LT(rankOf("womenyiqiqu", once), kPage);
 }
