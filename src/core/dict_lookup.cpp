@@ -315,27 +315,6 @@ inline bool passesForced(const MatchContext& m, const WordView& e) {
   return !m.forced || alignsForced(m, e);
 }
 
-// Whether a reading holds a syllable of a, e or o first that its letters, run together with
-// the syllable before, would not give (xi an reads as xian, ming e as min ge; fang an stays
-// fang an): such a word was typed with an apostrophe there.
-bool needsApostrophe(const SyllableSet& syllables, std::string_view pinyin) {
-  std::string_view before;
-  for (size_t at = 0; at <= pinyin.size();) {
-    size_t space = std::min(pinyin.find(' ', at), pinyin.size());
-    std::string_view syl = pinyin.substr(at, space - at);
-    if (!before.empty() && !syl.empty() && (syl[0] == 'a' || syl[0] == 'e' || syl[0] == 'o')) {
-      std::string joined = std::string(before) + std::string(syl);
-      std::vector<uint32_t> first;
-      forEachSegmentation(syllables, joined, 1,
-                          [&](const std::vector<uint32_t>& ends) { first = ends; });
-      if (first.size() != 2 || first[0] != before.size()) return true;
-    }
-    before = syl;
-    at = space + 1;
-  }
-  return false;
-}
-
 // A learned word that needs an apostrophe is its own only for input that has one: choosing
 // 西安 for xi'an must not make xian give 西安. (With apostrophes, passesForced checks that the
 // typed boundaries agree with its syllables.)

@@ -371,6 +371,24 @@ void forEachSegmentation(const SyllableSet& syllables, const std::string& lowere
   enumSeg(PieceTable(syllables, lowered), 0, ends, left, state, visit);
 }
 
+bool needsApostrophe(const SyllableSet& syllables, std::string_view pinyin) {
+  std::string_view before;
+  for (size_t at = 0; at <= pinyin.size();) {
+    size_t space = std::min(pinyin.find(' ', at), pinyin.size());
+    std::string_view syl = pinyin.substr(at, space - at);
+    if (!before.empty() && !syl.empty() && (syl[0] == 'a' || syl[0] == 'e' || syl[0] == 'o')) {
+      std::string joined = std::string(before) + std::string(syl);
+      std::vector<uint32_t> first;
+      forEachSegmentation(syllables, joined, 1,
+                          [&](const std::vector<uint32_t>& ends) { first = ends; });
+      if (first.size() != 2 || first[0] != before.size()) return true;
+    }
+    before = syl;
+    at = space + 1;
+  }
+  return false;
+}
+
 Segmentations segmentAll(const SyllableSet& syllables, const std::string& s, int maxCount) {
   Segmentations out;
   std::string lowered = lowerAscii(s);

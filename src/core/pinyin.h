@@ -105,6 +105,10 @@ Segmentations segmentAll(const SyllableSet& syllables, const std::string& s, int
 // end of each of its pieces instead of being spelled out.
 void forEachSegmentation(const SyllableSet& syllables, const std::string& lowered, int maxCount,
                          const std::function<void(const std::vector<uint32_t>&)>& visit);
+// Whether a reading (syllables separated by spaces) holds a syllable of a, e or o first that
+// its letters, run together with the syllable before, would not give: xi an reads as xian,
+// ming e as min ge, while fang an stays fang an. Such a word was typed with an apostrophe.
+bool needsApostrophe(const SyllableSet& syllables, std::string_view pinyin);
 Segmentations rankSplits(const SyllableSet& syllables, const std::string& s,
                          const SplitScore& scoreOfSplit, int maxCount);
 // firstIsBest (optional) tells whether the first segmentation scores strictly above every

@@ -178,8 +178,10 @@ TEST_F(ConversionFaults, LearnedSentencesWaitUntilMostlyTyped) {
 // needs none.
 TEST_F(ConversionFaults, WordLearnedAcrossAnApostropheKeepsIt) {
   std::vector<std::string> before = typed("xian");
+  std::string sentence = typed("woxianzou").front();
   choose("xi'an", "西安");
   EXPECT_EQ(typed("xian"), before);
+  EXPECT_EQ(typed("woxianzou").front(), sentence);
   EXPECT_EQ(typed("xi'an").front(), "西安");
   choose("huanan", "华南");
   EXPECT_EQ(typed("huanan").front(), "华南");
