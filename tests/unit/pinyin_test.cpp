@@ -107,6 +107,15 @@ TEST(PinyinLoad, EmptyFileIntoEmptySetFails) {
   EXPECT_FALSE(syl.load(dir.write("empty.txt", "")));
 }
 
+// A reading needs an apostrophe where its letters run together would split otherwise.
+TEST_F(PinyinTest, NeedsApostropheBeforeAVowelSyllableThatWouldMerge) {
+  const std::pair<const char*, bool> cases[] = {
+      {"xi an", true},      {"ming e", true}, {"fang an", false}, {"tian an", false},
+      {"zhong guo", false}, {"xian", false},  {"", false},
+  };
+  for (const auto& [pinyin, want] : cases) EXPECT_EQ(needsApostrophe(syl, pinyin), want) << pinyin;
+}
+
 TEST_F(PinyinTest, SegmentAllEnumerationOrder) {
   struct Case {
     const char* in;
