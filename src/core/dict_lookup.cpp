@@ -782,17 +782,25 @@ std::vector<uint32_t> keptByWords(const std::vector<Hit>& hits, const WordGroups
   }
 }
 
-// Scales the scores of the hits that pass so that none reaches bound, keeping their order
-// among themselves: a tier below others without losing its own ranking.
+// Moves the hits that pass below bound, keeping their order among themselves: those from
+// a little under bound up to the best of them are pressed into the band just under it, the
+// rest stay. A tier below others that neither loses its own ranking nor sinks below what
+// it ranked above before (the single characters of a two-syllable input).
+constexpr float kBelowBand = 0.1f;
+
 template <typename Pred>
-void scaleBelow(std::vector<Hit>& hits, float bound, Pred in) {
+void moveBelow(std::vector<Hit>& hits, float bound, Pred in) {
   float top = 0;
   for (const Hit& h : hits)
     if (in(h)) top = std::max(top, h.score);
   if (top < bound || top <= 0 || bound <= 0) return;
-  float r = std::nextafter(bound, 0.0f) / top;
-  for (Hit& h : hits)
-    if (in(h)) h.score = std::min(h.score * r, std::nextafter(bound, 0.0f));
+  float low = bound * (1.0f - kBelowBand);
+  float high = std::nextafter(bound, 0.0f);
+  for (Hit& h : hits) {
+    if (!in(h) || h.score < low) continue;
+    float share = top > low ? (h.score - low) / (top - low) : 1.0f;
+    h.score = std::min(low + (high - low) * share, high);
+  }
 }
 
 // The freq the generated list gives a word that no counted text holds (known only from a
@@ -815,25 +823,31 @@ void exactSpellingLeads(std::vector<Hit>& hits, std::string_view letters) {
     if (whole(h) && counted(h.entry) && spellsWithoutSpaces(h.entry.pinyin, letters))
       bestExact = std::max(bestExact, h.score);
   if (bestExact <= 0) return;
-  scaleBelow(hits, bestExact, [&](const Hit& h) {
+  moveBelow(hits, bestExact, [&](const Hit& h) {
     return whole(h) && !spellsWithoutSpaces(h.entry.pinyin, letters);
   });
 }
 
 // When the letters split into syllables, a word reading on beyond them (王安石 for wanga, 鹿儿岛
 // for lue) ranks below the words of several characters that read exactly them: below every
-// one with a count of its own or chosen by the user, and at least below the best one.
+// one with a count of its own or chosen by the user that ranks above the single characters
+// of the first syllable (人参 for renshen), and at least below the best one. A rarer whole
+// word (上还 for shanghai) already stands among the characters, and would drag the
+// completions (上海市) below them all.
 void completionsAfterWholeWords(std::vector<Hit>& hits) {
   constexpr float kNone = std::numeric_limits<float>::infinity();
+  float bestSingle = 0;
+  for (const Hit& h : hits)
+    if (h.single) bestSingle = std::max(bestSingle, h.score);
   float lowestCounted = kNone;
   float best = 0;
   for (const Hit& h : hits) {
     if (h.reach != Reach::kWhole || h.single) continue;
     best = std::max(best, h.score);
-    if (counted(h.entry)) lowestCounted = std::min(lowestCounted, h.score);
+    if (counted(h.entry) && h.score > bestSingle) lowestCounted = std::min(lowestCounted, h.score);
   }
   float bound = lowestCounted == kNone ? best : lowestCounted;
-  scaleBelow(hits, bound, [](const Hit& h) { return h.reach == Reach::kBeyond; });
+  moveBelow(hits, bound, [](const Hit& h) { return h.reach == Reach::kBeyond; });
 }
 
 // How often running text shows a character with this reading: its counts beside its left
