@@ -906,10 +906,10 @@ void rankAndSelect(const std::vector<Hit>& hits, bool singleSyllable, const std:
 
 Segmentations Dictionary::segmentForInput(const std::string& input, int maxCount,
                                           bool* firstIsBest) const {
+  // A syllable typed as written (lue) costs what its stored form does.
   auto cost = [this](const std::string& syl) {
     std::string_view stored = storedSpelling(syl);
-    return stored.size() == syl.size() && stored != syl ? sylCost(std::string(stored))
-                                                        : sylCost(syl);
+    return stored == syl ? sylCost(syl) : sylCost(std::string(stored));
   };
   Segmentations segs = bestSegmentations(syllables, input, cost, maxCount, firstIsBest);
   // A half-typed final piece costs less than two real syllables, so the beam prefers wan|glinga
