@@ -51,7 +51,7 @@ class ConversionFaults : public ::testing::Test {
 };
 
 // Two syllables that also read as a longer first syllable and a stranded rest (jing|ong):
-// the two-syllable words lead, and Space takes the first syllable's word leaving the second.
+// the two-syllable word is on the first page and Space types it whole, nothing left over.
 TEST_F(ConversionFaults, LongerFirstSyllableDoesNotStrandTheRest) {
   struct Row {
     const char* input;
