@@ -82,6 +82,7 @@ struct LookupKey {
 
 // What every matcher of one lookup shares.
 struct MatchContext {
+  const SyllableSet& syllables;
   const FreqMap& domain;
   const FuzzyOptions& fuzzy;
   bool unfolded;  // a switch is off: matches must agree with the spelled form
@@ -148,17 +149,50 @@ struct Hit {
   bool single = false;  // isSingleChar of the word, which each step asks
 };
 
-// True when the normalized syllables of orig begin with syls.
-bool origAlignsForced(const std::string& orig, const std::vector<std::string>& syls,
+// True when the normalized syllables of orig begin with syls. Asked of every row a key
+// with apostrophes reaches, thousands for a short one: each piece is normalized on the stack.
+bool origAlignsForced(std::string_view orig, const std::vector<std::string>& syls,
                       const FuzzyOptions& fuzzy) {
+  constexpr size_t kLongest = 16;  // no syllable comes near it
+  char buf[kLongest];
   size_t matched = 0;
-  for (const std::string& piece : split(orig, ' ')) {
+  for (size_t at = 0; at <= orig.size();) {
+    size_t space = std::min(orig.find(' ', at), orig.size());
+    std::string_view piece = orig.substr(at, space - at);
+    at = space + 1;
     if (piece.empty()) continue;
     if (matched == syls.size()) return true;
-    if (normalizeSyllable(piece, fuzzy) != syls[matched]) return false;
+    std::string normalized;
+    std::string_view n;
+    if (piece.size() <= kLongest) {
+      n = std::string_view(buf, normalizeTo(buf, piece, fuzzy));
+    } else {
+      normalized = normalizeSyllable(std::string(piece), fuzzy);
+      n = normalized;
+    }
+    if (n != syls[matched]) return false;
     ++matched;
   }
   return matched == syls.size();
+}
+
+// Whether some syllable of the inventory normalizes to n. Normalization only drops the h
+// of zh, ch, sh and the g of ang, eng, ing and turns lue into lve, so the few spellings
+// that could give n are tried. A fixed piece no syllable gives (the half-typed zh of 'zh)
+// aligns with no entry.
+bool someSyllableGives(const SyllableSet& syllables, const std::string& n,
+                       const FuzzyOptions& fuzzy) {
+  if (n.empty()) return false;
+  std::vector<std::string> spellings{n};
+  if (n[0] == 'z' || n[0] == 'c' || n[0] == 's')
+    spellings.push_back(n.substr(0, 1) + "h" + n.substr(1));
+  if (n.ends_with("an") || n.ends_with("en") || n.ends_with("in"))
+    for (size_t i = 0, k = spellings.size(); i < k; ++i) spellings.push_back(spellings[i] + "g");
+  for (const auto& [written, stored] : kUeSpellings)
+    if (n == stored) spellings.emplace_back(written);
+  return std::any_of(spellings.begin(), spellings.end(), [&](const std::string& s) {
+    return syllables.contains(s) && normalizeSyllable(s, fuzzy) == n;
+  });
 }
 
 constexpr FuzzyOptions kFoldNone{false, false};
@@ -274,11 +308,18 @@ inline Spelling spellingOf(const MatchContext& m, std::string_view key, std::str
 }
 
 bool alignsForced(const MatchContext& m, const WordView& e) {
-  return origAlignsForced(std::string(e.pinyin), m.forcedSyls, m.fuzzy);
+  return origAlignsForced(e.pinyin, m.forcedSyls, m.fuzzy);
 }
 
 inline bool passesForced(const MatchContext& m, const WordView& e) {
   return !m.forced || alignsForced(m, e);
+}
+
+// A learned word that needs an apostrophe is its own only for input that has one: choosing
+// 西安 for xi'an must not make xian give 西安. (With apostrophes, passesForced checks that the
+// typed boundaries agree with its syllables.)
+inline bool boundaryUnmet(const MatchContext& m, const WordView& e) {
+  return e.type == kTypeLearned && !m.forced && needsApostrophe(m.syllables, e.pinyin);
 }
 
 // Calls f(i) for the rows in [begin, end) whose word has at most SystemWords::kShortWord
@@ -358,14 +399,25 @@ bool scoredLater(const MatchContext& m, bool single) {
   return m.typedLen == 1 && single;
 }
 
+// A learned entry of this many syllables or more is a sentence the user typed once, not a
+// word: as a completion it is offered only once the typed letters are most of it, or every
+// short input it begins with (women) would list whole sentences after its first word.
+constexpr size_t kLearnedSentenceSyllables = 5;
+
+bool sentenceNotYetMostlyTyped(const MatchContext& m, const WordView& e, size_t keyLen) {
+  if (e.type != kTypeLearned || 2 * m.typedLen > keyLen) return false;
+  size_t syllables = static_cast<size_t>(std::count(e.pinyin.begin(), e.pinyin.end(), ' ')) + 1;
+  return syllables >= kLearnedSentenceSyllables;
+}
+
 template <typename List>
 void completionMatcher(const MatchContext& m, const LookupKey& q, const List& items, float w,
                        std::vector<Hit>& out) {
   auto visit = [&](size_t i) {
     WordView e = wordAt(items, i);
-    if (droppedAsShort(m, e) || !passesForced(m, e)) return;
+    if (droppedAsShort(m, e) || !passesForced(m, e) || boundaryUnmet(m, e)) return;
     Spelling sp = spellingOf(m, keyAt(items, i), e.pinyin, q.spelled.key, false);
-    if (!sp.agrees) return;
+    if (!sp.agrees || sentenceNotYetMostlyTyped(m, e, sp.keyLen)) return;
     bool single = isSingleChar(e.word);
     if (scoredLater(m, single)) {
       out.push_back(Hit{e, 0, Reach::kPart, true});
@@ -418,7 +470,7 @@ void syllablePrefixMatcher(const MatchContext& m, const LookupKey& q, const List
     size_t begin = firstWithKey(items, p);
     for (size_t j = begin, end = endOfKey(items, begin, p); j < end; ++j) {
       WordView e = wordAt(items, j);
-      if (droppedAsShort(m, e) || !passesForced(m, e)) continue;
+      if (droppedAsShort(m, e) || !passesForced(m, e) || boundaryUnmet(m, e)) continue;
       Spelling sp = spellingOf(m, keyAt(items, j), e.pinyin, spelledPrefix, true);
       if (!sp.agrees) continue;
       bool single = isSingleChar(e.word);
@@ -730,23 +782,121 @@ std::vector<uint32_t> keptByWords(const std::vector<Hit>& hits, const WordGroups
   }
 }
 
-// When the letters split into syllables, a word reading on beyond them (王安石 for wanga, 阿伦达尔
-// for alu) never ranks above the best word that reads exactly them.
-void capCompletions(std::vector<Hit>& hits) {
-  float best = -std::numeric_limits<float>::infinity();
+// Moves the hits that pass below bound, keeping their order among themselves: those from
+// a little under bound up to the best of them are pressed into the band just under it, the
+// rest stay. A tier below others that neither loses its own ranking nor sinks below what
+// it ranked above before (the single characters of a two-syllable input).
+constexpr float kBelowBand = 0.1f;
+
+template <typename Pred>
+void moveBelow(std::vector<Hit>& hits, float bound, Pred in) {
+  float top = 0;
   for (const Hit& h : hits)
-    if (h.reach == Reach::kWhole) best = std::max(best, h.score);
-  if (best == -std::numeric_limits<float>::infinity()) return;
-  float cap = std::nextafter(best, -std::numeric_limits<float>::infinity());
-  for (Hit& h : hits)
-    if (h.reach == Reach::kBeyond) h.score = std::min(h.score, cap);
+    if (in(h)) top = std::max(top, h.score);
+  if (top < bound || top <= 0 || bound <= 0) return;
+  float low = bound * (1.0f - kBelowBand);
+  float high = std::nextafter(bound, 0.0f);
+  for (Hit& h : hits) {
+    if (!in(h) || h.score < low) continue;
+    float share = top > low ? (h.score - low) / (top - low) : 1.0f;
+    h.score = std::min(low + (high - low) * share, high);
+  }
+}
+
+// The freq the generated list gives a word that no counted text holds (known only from a
+// word list): such words are spelled by the letters but seldom meant.
+constexpr uint32_t kUncountedWordFreq = 1;
+
+// A word some counted text holds or the user chose.
+bool counted(const WordView& e) {
+  return e.freq > kUncountedWordFreq || e.type == kTypeName || e.type == kTypeLearned;
+}
+
+// A word spelled exactly as typed leads the words that read the letters only through the
+// fuzzy switches (四十 before 实施 for sishi, 人身 before 人生 for renshen): the best exact
+// word stands above every folded twin, which keep their order below it. A word no counted
+// text holds (臣工 for chengong) leads nothing.
+void exactSpellingLeads(std::vector<Hit>& hits, std::string_view letters) {
+  auto whole = [](const Hit& h) { return h.reach == Reach::kWhole; };
+  float bestExact = 0;
+  for (const Hit& h : hits)
+    if (whole(h) && counted(h.entry) && spellsWithoutSpaces(h.entry.pinyin, letters))
+      bestExact = std::max(bestExact, h.score);
+  if (bestExact <= 0) return;
+  moveBelow(hits, bestExact, [&](const Hit& h) {
+    return whole(h) && !spellsWithoutSpaces(h.entry.pinyin, letters);
+  });
+}
+
+// When the letters split into syllables, a word reading on beyond them (王安石 for wanga, 鹿儿岛
+// for lue) ranks below the words of several characters that read exactly them: below every
+// one with a count of its own or chosen by the user that ranks above the single characters
+// of the first syllable (人参 for renshen), and at least below the best one. A rarer whole
+// word (上还 for shanghai) already stands among the characters, and would drag the
+// completions (上海市) below them all.
+void completionsAfterWholeWords(std::vector<Hit>& hits) {
+  constexpr float kNone = std::numeric_limits<float>::infinity();
+  float bestSingle = 0;
+  for (const Hit& h : hits)
+    if (h.single) bestSingle = std::max(bestSingle, h.score);
+  float lowestCounted = kNone;
+  float best = 0;
+  for (const Hit& h : hits) {
+    if (h.reach != Reach::kWhole || h.single) continue;
+    best = std::max(best, h.score);
+    if (counted(h.entry) && h.score > bestSingle) lowestCounted = std::min(lowestCounted, h.score);
+  }
+  float bound = lowestCounted == kNone ? best : lowestCounted;
+  moveBelow(hits, bound, [](const Hit& h) { return h.reach == Reach::kBeyond; });
+}
+
+// How often running text shows a character with this reading: its counts beside its left
+// neighbours. 0 for a character no counted text holds.
+uint64_t textUse(const PairCounts& pairs, std::string_view ch, std::string_view syl) {
+  PairCounts::Group g = pairs.group(ch, 'L', syl);
+  uint64_t sum = 0;
+  if (g.valid)
+    for (const PairCounts::Row* r = g.begin; r != g.end; ++r) sum += r->count;
+  return sum;
+}
+
+// Single characters of equal score (a reading's rare characters, all at the list's floor
+// freq: 䂮 圙 掠 略 for lve) are ordered by how often running text uses them, not by their
+// code points: 略 and 掠 before 䂮 and 圙.
+void breakCharTiesByUse(const std::vector<Hit>& hits, std::vector<uint32_t>& kept,
+                        const PairCounts& pairs) {
+  if (pairs.empty()) return;
+  // Characters of freq 0 are in no counted text at all, nor in its pairs: their runs, the
+  // longest, stay in code-point order.
+  auto tied = [&](uint32_t a, uint32_t b) {
+    return hits[a].single && hits[b].single && hits[a].score == hits[b].score &&
+           hits[a].entry.freq != 0 && hits[b].entry.freq != 0;
+  };
+  // Only the pages a user reads are worth the counts: a run that starts past them keeps
+  // its order (every key ranks a few thousand characters, most of them tied far down).
+  constexpr size_t kTiesBrokenWithin = 36;
+  for (size_t i = 0; i < kept.size() && i < kTiesBrokenWithin;) {
+    size_t j = i + 1;
+    while (j < kept.size() && tied(kept[i], kept[j])) ++j;
+    if (j - i > 1) {
+      std::vector<std::pair<uint64_t, uint32_t>> run;
+      for (size_t k = i; k < j; ++k)
+        run.emplace_back(textUse(pairs, hits[kept[k]].entry.word, hits[kept[k]].entry.pinyin),
+                         kept[k]);
+      std::stable_sort(run.begin(), run.end(),
+                       [](const auto& a, const auto& b) { return a.first > b.first; });
+      for (size_t k = i; k < j; ++k) kept[k] = run[k - i].second;
+    }
+    i = j;
+  }
 }
 
 void rankAndSelect(const std::vector<Hit>& hits, bool singleSyllable, const std::string& lowered,
-                   size_t count, std::vector<Candidate>& out) {
+                   size_t count, const PairCounts& pairs, std::vector<Candidate>& out) {
   WordGroups groups(hits);
   Promotion promotion = promotionOf(hits, groups, singleSyllable, lowered);
   std::vector<uint32_t> kept = keptByWords(hits, groups, promotion, singleSyllable, count);
+  breakCharTiesByUse(hits, kept, pairs);
   out.resize(kept.size());
   for (size_t n = 0; n < kept.size(); ++n)
     fillCandidate(out[n], hits[kept[n]].entry, hits[kept[n]].score);
@@ -756,7 +906,11 @@ void rankAndSelect(const std::vector<Hit>& hits, bool singleSyllable, const std:
 
 Segmentations Dictionary::segmentForInput(const std::string& input, int maxCount,
                                           bool* firstIsBest) const {
-  auto cost = [this](const std::string& syl) { return sylCost(syl); };
+  // A syllable typed as written (lue) costs what its stored form does.
+  auto cost = [this](const std::string& syl) {
+    std::string_view stored = storedSpelling(syl);
+    return stored == syl ? sylCost(syl) : sylCost(std::string(stored));
+  };
   Segmentations segs = bestSegmentations(syllables, input, cost, maxCount, firstIsBest);
   // A half-typed final piece costs less than two real syllables, so the beam prefers wan|glinga
   // to wang|lin|ga. When the letters do split into syllables, such readings come first: no
@@ -847,10 +1001,20 @@ void lookupAt(const Dictionary& dict, const std::string& input, const Segmentati
 
   bool singleSyllable =
       !best.empty() && best.front().size() == 1 && syllables.contains(best.front().front());
-  MatchContext m{domainCharFreq,   fuzzy,
-                 !foldsAll(fuzzy), lowered.size(),
-                 singleSyllable,   hasApostrophe && !forcedSyls.empty(),
-                 forcedSyls,       now};
+  // A fixed piece no syllable gives matches nothing: the filter's pass is skipped, since
+  // the lookup would drop the filter after it anyway.
+  bool forcedCanMatch =
+      std::all_of(forcedSyls.begin(), forcedSyls.end(),
+                  [&](const std::string& f) { return someSyllableGives(syllables, f, fuzzy); });
+  MatchContext m{syllables,
+                 domainCharFreq,
+                 fuzzy,
+                 !foldsAll(fuzzy),
+                 lowered.size(),
+                 singleSyllable,
+                 hasApostrophe && !forcedSyls.empty() && forcedCanMatch,
+                 forcedSyls,
+                 now};
   std::vector<Hit> hits;
   // Room for a syllable's single characters, which nearly every input lists: the hits are not
   // copied again and again as they grow.
@@ -890,11 +1054,14 @@ void lookupAt(const Dictionary& dict, const std::string& input, const Segmentati
     }
   }
 
+  std::string letters = lowered;
+  std::erase(letters, '\'');
+  exactSpellingLeads(hits, letters);
   // With one syllable typed its single characters come first anyway.
   // (segmentForInput gives a reading that uses every letter first whenever there is one.)
   if (!singleSyllable && !best.empty() && readsAsSyllables(syllables, best.front()))
-    capCompletions(hits);
-  rankAndSelect(hits, singleSyllable, lowered, count, out);
+    completionsAfterWholeWords(hits);
+  rankAndSelect(hits, singleSyllable, lowered, count, dict.pairFreqs, out);
 }
 
 }  // namespace
@@ -921,8 +1088,13 @@ void Dictionary::lookupInitial(const std::string& input, const Segmentations& se
   if (letters.empty() || initialIndex.empty()) return;
 
   // Scored before any is made a candidate: with a large list one letter's initials match
-  // thousands of words, of which only count are kept.
+  // thousands of words, of which only count are kept. A letter's own characters lead; then
+  // the words and names the user has chosen, by use (recency and, for a learned word, how
+  // often); then the rest. An imported name's freq weighs its reading, not its choices, so
+  // by freq alone a name never chosen would stand before the user's own words.
+  enum Tier : uint8_t { kLetterChar, kChosen, kUnchosen };
   struct Scored {
+    Tier tier;
     float score;
     const Entry* entry;
   };
@@ -931,7 +1103,7 @@ void Dictionary::lookupInitial(const std::string& input, const Segmentations& se
     auto it = initialChars.find(letters[0]);
     if (it != initialChars.end()) {
       for (size_t j = 0; j < it->second.size() && j < count; ++j)
-        scored.push_back({kInitialCharTop - static_cast<float>(j), &it->second[j]});
+        scored.push_back({kLetterChar, kInitialCharTop - static_cast<float>(j), &it->second[j]});
     }
   }
 
@@ -942,14 +1114,26 @@ void Dictionary::lookupInitial(const std::string& input, const Segmentations& se
                       static_cast<float>(it->first.size()) +
                   kInitialBase;
     for (const Entry& e : it->second) {
+      // A learned sentence waits until most of its initials are typed, as in the word list.
+      if (e.type == kTypeLearned && it->first.size() >= kLearnedSentenceSyllables &&
+          2 * letters.size() <= it->first.size())
+        continue;
+      if (e.lastUsed > 0) {
+        float choices = e.type == kTypeLearned ? static_cast<float>(std::max(e.freq, 1u)) : 1.0f;
+        float s = recencyFactor(e.lastUsed, now) * (1.0f + std::log10(choices));
+        scored.push_back({kChosen, s * cover, &e});
+        continue;
+      }
       float s = kUserListWeight * typeWeight(e.type) * freqLog(e.freq);
-      s *= recencyFactor(e.lastUsed, now);
-      scored.push_back({s * cover, &e});
+      scored.push_back({kUnchosen, s * cover, &e});
     }
   }
 
-  std::stable_sort(scored.begin(), scored.end(),
-                   [](const Scored& a, const Scored& b) { return a.score > b.score; });
+  std::stable_sort(scored.begin(), scored.end(), [](const Scored& a, const Scored& b) {
+    if (a.tier != b.tier) return a.tier < b.tier;
+    if (a.score != b.score) return a.score > b.score;
+    return a.entry->lastUsed > b.entry->lastUsed;  // of equal use the later choice
+  });
   std::unordered_set<std::string_view> seen;
   for (const Scored& c : scored) {
     if (out.size() >= count) break;

@@ -503,6 +503,10 @@ bool userMatches(const Dictionary& dict, size_t len, const FuzzyOptions& fuzzy, 
   if (i == items.size() || !keyAt(items, i).starts_with(s.key)) return false;
   for (; i < items.size() && keyAt(items, i) == s.key; ++i) {
     WordView e = wordAt(items, i);
+    // A word learned across an apostrophe (西安 for xi'an) is not read over fewer syllables.
+    if (e.type == kTypeLearned && syllableCount(e.pinyin) > len &&
+        needsApostrophe(dict.syllables, e.pinyin))
+      continue;
     if (fitsSpan(e, len, fuzzy, s.spelledKey)) s.userMatches.push_back(e);
   }
   return true;

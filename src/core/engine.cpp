@@ -40,6 +40,17 @@ bool hasWord(const std::vector<Candidate>& list, const std::string& word) {
   return std::any_of(list.begin(), list.end(), [&](const Candidate& c) { return c.word == word; });
 }
 
+// How far below the best sentence another may score and still be offered. Below that it is
+// a reading nobody means (我洗昂去吃饭 for woxiangquchifan, from the split xi|ang): its place
+// goes to the next word of the list.
+constexpr float kSentenceScoreSpan = 6.0f;
+
+void dropFarSentences(std::vector<Candidate>& sentences) {
+  if (sentences.empty()) return;
+  float floor = sentences.front().score - kSentenceScoreSpan;
+  std::erase_if(sentences, [&](const Candidate& c) { return c.score < floor; });
+}
+
 std::string todayText() {
   std::time_t now = std::time(nullptr);
   std::tm local{};
@@ -202,6 +213,7 @@ void Engine::refresh() {
   size_t n = segs.empty() ? 0 : segs.front().size();
   std::vector<Candidate> sentences;
   if (n >= 3) dict_.decodeSentence(three, settings_, decoder_, sentences, 8);
+  dropFarSentences(sentences);
   std::vector<Candidate> words;
   lookupMemo_.lookup(dict_, raw_, segs, settings_, words, 120,
                      static_cast<int64_t>(std::time(nullptr)));

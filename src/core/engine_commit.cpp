@@ -38,7 +38,8 @@ bool restAfterWord(const Dictionary& dict_, const std::string& raw_, const std::
   for (const Segmentation& seg : dict_.segmentForInput(raw_, kRestReadings)) {
     if (seg.size() <= k) continue;
     std::string prefix;
-    for (size_t i = 0; i < k; ++i) prefix += seg[i];
+    // As stored: a syllable typed lue reads a word's lve.
+    for (size_t i = 0; i < k; ++i) appendNormalized(prefix, seg[i], FuzzyOptions{false, false});
     if (prefix != letters) continue;
     rest.clear();
     for (size_t i = k; i < seg.size(); ++i) rest += seg[i];
@@ -67,7 +68,10 @@ std::string Engine::commit(size_t index) {
     endComposition();
     return c.word;
   }
-  dict_.learn(c, nowSeconds());
+  // A character found by its strokes says nothing of how it reads among other words, and
+  // the stroke list reads no learned data: learned under its reading, one such choice would
+  // outweigh the context of every sentence with that syllable (人 in 认识你).
+  if (!strokeMode_) dict_.learn(c, nowSeconds());
 
   std::string rest;
   if (c.sylEnds.empty() && restAfterWord(dict_, raw_, c.pinyin, rest)) {

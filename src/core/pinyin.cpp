@@ -101,25 +101,33 @@ class PieceTable {
 // and the lengths in the order tried, and every later visit walks just those.
 struct EnumState {
   std::vector<bool> dead;
-  std::vector<std::array<uint8_t, kMaxPiece + 1>> pieces;  // [0] = count + 1, 0 = not yet known
+  // [0] = count + 1, 0 = not yet known; then the lengths, the preferred ones first.
+  std::vector<std::array<uint8_t, kMaxPiece + 1>> pieces;
+  std::vector<uint8_t> preferred;  // how many of a position's pieces come before the fallbacks
   size_t steps = 0;
 };
 
 // The pieces enumSeg tries from pos, longest first: a piece that reads as a syllable ends the
-// search for shorter ones, unless it is zero-initial or splits into a zero-initial pair.
+// search for shorter ones, unless it is zero-initial or splits into a zero-initial pair. The
+// shorter ones are kept behind it as fallbacks, tried only when it strands the rest (jing|ong
+// leaves no syllable for ong, jin|gong reads it all).
 const std::array<uint8_t, kMaxPiece + 1>& piecesFrom(const PieceTable& t, size_t pos,
                                                      EnumState& state) {
   std::array<uint8_t, kMaxPiece + 1>& p = state.pieces[pos];
   if (p[0] != 0) return p;
   uint8_t count = 0;
+  uint8_t preferred = 0;
+  bool pruned = false;
   for (size_t len = std::min(kMaxPiece, t.size() - pos); len >= 1; --len) {
     bool ok = t.acceptable(pos, len);
     if (ok) p[1 + count++] = static_cast<uint8_t>(len);
+    if (!pruned) preferred = count;
     if (len == 1) break;
     if (t.zeroInitial(pos, len) || t.splitsIntoZeroInitial(pos, len)) continue;
-    if (ok) break;
+    if (ok) pruned = true;
   }
   p[0] = static_cast<uint8_t>(count + 1);
+  state.preferred[pos] = preferred;
   return p;
 }
 
@@ -138,11 +146,16 @@ void enumSeg(const PieceTable& t, size_t pos, std::vector<uint32_t>& ends, int& 
   if (state.dead[pos] || ++state.steps > kEnumStepBudget) return;
   int before = left;
   const std::array<uint8_t, kMaxPiece + 1>& pieces = piecesFrom(t, pos, state);
-  for (size_t k = 1; k < pieces[0]; ++k) {
-    ends.push_back(static_cast<uint32_t>(pos + pieces[k]));
-    enumSeg(t, pos + pieces[k], ends, left, state, visit);
-    ends.pop_back();
-  }
+  auto tryPieces = [&](size_t from, size_t to) {
+    for (size_t k = from; k < to; ++k) {
+      ends.push_back(static_cast<uint32_t>(pos + pieces[k]));
+      enumSeg(t, pos + pieces[k], ends, left, state, visit);
+      ends.pop_back();
+    }
+  };
+  size_t preferredEnd = 1 + state.preferred[pos];
+  tryPieces(1, preferredEnd);
+  if (left == before && state.steps <= kEnumStepBudget) tryPieces(preferredEnd, pieces[0]);
   // Only a search that ran to its end proves the position dead.
   if (left == before && state.steps <= kEnumStepBudget) state.dead[pos] = true;
 }
@@ -224,6 +237,9 @@ bool SyllableSet::load(const std::string& path) {
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
     if (!line.empty()) set_.insert(line);
   }
+  // lüe and nüe are written lue and nue, and typed so as often as lve and nve.
+  for (const auto& [written, stored] : kUeSpellings)
+    if (set_.count(std::string(stored)) != 0) set_.insert(std::string(written));
   rebuildPacked();
   return !set_.empty();
 }
@@ -309,6 +325,7 @@ size_t normalizeTo(char* d, std::string_view s, const FuzzyOptions& f) {
       d[len++] = (b >= 'A' && b <= 'Z') ? static_cast<char>(b - 'A' + 'a') : static_cast<char>(b);
     }
   }
+  if (len == 3 && (d[0] == 'l' || d[0] == 'n') && d[1] == 'u' && d[2] == 'e') d[1] = 'v';
   if (f.flatRising && len >= 2 && (d[0] == 'z' || d[0] == 'c' || d[0] == 's') && d[1] == 'h') {
     std::memmove(d + 1, d + 2, len - 2);
     --len;
@@ -348,9 +365,28 @@ void forEachSegmentation(const SyllableSet& syllables, const std::string& lowere
   EnumState state;
   state.dead.assign(lowered.size() + 1, false);
   state.pieces.assign(lowered.size() + 1, {});
+  state.preferred.assign(lowered.size() + 1, 0);
   std::vector<uint32_t> ends;
   int left = maxCount;
   enumSeg(PieceTable(syllables, lowered), 0, ends, left, state, visit);
+}
+
+bool needsApostrophe(const SyllableSet& syllables, std::string_view pinyin) {
+  std::string_view before;
+  for (size_t at = 0; at <= pinyin.size();) {
+    size_t space = std::min(pinyin.find(' ', at), pinyin.size());
+    std::string_view syl = pinyin.substr(at, space - at);
+    if (!before.empty() && !syl.empty() && (syl[0] == 'a' || syl[0] == 'e' || syl[0] == 'o')) {
+      std::string joined = std::string(before) + std::string(syl);
+      std::vector<uint32_t> first;
+      forEachSegmentation(syllables, joined, 1,
+                          [&](const std::vector<uint32_t>& ends) { first = ends; });
+      if (first.size() != 2 || first[0] != before.size()) return true;
+    }
+    before = syl;
+    at = space + 1;
+  }
+  return false;
 }
 
 Segmentations segmentAll(const SyllableSet& syllables, const std::string& s, int maxCount) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace kavri {
@@ -60,6 +61,17 @@ class SyllableSet {
 // Zero-initial syllables: a piece that is one of these may be split further.
 inline constexpr std::array<std::string_view, 12> kZero = {"a",  "ai", "an",  "ang", "ao", "e",
                                                            "ei", "en", "eng", "er",  "o",  "ou"};
+// The written forms of lüe and nüe, syllables wherever their stored v forms are, and what
+// normalization turns them into.
+inline constexpr std::array<std::pair<std::string_view, std::string_view>, 2> kUeSpellings = {
+    {{"lue", "lve"}, {"nue", "nve"}}};
+// The stored form of a syllable typed in a written form (lue for lve); others as they are.
+inline std::string_view storedSpelling(std::string_view syl) {
+  for (const auto& [written, stored] : kUeSpellings)
+    if (syl == written) return stored;
+  return syl;
+}
+
 // Interjections: accepted only in restricted positions of an input.
 inline constexpr std::array<std::string_view, 7> kInterj = {"o", "ng", "m", "n", "hm", "hng", "e"};
 
@@ -93,6 +105,10 @@ Segmentations segmentAll(const SyllableSet& syllables, const std::string& s, int
 // end of each of its pieces instead of being spelled out.
 void forEachSegmentation(const SyllableSet& syllables, const std::string& lowered, int maxCount,
                          const std::function<void(const std::vector<uint32_t>&)>& visit);
+// Whether a reading (syllables separated by spaces) holds a syllable of a, e or o first that
+// its letters, run together with the syllable before, would not give: xi an reads as xian,
+// ming e as min ge, while fang an stays fang an. Such a word was typed with an apostrophe.
+bool needsApostrophe(const SyllableSet& syllables, std::string_view pinyin);
 Segmentations rankSplits(const SyllableSet& syllables, const std::string& s,
                          const SplitScore& scoreOfSplit, int maxCount);
 // firstIsBest (optional) tells whether the first segmentation scores strictly above every

@@ -107,6 +107,15 @@ TEST(PinyinLoad, EmptyFileIntoEmptySetFails) {
   EXPECT_FALSE(syl.load(dir.write("empty.txt", "")));
 }
 
+// A reading needs an apostrophe where its letters run together would split otherwise.
+TEST_F(PinyinTest, NeedsApostropheBeforeAVowelSyllableThatWouldMerge) {
+  const std::pair<const char*, bool> cases[] = {
+      {"xi an", true},      {"ming e", true}, {"fang an", false}, {"tian an", false},
+      {"zhong guo", false}, {"xian", false},  {"", false},
+  };
+  for (const auto& [pinyin, want] : cases) EXPECT_EQ(needsApostrophe(syl, pinyin), want) << pinyin;
+}
+
 TEST_F(PinyinTest, SegmentAllEnumerationOrder) {
   struct Case {
     const char* in;
@@ -116,6 +125,7 @@ TEST_F(PinyinTest, SegmentAllEnumerationOrder) {
       {"xian", {"xian", "xi|an"}},
       {"zhuang", {"zhuang", "zhu|ang"}},
       {"fangan", {"fang|an"}},
+      {"minge", {"min|ge"}},  // ming leaves a trailing e: the shorter syllable is tried
       {"xi'an", {}},
       {"ng", {"ng"}},
       {"ngai", {}},
@@ -248,23 +258,32 @@ void plainEnumSeg(const SyllableSet& syl, const std::string& s, size_t pos, Segm
     out.push_back(current);
     return;
   }
+  auto take = [&](size_t len) {
+    current.push_back(s.substr(pos, len));
+    plainEnumSeg(syl, s, pos + len, current, out, maxCount);
+    current.pop_back();
+  };
+  // Past an unambiguous syllable the shorter pieces are tried only if it led nowhere.
+  size_t before = out.size();
+  std::vector<size_t> shorter;
+  bool pruned = false;
   for (size_t len = std::min<size_t>(6, s.size() - pos); len >= 1; --len) {
     bool ok = acceptable(pos, len);
-    if (ok) {
-      current.push_back(s.substr(pos, len));
-      plainEnumSeg(syl, s, pos + len, current, out, maxCount);
-      current.pop_back();
-    }
+    if (ok && pruned) shorter.push_back(len);
+    if (ok && !pruned) take(len);
     if (len == 1) break;
     if (ambiguous(pos, len)) continue;
-    if (ok) break;
+    if (ok) pruned = true;
   }
+  if (out.size() == before)
+    for (size_t len : shorter) take(len);
 }
 
 TEST_F(PinyinTest, SegmentAllIsThePlainEnumeration) {
   // Syllables that split into others, interjections, and letters that end nothing.
-  const char* pieces[] = {"xian", "xi",  "an",   "a",  "e", "o", "ng", "n",  "m", "zhuang",
-                          "fang", "gan", "tian", "zh", "x", "q", "er", "gu", "ou"};
+  const char* pieces[] = {"xian", "xi", "an",     "a",    "e",   "o",    "ng",
+                          "n",    "m",  "zhuang", "fang", "gan", "tian", "zh",
+                          "x",    "q",  "er",     "gu",   "ou",  "ming", "ge"};
   uint32_t rng = 12345;
   for (int i = 0; i < 3000; ++i) {
     std::string s;
