@@ -3,6 +3,7 @@
 // tested; "then as the state beneath" re-enters byState once the mode has ended.
 #include "front/hook_session.h"
 
+#include <cstdint>
 #include <cstdio>
 
 #include "core/engine.h"
@@ -196,12 +197,15 @@ KeyAction InputSession::byState(uint32_t key) {
 }
 
 size_t InputSession::pageStart() const {
-  return static_cast<size_t>(layout_.page) * kPageSize;
+  return static_cast<size_t>(layout_.first);
 }
 
+// A digit chooses only what the page shows: a page that holds fewer than nine (long
+// candidates on a narrow screen) leaves the digits beyond it without a choice.
 size_t InputSession::digitIndex(uint32_t key) const {
   const int choice = choiceOf(key, false);
-  return pageStart() + static_cast<size_t>(choice > 0 ? choice - 1 : 0);
+  if (choice <= 0 || static_cast<size_t>(choice) > layout_.labels.size()) return SIZE_MAX;
+  return pageStart() + static_cast<size_t>(choice - 1);
 }
 
 KeyAction InputSession::punctOrPass(uint32_t key) {

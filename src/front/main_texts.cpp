@@ -47,8 +47,8 @@ std::wstring aboutText(const std::wstring& buildStamp, bool symbolsLoaded, size_
                        const std::wstring& userDir) {
   std::wstring symbols =
       symbolsLoaded ? std::to_wstring(glyphCount) + L" 个符号" : L"未加载（缺 data\\symbols.txt）";
-  return std::wstring(L"kavri v") + KAVRI_VERSION_WSTRING + L"\n构建时间：" + buildStamp + L"\n符号表：" +
-         symbols + L"\n\n用户数据目录：\n" + userDir;
+  return std::wstring(L"kavri v") + KAVRI_VERSION_WSTRING + L"\n构建时间：" + buildStamp +
+         L"\n符号表：" + symbols + L"\n\n用户数据目录：\n" + userDir;
 }
 
 int trayIconId(bool chineseMode) {

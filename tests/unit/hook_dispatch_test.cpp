@@ -245,6 +245,47 @@ TEST_F(DispatchTest, DeleteModeDigitForgetsTheLearnedWordAndAsksForASave) {
   EXPECT_EQ(kb.fe.saves, savesBefore + 1);
 }
 
+// Every unit 10 px in the candidate font: "1 是" plus the gap takes 44 px, so a screen
+// of 16 + 4 * 44 px holds four of the thirteen shi.
+class NarrowScreen : public CandFit {
+ public:
+  class Units : public TextMeasurer {
+   public:
+    int textWidth(const WideText& text, CandFont) const override {
+      return static_cast<int>(text.size()) * 10;
+    }
+  };
+  const TextMeasurer& measurer() const override { return units_; }
+  CandMetrics metrics() const override { return CandMetrics::forDpi(96); }
+  int availableWidth() const override { return 16 + 4 * 44; }
+
+ private:
+  Units units_;
+};
+
+TEST_F(DispatchTest, DigitsAndPagesFollowWhatANarrowWindowShows) {
+  const NarrowScreen screen;
+  kb.session.setFit(&screen);
+  kb.type("shi");
+  ASSERT_EQ(kb.fe.shown.layout.labels.size(), 4u);
+  const std::vector<Candidate> cands = eng.candidates();
+  kb.type("5");
+  EXPECT_EQ(kb.fe.appText, "") << "no fifth candidate shown, none chosen";
+  kb.type("{PgDn}1");
+  EXPECT_EQ(kb.fe.appText, cands[4].word) << "the second page starts after the fourth";
+  kb.fe.appText.clear();
+  kb.type("shi{End}");
+  const Layout& last = kb.fe.shown.layout;
+  EXPECT_EQ(kb.fe.page(), kb.fe.pageCount() - 1);
+  EXPECT_EQ(last.first + last.labels.size(), cands.size()) << "the last page ends the list";
+  const std::string lastFirst = cands[static_cast<size_t>(last.first)].word;
+  kb.type("{Kp1}");
+  EXPECT_EQ(kb.fe.appText, lastFirst);
+  kb.fe.appText.clear();
+  kb.type("shi= ");
+  EXPECT_EQ(kb.fe.appText, cands[4].word) << "Space types the first shown";
+}
+
 TEST_F(DispatchTest, SymbolPageKeysTurnPages) {
   kb.type("i");
   ASSERT_EQ(modeName(), "symbol");
