@@ -236,6 +236,55 @@ t_install_upgrade_and_uninstall_from_tray() {
   [[ -z "$(kavri_pids)" ]] || e2e_fail "kavri.exe runs again"
 }
 
+# The texts of the installer's window (its pages are child dialogs).
+setup_text() { e2e_window_text "kavri $VERSION 安装" '#32770'; }
+
+# Clicked through as a user does: kavri starts only once the finish page is closed, so its
+# welcome never covers that page; then a second install into another folder is refused while
+# the first one is in place.
+t_setup_pages_then_start_and_refuse_another_folder() {
+  release_build
+  e2e_wait_for 15 eval '! tray_visible' || e2e_fail "the tray still shows an icon of an earlier program"
+  fresh_prefix_start
+  wine "$SETUP" >>"$E2E_CASE_DIR/setup.log" 2>&1 9>&- &
+  e2e_track $!
+  local win
+  win=$(e2e_find_window "^kavri $VERSION 安装\$" 60) || e2e_fail "no installer window"
+  e2e_focus "$win"
+  sleep 1
+  e2e_screenshot release.setup.welcome >/dev/null
+  e2e_key Return # welcome -> folder
+  e2e_wait_for 15 eval '[[ "$(setup_text)" == *Programs* ]]' || e2e_fail "no folder page: '$(setup_text)'"
+  sleep 0.5
+  e2e_screenshot release.setup.folder >/dev/null
+  e2e_key Return Return # folder -> components -> install
+  e2e_wait_for 60 eval '[[ "$(setup_text)" == *"点“完成”后"* ]]' || e2e_fail "no finish page: '$(setup_text)'"
+  sleep 2
+  ! e2e_has_class kavri_main || e2e_fail "kavri started before the installer closed"
+  e2e_screenshot release.setup.finish >/dev/null
+  e2e_focus "$win"
+  e2e_key Return # finish
+  e2e_find_window '^kavri 使用入门$' 30 >/dev/null || e2e_fail "no welcome once the installer closed"
+  sleep 0.5
+  e2e_screenshot release.setup.welcome_after >/dev/null
+  e2e_wine_bounded 20 "$E2E_BUILD_DIR/tests/win/kavri_window_probe.exe" command 'kavri 使用入门' \
+    '#32770' 7 >/dev/null 2>&1 || e2e_fail "could not answer the welcome" # IDNO
+  e2e_wait_for 30 e2e_has_class kavri_main || e2e_fail "kavri did not run on after its welcome"
+  assert_installed
+
+  local other=$E2E_CASE_DIR/other rc=0
+  mkdir -p "$other"
+  e2e_wine_bounded 120 "$SETUP" /S "/D=$(e2e_winpath "$other")" >>"$E2E_CASE_DIR/setup.log" 2>&1 || rc=$?
+  e2e_assert_eq 3 "$rc" "exit code of an install into another folder"
+  [[ ! -e "$other/kavri.exe" ]] || e2e_fail "installed beside the existing installation"
+  assert_installed
+  local inst_win value
+  inst_win=$(e2e_wine_bounded 30 winepath -w "$INSTDIR" 2>/dev/null | tr -d '\r')
+  value=$(reg_value "$kUninstallKey" UninstallString) || e2e_fail "no uninstall entry"
+  [[ "$value" == *"\"$inst_win\\uninstaller.exe\"" ]] || e2e_fail "uninstall entry: '$value'"
+  e2e_wine_bounded 30 "$INSTDIR/kavri.exe" --quit >>"$E2E_CASE_DIR/kavri.log" 2>&1 || true
+}
+
 # The archive runs where it is unpacked, with its user data beside it (the harness's prefix).
 t_archive_unpacks_and_runs() {
   release_build
