@@ -171,6 +171,7 @@ void rebuildLayout(Layout& layout, const CandView& view) {
   layout.labels.clear();
   layout.learnedFlags.clear();
   layout.first = 0;
+  layout.countExact = true;
 
   const int count = view.itemCount();
   if (count <= 0) {
@@ -189,33 +190,24 @@ void rebuildLayout(Layout& layout, const CandView& view) {
     return;
   }
   // A label takes at most two thirds of the row, so a long sentence leaves room for words.
-  // Every page is laid out for an exact page count: End and the wrap-around must reach
-  // the real last page.
+  // Pages are laid out up to the one wanted, so a key costs as many measurements as the
+  // pages before it hold, whatever the length of the list; those after it count as full.
   const CandMetrics m = fit->metrics();
   const int rowRoom = available - 2 * m.pad;
   const int cap = std::max(rowRoom * 2 / 3 - m.gap, m.scale(40));
-  Layout scratch;
   int first = 0;
   int page = 0;
-  bool kept = false;
-  for (;;) {
-    Layout& target = page == want ? layout : scratch;
-    const int shown = fillPage(target, view, first, count, fit, rowRoom, cap, m.gap);
-    if (page == want) {
-      layout.page = page;
-      layout.first = first;
-      kept = true;
-    }
-    if (first + shown >= count) break;
+  int shown = fillPage(layout, view, first, count, fit, rowRoom, cap, m.gap);
+  while (page < want && first + shown < count) {
     first += shown;
     ++page;
+    shown = fillPage(layout, view, first, count, fit, rowRoom, cap, m.gap);
   }
-  if (!kept) {  // past the end: the last page
-    fillPage(layout, view, first, count, fit, rowRoom, cap, m.gap);
-    layout.page = page;
-    layout.first = first;
-  }
-  layout.pageCount = page + 1;
+  layout.page = page;
+  layout.first = first;
+  const int rest = count - (first + shown);
+  layout.pageCount = page + 1 + (rest + kPageSize - 1) / kPageSize;
+  layout.countExact = rest == 0;
 }
 
 WideText modeHint(const CandView& view) {
@@ -365,6 +357,8 @@ std::vector<PaintItem> paintPlan(const CandSnapshot& snap, const CandMetrics& m,
 int turnedPage(const Layout& layout, int delta) {
   if (delta == 0 || layout.pageCount <= 1) return -1;
   int next = layout.page + delta;
+  // Backwards past the first page: the last one, which a counted estimate may not know.
+  if (next < 0 && !layout.countExact) return kLastPage;
   if (next < 0) next = layout.pageCount - 1;
   if (next >= layout.pageCount) next = 0;
   return next == layout.page ? -1 : next;

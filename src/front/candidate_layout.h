@@ -96,15 +96,20 @@ struct CandView {
 };
 
 // A page holds at most nine; where nine do not fit the width it holds fewer, and the next
-// page starts after the last one shown.
+// page starts after the last one shown. Pages beyond the current one are laid out only when
+// reached and count as full until then, so the count can grow as the user pages on.
 struct Layout {
   WideText pinyinLine;
   std::vector<WideText> labels;  // may be shortened: the digit still types the whole text
   std::vector<uint8_t> learnedFlags;
   int page = 0;
   int pageCount = 1;
-  int first = 0;  // list index of the page's first label
+  int first = 0;           // list index of the page's first label
+  bool countExact = true;  // false while pages after this one are only counted
 };
+
+// A page asked for beyond the end is the last one: this asks for the last page.
+inline constexpr int kLastPage = 1 << 30;
 
 // Everything the window needs to draw one state, copied out of the session: the window
 // keeps it and paints it without asking anything back.
@@ -161,7 +166,8 @@ WideText topRowText(const Layout& layout, const CandView& view);
 std::vector<PaintItem> paintPlan(const Layout& layout, const CandView& view, const CandMetrics& m,
                                  const TextMeasurer& tm, int clientRight, int pageBoxW);
 
-// The page after turning by delta with wrap-around, or -1 when nothing would change.
+// The page after turning by delta with wrap-around, or -1 when nothing would change;
+// kLastPage when wrapping back onto a last page not yet laid out.
 int turnedPage(const Layout& layout, int delta);
 
 std::vector<PaintItem> paintPlan(const CandSnapshot& snap, const CandMetrics& m,

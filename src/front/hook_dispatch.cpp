@@ -296,8 +296,17 @@ KeyAction InputSession::composingKey(uint32_t key, From from) {
   }
   if (key == vk::kLeft || key == vk::kRight) return arrowKey(key);
   if (key == kVkPrior || key == kVkNext) return turn(key == kVkPrior ? -1 : +1);
-  if (key == kVkHome || key == kVkEnd) {
-    turnLayout(key == kVkHome ? -layout_.page : layout_.pageCount - 1 - layout_.page);
+  if (key == kVkHome) {
+    turnLayout(-layout_.page);
+    return KeyAction::swallow;
+  }
+  if (key == kVkEnd) {
+    // Laid out to the end: the page count ahead may be an estimate.
+    if (layout_.pageCount > 1 && (layout_.page < layout_.pageCount - 1 || !layout_.countExact)) {
+      layout_.page = kLastPage;
+      rebuildLayout(layout_, view());
+      reply_.window = WindowChange::show;
+    }
     return KeyAction::swallow;
   }
   if (key == vk::kOemPlus || key == vk::kAdd) return turnOrPunct(+1, vk::kOemPlus);

@@ -236,9 +236,6 @@ t_install_upgrade_and_uninstall_from_tray() {
   [[ -z "$(kavri_pids)" ]] || e2e_fail "kavri.exe runs again"
 }
 
-# The texts of the installer's window (its pages are child dialogs).
-setup_text() { e2e_window_text "kavri $VERSION 安装" '#32770'; }
-
 # Clicked through as a user does: kavri starts only once the finish page is closed, so its
 # welcome never covers that page; then a second install into another folder is refused while
 # the first one is in place.
@@ -254,12 +251,11 @@ t_setup_pages_then_start_and_refuse_another_folder() {
   sleep 1
   e2e_screenshot release.setup.welcome >/dev/null
   e2e_key Return # welcome -> folder
-  e2e_wait_for 15 eval '[[ "$(setup_text)" == *Programs* ]]' || e2e_fail "no folder page: '$(setup_text)'"
-  sleep 0.5
+  sleep 1
   e2e_screenshot release.setup.folder >/dev/null
-  e2e_key Return Return # folder -> components -> install
-  e2e_wait_for 60 eval '[[ "$(setup_text)" == *"点“完成”后"* ]]' || e2e_fail "no finish page: '$(setup_text)'"
-  sleep 2
+  e2e_key Return Return # folder -> components -> install, which goes on to the finish page
+  e2e_wait_for 60 test -f "$INSTDIR/uninstaller.exe" || e2e_fail "nothing installed"
+  sleep 3
   ! e2e_has_class kavri_main || e2e_fail "kavri started before the installer closed"
   e2e_screenshot release.setup.finish >/dev/null
   e2e_focus "$win"

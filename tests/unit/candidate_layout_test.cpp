@@ -237,9 +237,12 @@ TEST(CandidateFit, PagesHoldWhatFitsAndTheNextPageStartsAfterIt) {
     int page, wantPage, wantFirst, wantShown, wantPageCount;
   };
   const Case cases[] = {
-      {0, 0, 0, 4, 4},  {1, 1, 4, 4, 4},
-      {2, 2, 8, 3, 4},  // 词10 is one unit wider: only three fit
-      {5, 3, 11, 1, 4}, {-1, 0, 0, 4, 4},
+      {0, 0, 0, 4, 2},  // eight left, counted as one full page until reached
+      {1, 1, 4, 4, 3},
+      {2, 2, 8, 3, 4},  // 词10 is one unit wider: only three fit, and the count grows
+      {5, 3, 11, 1, 4},
+      {kLastPage, 3, 11, 1, 4},
+      {-1, 0, 0, 4, 2},
   };
   for (const Case& c : cases) {
     Layout layout;
@@ -252,6 +255,14 @@ TEST(CandidateFit, PagesHoldWhatFitsAndTheNextPageStartsAfterIt) {
     EXPECT_EQ(layout.labels[0],
               L"1 " + utf16FromUtf8(cands[static_cast<size_t>(c.wantFirst)].word));
     EXPECT_EQ(layout.pageCount, c.wantPageCount);
+    EXPECT_EQ(layout.countExact, c.wantPage == 3);
+    // Back past the first page goes to the real last one, known or not.
+    if (c.wantPage == 0) {
+      EXPECT_EQ(turnedPage(layout, -1), kLastPage);
+    } else if (c.wantPage == 3) {
+      EXPECT_EQ(turnedPage(layout, -1), 2);
+      EXPECT_EQ(turnedPage(layout, +1), 0);
+    }
   }
   // A wide screen keeps pages of nine.
   const FixedFit wide(1280);
