@@ -301,8 +301,8 @@ KeyAction InputSession::composingKey(uint32_t key, From from) {
     return KeyAction::swallow;
   }
   if (key == kVkEnd) {
-    // Laid out to the end: the page count ahead may be an estimate.
-    if (layout_.pageCount > 1 && (layout_.page < layout_.pageCount - 1 || !layout_.countExact)) {
+    // Asked for by name: the pages ahead are only counted until laid out.
+    if (layout_.pageCount > 1) {
       layout_.page = kLastPage;
       rebuildLayout(layout_, view());
       reply_.window = WindowChange::show;
