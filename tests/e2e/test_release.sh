@@ -4,12 +4,27 @@
 # a silent install puts kavri into the default folder with its shortcut, uninstall entry and
 # autostart value and starts it; a second install while kavri runs closes it, replaces the
 # files and keeps the learned words; the tray menu's uninstall item then removes exactly what
-# was installed and keeps the user folder, the pointer file and the folder it names. The
-# archive unpacks into a folder that runs as it is.
+# was installed and keeps the user folder, the pointer file and the folder it names. Clicked
+# through, the installer starts kavri only once its finish page is closed; another folder is
+# refused (silently with /D=, and on the folder page) while kavri is installed. The archive
+# unpacks into a folder that runs as it is.
 # shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 # shellcheck source=tray_lib.sh
 source "$(dirname "$0")/tray_lib.sh"
+
+# The visible windows with a title, one id a line.
+titled_windows() { timeout 5 xdotool search --onlyvisible --name '.' 2>/dev/null | sort; }
+# Waits for one window more than BEFORE (a list of titled_windows) and prints its id.
+new_window() {
+  local before=$1 id
+  for _ in $(seq 30); do
+    id=$(comm -13 <(echo "$before") <(titled_windows) | head -1)
+    [[ -n "$id" ]] && echo "$id" && return 0
+    sleep 0.5
+  done
+  return 1
+}
 
 kRunKey='HKCU\Software\Microsoft\Windows\CurrentVersion\Run'
 kUninstallKey='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\kavri'
@@ -279,6 +294,51 @@ t_setup_pages_then_start_and_refuse_another_folder() {
   value=$(reg_value "$kUninstallKey" UninstallString) || e2e_fail "no uninstall entry"
   [[ "$value" == *"\"$inst_win\\uninstaller.exe\"" ]] || e2e_fail "uninstall entry: '$value'"
   e2e_wine_bounded 30 "$INSTDIR/kavri.exe" --quit >>"$E2E_CASE_DIR/kavri.log" 2>&1 || true
+}
+
+# The folder page does not let another folder through while kavri is installed: it says
+# why and stays.
+t_folder_page_refuses_another_folder() {
+  release_build
+  e2e_wait_for 15 eval '! tray_visible' || e2e_fail "the tray still shows an icon of an earlier program"
+  fresh_prefix_start
+  run_setup
+  assert_installed
+  # The path is typed as letters, not through kavri's Chinese input.
+  local pid
+  e2e_wait_for 30 e2e_has_class kavri_main || e2e_fail "kavri did not start after the installation"
+  pid=$(kavri_pids)
+  e2e_wine_bounded 30 "$INSTDIR/kavri.exe" --quit >>"$E2E_CASE_DIR/kavri.log" 2>&1 || e2e_fail "kavri.exe --quit failed"
+  for pid in $pid; do e2e_wait_gone "$pid" 15 || e2e_fail "kavri still running after --quit"; done
+  wine "$SETUP" >>"$E2E_CASE_DIR/setup.log" 2>&1 9>&- &
+  e2e_track $!
+  local win other=$E2E_CASE_DIR/other
+  win=$(e2e_find_window "^kavri $VERSION 安装\$" 60) || e2e_fail "no installer window"
+  e2e_focus "$win"
+  sleep 1
+  e2e_key Return # welcome -> folder, its path selected
+  sleep 1
+  e2e_type "$(e2e_winpath "$other")"
+  local before box
+  before=$(titled_windows)
+  e2e_key Return
+  box=$(new_window "$before") || e2e_fail "no message on the folder page"
+  timeout 5 xdotool getwindowname "$box" >>"$E2E_CASE_DIR/windows.log" 2>&1 || true
+  timeout 5 xdotool windowmove "$box" 300 100 || true # over its owner it would stay black
+  sleep 0.5
+  e2e_screenshot release.setup.other_folder >/dev/null
+  e2e_focus "$box"
+  e2e_key Return # the message's OK: back on the folder page
+  e2e_wait_for 15 eval '[[ "$(titled_windows)" == "$before" ]]' || e2e_fail "the message stayed"
+  [[ ! -e "$other/kavri.exe" ]] || e2e_fail "installed into the other folder"
+  e2e_focus "$win"
+  e2e_key Escape
+  box=$(new_window "$before") || e2e_fail "no question on cancelling"
+  e2e_focus "$box"
+  e2e_key Return # yes, quit the installer
+  e2e_wait_for 15 eval '! timeout 5 xdotool getwindowname "$win" >/dev/null 2>&1' ||
+    e2e_fail "the installer did not end"
+  assert_installed
 }
 
 # The archive runs where it is unpacked, with its user data beside it (the harness's prefix).
