@@ -236,13 +236,11 @@ TEST(CandidateFit, PagesHoldWhatFitsAndTheNextPageStartsAfterIt) {
   struct Case {
     int page, wantPage, wantFirst, wantShown, wantPageCount;
   };
+  // Eight left after page 0 count as one full page until reached; 词10 is a unit wider, so
+  // page 2 holds only three and the count grows.
   const Case cases[] = {
-      {0, 0, 0, 4, 2},  // eight left, counted as one full page until reached
-      {1, 1, 4, 4, 3},
-      {2, 2, 8, 3, 4},  // 词10 is one unit wider: only three fit, and the count grows
-      {5, 3, 11, 1, 4},
-      {kLastPage, 3, 11, 1, 4},
-      {-1, 0, 0, 4, 2},
+      {0, 0, 0, 4, 2},  {1, 1, 4, 4, 3},          {2, 2, 8, 3, 4},
+      {5, 3, 11, 1, 4}, {kLastPage, 3, 11, 1, 4}, {-1, 0, 0, 4, 2},
   };
   for (const Case& c : cases) {
     Layout layout;
