@@ -5,7 +5,8 @@
 ; uninstaller removes only what this installer wrote.
 ;
 ; Options of the installer: /S (silent; kavri then starts without its welcome), /D=DIR (the
-; folder, last on the command line). Options of the uninstaller: /S, and /SHOWDONE, which the
+; folder, last on the command line; refused with exit code 3 while kavri is installed in
+; another folder). Options of the uninstaller: /S, and /SHOWDONE, which the
 ; tray menu passes so that a silent uninstall still ends with one message.
 
 Unicode true
@@ -54,10 +55,11 @@ VIAddVersionKey /LANG=2052 "FileDescription" "${APP} 安装程序"
 
 !define MUI_WELCOMEPAGE_TEXT "将为当前用户安装 kavri ${VERSION}（拼音输入），不需要管理员权限。$\r$\n$\r$\n如果 kavri 正在运行，安装程序会先让它退出；你的用户数据（自学习词库、导入的名单、设置）保持不变。"
 !insertmacro MUI_PAGE_WELCOME
+!define MUI_PAGE_CUSTOMFUNCTION_LEAVE directoryLeave
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_COMPONENTS
 !insertmacro MUI_PAGE_INSTFILES
-!define MUI_FINISHPAGE_TEXT "kavri 已安装并已启动：蓝色图标在屏幕右下角的托盘区（可能折叠在“^”里）。$\r$\n$\r$\n在任意输入框直接打拼音即可。"
+!define MUI_FINISHPAGE_TEXT "kavri 已安装。点“完成”后它就会启动：蓝色图标在屏幕右下角的托盘区（可能折叠在“^”里）。$\r$\n$\r$\n然后在任意输入框直接打拼音即可。"
 !insertmacro MUI_PAGE_FINISH
 
 !define MUI_UNCONFIRMPAGE_TEXT_TOP "将删除 kavri 的程序文件、词库数据、开机自启和快捷方式。你的用户数据（自学习词库、导入的名单、设置）会保留。"
@@ -67,6 +69,7 @@ VIAddVersionKey /LANG=2052 "FileDescription" "${APP} 安装程序"
 !insertmacro MUI_LANGUAGE "SimpChinese"
 
 Var showDone
+Var startKavri  ; the command that starts kavri once the installer has closed, empty before
 
 ; ------------------------------------------------------------------ shared by both programs
 
@@ -121,10 +124,52 @@ FunctionEnd
 
 Function .onInit
   InitPluginsDir
+  StrCpy $startKavri ""
+FunctionEnd
+
+; Sets $R0 to the folder of an installation elsewhere than $INSTDIR (its uninstaller still
+; there), else to "". Installing beside it would leave its files without an uninstall entry.
+Function otherInstall
+  StrCpy $R0 ""
+  ReadRegStr $R1 HKCU "${UNINST_KEY}" "InstallLocation"
+  ${If} $R1 == ""
+  ${OrIfNot} ${FileExists} "$R1\uninstaller.exe"
+    Return
+  ${EndIf}
+  GetFullPathName $R2 "$R1"
+  GetFullPathName $R3 "$INSTDIR"
+  ${If} $R2 != $R3
+    StrCpy $R0 $R1
+  ${EndIf}
+FunctionEnd
+
+!define OTHER_INSTALL_TEXT "kavri 已经装在另一个文件夹：$\r$\n$R0$\r$\n$\r$\n要换文件夹，请先卸载那里的 kavri（你的用户数据会保留），再装到新文件夹；或者装回原来的文件夹。"
+
+; The directory page keeps the user there until the folder is the installed one.
+Function directoryLeave
+  Call otherInstall
+  ${If} $R0 != ""
+    MessageBox MB_OK|MB_ICONEXCLAMATION "${OTHER_INSTALL_TEXT}"
+    Abort
+  ${EndIf}
+FunctionEnd
+
+; kavri's first-run welcome would cover the finish page: it starts when the installer closes.
+Function .onGUIEnd
+  ${If} $startKavri != ""
+    Exec $startKavri
+  ${EndIf}
 FunctionEnd
 
 Section "kavri" secMain
   SectionIn RO
+  ; Also for /D= on a silent install, which no page checks.
+  Call otherInstall
+  ${If} $R0 != ""
+    MessageBox MB_OK|MB_ICONSTOP "${OTHER_INSTALL_TEXT}" /SD IDOK
+    SetErrorLevel 3
+    Quit
+  ${EndIf}
   Call closeRunningKavri
   !include "${FILES}/install_files.nsh"
   SetOutPath "$INSTDIR"
@@ -156,11 +201,11 @@ Section "-start"
       DeleteRegValue HKCU "${RUN_KEY}" "${RUN_VALUE}"
     ${EndIf}
   ${EndIf}
-  ; Silent installs are unattended: no welcome box.
+  ; Silent installs are unattended: no welcome box, and kavri starts at once.
   ${If} ${Silent}
     Exec '"$INSTDIR\kavri.exe" --minimized'
   ${Else}
-    Exec '"$INSTDIR\kavri.exe"'
+    StrCpy $startKavri '"$INSTDIR\kavri.exe"'
   ${EndIf}
 SectionEnd
 

@@ -18,6 +18,13 @@ uint32_t labelColor(const Layout& layout, size_t i) {
   return i == 0 ? kColFirst : kColOther;
 }
 
+// The candidate row's text reaches this far down; the window ends a small margin below it.
+int windowHeight(const CandMetrics& m, const TextMeasurer& tm) {
+  int textH = tm.lineHeight(CandFont::candidate);
+  if (textH <= 0) textH = mulDiv(m.fontPx(), 4, 3);
+  return m.lineH - m.scale(4) + textH + m.scale(6);
+}
+
 }  // namespace
 
 int mulDiv(int a, int b, int c) {
@@ -39,16 +46,132 @@ CandMetrics CandMetrics::forDpi(int dpi) {
   return m;
 }
 
-void rebuildLayout(Layout& layout, const CandView& view) {
-  if (view.symbolMode) {
-    layout.pinyinLine = L"符号 i" + utf16FromUtf8(view.symbolInput);
-  } else if (view.strokeMode) {
-    layout.pinyinLine = L"笔画 " + utf16FromUtf8(view.strokeKeys);
-  } else {
-    layout.pinyinLine = utf16FromUtf8(view.raw);
+namespace {
+
+bool isHighSurrogate(wchar_t c) {
+  return c >= 0xD800 && c <= 0xDBFF;
+}
+
+// Where each character starts, in code units, and the end: cuts there never split a pair.
+std::vector<size_t> charStarts(const WideText& t) {
+  std::vector<size_t> starts;
+  for (size_t i = 0; i < t.size(); ++i) {
+    starts.push_back(i);
+    if (isHighSurrogate(t[i]) && i + 1 < t.size()) ++i;
   }
+  starts.push_back(t.size());
+  return starts;
+}
+
+// The largest k in [0, n] for which fits(k) holds, fits being monotonic; -1 when none.
+template <typename Fits>
+int largestFitting(int n, Fits fits) {
+  int lo = 0, hi = n, best = -1;
+  while (lo <= hi) {
+    const int mid = lo + (hi - lo) / 2;
+    if (fits(mid)) {
+      best = mid;
+      lo = mid + 1;
+    } else {
+      hi = mid - 1;
+    }
+  }
+  return best;
+}
+
+constexpr wchar_t kEllipsis[] = L"\u2026";
+
+// The text under digit `digit` for item i of the list, before any shortening.
+WideText itemText(const CandView& view, int i, size_t prefixLen, size_t suffixLen,
+                  uint8_t& learned) {
+  learned = 0;
+  if (view.symbolMode) return view.symbolItem ? utf16FromUtf8(view.symbolItem(i)) : WideText();
+  const Candidate& c = (*view.candidates)[static_cast<size_t>(i)];
+  learned = c.learned ? 1 : 0;
+  const WideText t = utf16FromUtf8(c.word);
+  if (!view.editMode || prefixLen + suffixLen >= t.size()) return t;
+  // Only the replaced part matters; a long head is shortened to its last 4 units.
+  WideText head = t.substr(0, prefixLen);
+  if (head.size() > 4) head = kEllipsis + head.substr(head.size() - 4);
+  return head + L"[" + utf16Sub(t, prefixLen, t.size() - suffixLen) + L"]";
+}
+
+WideText digitPrefix(int digit) {
+  return {static_cast<wchar_t>(L'0' + digit), L' '};
+}
+
+WideText topRowOf(const CandView& view) {
+  if (view.symbolMode) return L"符号 i" + utf16FromUtf8(view.symbolInput);
+  if (view.strokeMode) return L"笔画 " + utf16FromUtf8(view.strokeKeys);
+  return utf16FromUtf8(view.raw);
+}
+
+// Fills the page at list index `first` with at most nine labels, as many as fit in
+// `rowRoom` pixels (at least one, shortened to `cap`); returns how many it took.
+int fillPage(Layout& layout, const CandView& view, int first, int count, const CandFit* fit,
+             int rowRoom, int cap, int gap) {
   layout.labels.clear();
   layout.learnedFlags.clear();
+  const size_t prefixLen = view.editMode ? utf16FromUtf8(view.editPrefix).size() : 0;
+  const size_t suffixLen = view.editMode ? utf16FromUtf8(view.editSuffix).size() : 0;
+  const int end = std::min(first + kPageSize, count);
+  int used = 0;
+  for (int i = first; i < end; ++i) {
+    uint8_t learned = 0;
+    const WideText prefix = digitPrefix(i - first + 1);
+    const WideText text = itemText(view, i, prefixLen, suffixLen, learned);
+    WideText label = prefix + text;
+    if (fit) {
+      const TextMeasurer& tm = fit->measurer();
+      int w = tm.textWidth(label, CandFont::candidate);
+      if (w > cap) {
+        const int prefixW = tm.textWidth(prefix, CandFont::candidate);
+        label = prefix + elideMiddle(text, CandFont::candidate, cap - prefixW, tm);
+        w = tm.textWidth(label, CandFont::candidate);
+      }
+      w += gap;
+      if (!layout.labels.empty() && used + w > rowRoom) break;
+      used += w;
+    }
+    layout.labels.push_back(std::move(label));
+    layout.learnedFlags.push_back(learned);
+  }
+  return static_cast<int>(layout.labels.size());
+}
+
+}  // namespace
+
+WideText elideMiddle(const WideText& text, CandFont font, int maxWidth, const TextMeasurer& tm) {
+  if (tm.textWidth(text, font) <= maxWidth) return text;
+  const std::vector<size_t> starts = charStarts(text);
+  const int n = static_cast<int>(starts.size()) - 1;
+  auto kept = [&](int k) {
+    const int head = (k + 1) / 2;
+    const int tail = k / 2;
+    return text.substr(0, starts[static_cast<size_t>(head)]) + kEllipsis +
+           text.substr(starts[static_cast<size_t>(n - tail)]);
+  };
+  const int k =
+      largestFitting(n - 1, [&](int keep) { return tm.textWidth(kept(keep), font) <= maxWidth; });
+  return kept(std::max(k, 0));
+}
+
+WideText elideLeft(const WideText& text, CandFont font, int maxWidth, const TextMeasurer& tm) {
+  if (tm.textWidth(text, font) <= maxWidth) return text;
+  const std::vector<size_t> starts = charStarts(text);
+  const int n = static_cast<int>(starts.size()) - 1;
+  auto kept = [&](int k) { return kEllipsis + text.substr(starts[static_cast<size_t>(n - k)]); };
+  const int k =
+      largestFitting(n - 1, [&](int keep) { return tm.textWidth(kept(keep), font) <= maxWidth; });
+  return kept(std::max(k, 0));
+}
+
+void rebuildLayout(Layout& layout, const CandView& view) {
+  layout.pinyinLine = topRowOf(view);
+  layout.labels.clear();
+  layout.learnedFlags.clear();
+  layout.first = 0;
+  layout.countExact = true;
 
   const int count = view.itemCount();
   if (count <= 0) {
@@ -56,37 +179,35 @@ void rebuildLayout(Layout& layout, const CandView& view) {
     layout.page = 0;
     return;
   }
-  layout.pageCount = (count + kPageSize - 1) / kPageSize;
-  layout.page = std::clamp(layout.page, 0, layout.pageCount - 1);
-  const int first = layout.page * kPageSize;
-  const int end = std::min(first + kPageSize, count);
-
-  const size_t prefixLen = view.editMode ? utf16FromUtf8(view.editPrefix).size() : 0;
-  const size_t suffixLen = view.editMode ? utf16FromUtf8(view.editSuffix).size() : 0;
-
-  for (int i = first; i < end; ++i) {
-    WideText label;
-    label.push_back(static_cast<wchar_t>(L'1' + (i - first)));
-    label.push_back(L' ');
-    uint8_t learned = 0;
-    if (view.symbolMode) {
-      if (view.symbolItem) label += utf16FromUtf8(view.symbolItem(i));
-    } else {
-      const Candidate& c = (*view.candidates)[static_cast<size_t>(i)];
-      const WideText t = utf16FromUtf8(c.word);
-      if (view.editMode && prefixLen + suffixLen < t.size()) {
-        // Only the replaced part matters; a long head is shortened to its last 4 units.
-        WideText head = t.substr(0, prefixLen);
-        if (head.size() > 4) head = L"…" + head.substr(head.size() - 4);
-        label += head + L"[" + utf16Sub(t, prefixLen, t.size() - suffixLen) + L"]";
-      } else {
-        label += t;
-      }
-      learned = c.learned ? 1 : 0;
-    }
-    layout.labels.push_back(std::move(label));
-    layout.learnedFlags.push_back(learned);
+  const int want = std::max(layout.page, 0);
+  const int available = view.fit ? view.fit->availableWidth() : 0;
+  const CandFit* fit = available > 0 ? view.fit : nullptr;
+  if (!fit) {
+    layout.pageCount = (count + kPageSize - 1) / kPageSize;
+    layout.page = std::min(want, layout.pageCount - 1);
+    layout.first = layout.page * kPageSize;
+    fillPage(layout, view, layout.first, count, nullptr, 0, 0, 0);
+    return;
   }
+  // A label takes at most two thirds of the row, so a long sentence leaves room for words.
+  // Pages are laid out up to the one wanted, so a key costs as many measurements as the
+  // pages before it hold, whatever the length of the list; those after it count as full.
+  const CandMetrics m = fit->metrics();
+  const int rowRoom = available - 2 * m.pad;
+  const int cap = std::max(rowRoom * 2 / 3 - m.gap, m.scale(40));
+  int first = 0;
+  int page = 0;
+  int shown = fillPage(layout, view, first, count, fit, rowRoom, cap, m.gap);
+  while (page < want && first + shown < count) {
+    first += shown;
+    ++page;
+    shown = fillPage(layout, view, first, count, fit, rowRoom, cap, m.gap);
+  }
+  layout.page = page;
+  layout.first = first;
+  const int rest = count - (first + shown);
+  layout.pageCount = page + 1 + (rest + kPageSize - 1) / kPageSize;
+  layout.countExact = rest == 0;
 }
 
 WideText modeHint(const CandView& view) {
@@ -119,7 +240,16 @@ CandSize measure(const Layout& layout, const WideText& hint, const CandMetrics& 
   if (layout.pageCount > 1) rowB += size.pageBoxW;
 
   size.width = std::max({m.minW, rowA, rowB});
-  size.height = m.pad + 2 * m.lineH;
+  size.height = windowHeight(m, tm);
+  return size;
+}
+
+CandSize measure(const CandSnapshot& snap, const CandMetrics& m, const TextMeasurer& tm,
+                 int maxWidth) {
+  Layout drawn = snap.layout;
+  drawn.pinyinLine = snap.topRow;
+  CandSize size = measure(drawn, snap.hint, m, tm);
+  if (maxWidth > 0) size.width = std::min(size.width, maxWidth);
   return size;
 }
 
@@ -147,6 +277,18 @@ CandSnapshot snapshotOf(const CandView& view, int page) {
   snap.topRow = topRowText(snap.layout, view);
   snap.hint = modeHint(view);
   snap.editMode = view.editMode;
+  const int available = view.fit ? view.fit->availableWidth() : 0;
+  if (available > 0) {
+    // The top row gives way to the hint and the page box, losing its start: the end of
+    // the composition is where the user types.
+    const TextMeasurer& tm = view.fit->measurer();
+    const CandMetrics m = view.fit->metrics();
+    int room = available - 2 * m.pad;
+    if (!snap.hint.empty()) room -= tm.textWidth(snap.hint, CandFont::pinyin) + m.scale(8);
+    if (snap.layout.pageCount > 1) room -= tm.textWidth(L"99/99", CandFont::pinyin) + m.scale(16);
+    snap.topRow = elideLeft(snap.topRow, CandFont::pinyin, room, tm);
+    if (!view.editMode) snap.layout.pinyinLine = snap.topRow;
+  }
   return snap;
 }
 
@@ -215,6 +357,8 @@ std::vector<PaintItem> paintPlan(const CandSnapshot& snap, const CandMetrics& m,
 int turnedPage(const Layout& layout, int delta) {
   if (delta == 0 || layout.pageCount <= 1) return -1;
   int next = layout.page + delta;
+  // Backwards past the first page: the last one, which a counted estimate may not know.
+  if (next < 0 && !layout.countExact) return kLastPage;
   if (next < 0) next = layout.pageCount - 1;
   if (next >= layout.pageCount) next = 0;
   return next == layout.page ? -1 : next;

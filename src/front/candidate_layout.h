@@ -27,6 +27,8 @@ class TextMeasurer {
  public:
   virtual ~TextMeasurer() = default;
   virtual int textWidth(const WideText& text, CandFont font) const = 0;
+  // Height of a line of text in the font; 0 when unknown (the layout then estimates it).
+  virtual int lineHeight(CandFont /*font*/) const { return 0; }
 };
 
 // COLORREF values (0x00BBGGRR).
@@ -40,6 +42,30 @@ inline constexpr uint32_t kColLearned = 0x0057BF;
 
 // Windows' MulDiv: a * b / c rounded half away from zero, -1 when c is 0.
 int mulDiv(int a, int b, int c);
+
+// Layout sizes in device pixels for one DPI.
+struct CandMetrics {
+  int dpi = 96;
+  int pad = 8;
+  int lineH = 34;
+  int gap = 14;
+  int minW = 120;
+
+  static CandMetrics forDpi(int dpi);  // a dpi of 0 counts as 96
+  int scale(int n) const { return mulDiv(n, dpi, 96); }
+  int fontPx() const { return scale(17); }
+  int fontPyPx() const { return scale(13); }
+};
+
+// What keeps the window inside the screen: the widths of texts in the window's own fonts
+// at its DPI, and the width it may take (the work area of the monitor typed on).
+class CandFit {
+ public:
+  virtual ~CandFit() = default;
+  virtual const TextMeasurer& measurer() const = 0;
+  virtual CandMetrics metrics() const = 0;
+  virtual int availableWidth() const = 0;  // 0 or less: no limit
+};
 
 // Everything the window reads from the application record, the engine and symbol mode.
 struct CandView {
@@ -59,6 +85,8 @@ struct CandView {
   std::string_view symbolInput;
   int symbolCount = 0;
   std::function<std::string(int)> symbolItem;  // "text name" of hit i
+  // Without it every page holds nine and nothing is shortened.
+  const CandFit* fit = nullptr;
 
   int candidateCount() const { return candidates ? static_cast<int>(candidates->size()) : 0; }
   // The number of entries the window pages through: symbol hits or candidates.
@@ -67,13 +95,21 @@ struct CandView {
   bool wantsWindow() const { return chineseMode && (!raw.empty() || strokeMode || symbolMode); }
 };
 
+// A page holds at most nine; where nine do not fit the width it holds fewer, and the next
+// page starts after the last one shown. Pages beyond the current one are laid out only when
+// reached and count as full until then, so the count can grow as the user pages on.
 struct Layout {
   WideText pinyinLine;
-  std::vector<WideText> labels;
+  std::vector<WideText> labels;  // may be shortened: the digit still types the whole text
   std::vector<uint8_t> learnedFlags;
   int page = 0;
   int pageCount = 1;
+  int first = 0;           // list index of the page's first label
+  bool countExact = true;  // false while pages after this one are only counted
 };
+
+// A page asked for beyond the end is the last one: this asks for the last page.
+inline constexpr int kLastPage = 1 << 30;
 
 // Everything the window needs to draw one state, copied out of the session: the window
 // keeps it and paints it without asking anything back.
@@ -86,20 +122,6 @@ struct CandSnapshot {
 
 // The snapshot of `view` on `page` (clamped into range).
 CandSnapshot snapshotOf(const CandView& view, int page);
-
-// Layout sizes in device pixels for one DPI.
-struct CandMetrics {
-  int dpi = 96;
-  int pad = 8;
-  int lineH = 34;
-  int gap = 14;
-  int minW = 120;
-
-  static CandMetrics forDpi(int dpi);  // a dpi of 0 counts as 96
-  int scale(int n) const { return mulDiv(n, dpi, 96); }
-  int fontPx() const { return scale(17); }
-  int fontPyPx() const { return scale(13); }
-};
 
 // Rebuilds the texts of the current page of `layout` (its page is clamped into range).
 void rebuildLayout(Layout& layout, const CandView& view);
@@ -114,6 +136,16 @@ struct CandSize {
 };
 CandSize measure(const Layout& layout, const WideText& hint, const CandMetrics& m,
                  const TextMeasurer& tm);
+// The size of the window for a snapshot, at most maxWidth wide (0: no limit); its width
+// comes from the top row as drawn.
+CandSize measure(const CandSnapshot& snap, const CandMetrics& m, const TextMeasurer& tm,
+                 int maxWidth);
+
+// Text shortened to at most maxWidth pixels: in the middle ("head…tail"), or from the left
+// ("…tail", for the composition, whose end is where the user types). Never splits a
+// surrogate pair; returned unchanged when it fits.
+WideText elideMiddle(const WideText& text, CandFont font, int maxWidth, const TextMeasurer& tm);
+WideText elideLeft(const WideText& text, CandFont font, int maxWidth, const TextMeasurer& tm);
 
 // One text to draw. A boxed item is centred in its rectangle (the page box).
 struct PaintItem {
@@ -134,7 +166,8 @@ WideText topRowText(const Layout& layout, const CandView& view);
 std::vector<PaintItem> paintPlan(const Layout& layout, const CandView& view, const CandMetrics& m,
                                  const TextMeasurer& tm, int clientRight, int pageBoxW);
 
-// The page after turning by delta with wrap-around, or -1 when nothing would change.
+// The page after turning by delta with wrap-around, or -1 when nothing would change;
+// kLastPage when wrapping back onto a last page not yet laid out.
 int turnedPage(const Layout& layout, int delta);
 
 std::vector<PaintItem> paintPlan(const CandSnapshot& snap, const CandMetrics& m,

@@ -3,6 +3,7 @@
 // tested; "then as the state beneath" re-enters byState once the mode has ended.
 #include "front/hook_session.h"
 
+#include <cstdint>
 #include <cstdio>
 
 #include "core/engine.h"
@@ -29,6 +30,41 @@ bool isAlt(uint32_t key) {
 }
 char letterOf(uint32_t key) {
   return static_cast<char>(key + 0x20);
+}
+
+// Keys that move the application's caret or type into it; while composing each has a
+// meaning of its own or none, so the composition never ends up somewhere else.
+constexpr uint32_t kVkPrior = 0x21;  // Page Up
+constexpr uint32_t kVkNext = 0x22;   // Page Down
+constexpr uint32_t kVkEnd = 0x23;
+constexpr uint32_t kVkHome = 0x24;
+constexpr uint32_t kVkMultiply = 0x6A;
+constexpr uint32_t kVkDecimal = 0x6E;
+constexpr uint32_t kVkDivide = 0x6F;
+
+bool isNumpadDigit(uint32_t key) {
+  return key >= vk::kNumpad0 && key <= vk::kNumpad9;
+}
+
+// The choice a key makes, 1 to 9, or 0 for none: a row digit without Shift or a keypad
+// digit (the system sends keypad digits only while Num Lock is on).
+int choiceOf(uint32_t key, bool shift) {
+  if (isDigit19(key) && !shift) return static_cast<int>(key - '0');
+  if (isNumpadDigit(key) && key != vk::kNumpad0) return static_cast<int>(key - vk::kNumpad0);
+  return 0;
+}
+
+// What was typed in the current input, as the keys spelled it.
+std::string lettersAsTyped(const Engine& eng, const Symbols& sym) {
+  if (sym.symbolMode()) return "i" + sym.symbolInput();
+  if (eng.strokeMode()) return "u" + eng.strokeKeys();
+  return eng.raw();
+}
+
+// Keys that would type a character or move the caret but mean nothing while composing.
+bool isInertWhileComposing(uint32_t key) {
+  return key == '0' || key == vk::kNumpad0 || key == vk::kTab || key == vk::kDelete ||
+         key == kVkMultiply || key == kVkDecimal || key == kVkDivide;
 }
 
 }  // namespace
@@ -73,6 +109,8 @@ KeyAction InputSession::keyUp(uint32_t key) {
       chineseMode_ = !chineseMode_;
       reply_.modeChanged = true;
       if (!chineseMode_) {
+        // The letters typed so far go out as they stand, as Enter types them.
+        type(lettersAsTyped(eng_, sym_));
         // Leaving edit mode first: a reset alone would keep its flag for the next input.
         if (eng_.editMode()) eng_.endEditKeepRaw();
         eng_.reset();
@@ -159,11 +197,15 @@ KeyAction InputSession::byState(uint32_t key) {
 }
 
 size_t InputSession::pageStart() const {
-  return static_cast<size_t>(layout_.page) * kPageSize;
+  return static_cast<size_t>(layout_.first);
 }
 
+// A digit chooses only what the page shows: a page that holds fewer than nine (long
+// candidates on a narrow screen) leaves the digits beyond it without a choice.
 size_t InputSession::digitIndex(uint32_t key) const {
-  return pageStart() + (key - '1');
+  const int choice = choiceOf(key, false);
+  if (choice <= 0 || static_cast<size_t>(choice) > layout_.labels.size()) return SIZE_MAX;
+  return pageStart() + static_cast<size_t>(choice - 1);
 }
 
 KeyAction InputSession::punctOrPass(uint32_t key) {
@@ -226,43 +268,63 @@ KeyAction InputSession::composingKey(uint32_t key, From from) {
     update();
     return KeyAction::swallow;
   }
-  if (isDigit19(key) && !shift) {
+  if (choiceOf(key, shift) > 0) {
     const size_t index = digitIndex(key);
     if (index < eng_.candidates().size()) finishCommit(index);
     return KeyAction::swallow;
   }
   if (key == vk::kSpace) {
     if (eng_.candidates().empty()) {
+      // Nothing converts: the letters go out as they are, none is thrown away.
+      const std::string letters = eng_.raw();
       eng_.reset();
+      type(letters);
       hide();
     } else {
       finishCommit(pageStart());
     }
     return KeyAction::swallow;
   }
-  if (key == vk::kUp || key == vk::kDown || key == vk::kOem4 || key == vk::kOem6) {
-    if (!eng_.beginEdit(pageStart(), 0)) return KeyAction::pass;
+  if (key == vk::kUp || key == vk::kDown) {
+    if (eng_.beginEdit(pageStart(), 0)) update();
+    return KeyAction::swallow;
+  }
+  if (key == vk::kOem4 || key == vk::kOem6) {
+    if (!eng_.beginEdit(pageStart(), 0)) return punctOrPass(key);
     update();
     return KeyAction::swallow;
   }
   if (key == vk::kLeft || key == vk::kRight) return arrowKey(key);
+  if (key == kVkPrior || key == kVkNext) return turn(key == kVkPrior ? -1 : +1);
+  if (key == kVkHome) {
+    turnLayout(-layout_.page);
+    return KeyAction::swallow;
+  }
+  if (key == kVkEnd) {
+    // Asked for by name: the pages ahead are only counted until laid out.
+    if (layout_.pageCount > 1) {
+      layout_.page = kLastPage;
+      rebuildLayout(layout_, view());
+      reply_.window = WindowChange::show;
+    }
+    return KeyAction::swallow;
+  }
   if (key == vk::kOemPlus || key == vk::kAdd) return turnOrPunct(+1, vk::kOemPlus);
   if (key == vk::kOemMinus || key == vk::kSubtract) return turnOrPunct(-1, vk::kOemMinus);
   // Comma and period end the sentence being typed: they commit and type their mark even
   // while there are several pages (the minus and equals keys and the mouse turn them).
   if (key == vk::kTab && !shift) {
-    if (!eng_.beginRadicalFilter()) return KeyAction::pass;
-    update();
+    if (eng_.beginRadicalFilter()) update();
     return KeyAction::swallow;
   }
   if (key == vk::kTab) {
-    if (layout_.pageCount <= 1) return KeyAction::pass;
-    turnLayout(-1);
-    s_.shiftUsed = true;
+    if (turnLayout(-1)) s_.shiftUsed = true;
     return KeyAction::swallow;
   }
-  // Shifted digits and apostrophe, the digit 0 and everything else.
-  return punctOrPass(key);
+  // Shifted digits and apostrophe and everything else; what would type or move the caret
+  // in the application without a meaning here is swallowed.
+  if (tryPunct(key) || isInertWhileComposing(key)) return KeyAction::swallow;
+  return KeyAction::pass;
 }
 
 KeyAction InputSession::arrowKey(uint32_t key) {
@@ -280,8 +342,8 @@ KeyAction InputSession::deleteModeKey(uint32_t key) {
     update();
     return KeyAction::swallow;
   }
-  const bool digit = isDigit19(key);
-  if (digit && !ev_.shift) {
+  const bool digit = isDigit19(key) || isNumpadDigit(key);
+  if (choiceOf(key, ev_.shift) > 0) {
     if (eng_.removeLearnedCandidate(digitIndex(key))) reply_.saveDue = true;
     deleteMode_ = false;
     if (eng_.raw().empty())
@@ -309,7 +371,7 @@ KeyAction InputSession::editModeKey(uint32_t key) {
     type(text);
     countCommit();
     hide();
-  } else if (isDigit19(key)) {
+  } else if (choiceOf(key, false) > 0) {
     const size_t index = digitIndex(key);
     if (index < eng_.candidates().size()) editAcceptAt(index);
   } else if (key == vk::kSpace) {
@@ -342,7 +404,7 @@ KeyAction InputSession::radicalKey(uint32_t key) {
     update();
     return KeyAction::swallow;
   }
-  if (isDigit19(key) && !shift) {
+  if (choiceOf(key, shift) > 0) {
     const size_t index = digitIndex(key);
     if (index < eng_.candidates().size()) finishCommit(index);
     return KeyAction::swallow;
@@ -379,7 +441,7 @@ KeyAction InputSession::strokeKey(uint32_t key) {
     return KeyAction::swallow;
   }
   const bool any = !eng_.candidates().empty();
-  if (isDigit19(key) && !ev_.shift) {
+  if (choiceOf(key, ev_.shift) > 0) {
     const size_t index = digitIndex(key);
     if (index < eng_.candidates().size()) finishCommit(index);
     return KeyAction::swallow;
@@ -421,7 +483,7 @@ KeyAction InputSession::symbolKey(uint32_t key) {
       hide();
     return KeyAction::swallow;
   }
-  if (isDigit19(key) && !ev_.shift) {
+  if (choiceOf(key, ev_.shift) > 0) {
     const size_t index = digitIndex(key);
     if (index < sym_.symbolCount()) symbolCommitAt(index);
     return KeyAction::swallow;

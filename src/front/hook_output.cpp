@@ -28,7 +28,7 @@ constexpr std::array<PunctKey, 23> kPunct{{
     {0x33, 0, u'\uFF03'},          // ＃
     {0x34, 0, u'\uFFE5'},          // ￥
     {0x35, 0, u'\uFF05'},          // ％
-    {0x36, 0, u'\u2026'},          // … as one character
+    {0x36, 0, u'\u2026'},          // … typed twice: ……
     {0x37, 0, u'\uFF06'},          // ＆
     {0x38, 0, u'\uFF0A'},          // ＊
     {0x39, 0, u'\uFF08'},          // （
@@ -37,7 +37,7 @@ constexpr std::array<PunctKey, 23> kPunct{{
     {0xBB, u'\uFF1D', u'\uFF0B'},  // ＝ ＋
     {0x92, u'\uFF1D', u'\uFF0B'},  // the NEC keypad equals, as =
     {0xBC, u'\uFF0C', u'\u300A'},  // ， 《
-    {0xBD, u'\uFF0D', u'\u2014'},  // － —
+    {0xBD, u'\uFF0D', u'\u2014'},  // － and —, typed twice: ——
     {0xBE, u'\u3002', u'\u300B'},  // 。 》
     {0xBF, u'\uFF0F', u'\uFF1F'},  // ／ ？
     {0xC0, u'\u00B7', u'\uFF5E'},  // · ～
@@ -95,6 +95,8 @@ bool InputSession::tryPunct(uint32_t vk) {
   if (vk == kVkQuote) mark = pairedQuote(shift);
   flushComposition();
   typeChar(mark);
+  // The dash and the ellipsis of Chinese text are two characters long: —— and …….
+  if (mark == u'\u2014' || mark == u'\u2026') typeChar(mark);
   return true;
 }
 
@@ -111,7 +113,11 @@ void InputSession::finishCommit(size_t index) {
 void InputSession::flushComposition() {
   for (int i = 0; i < kMaxFlushCommits && !eng_.raw().empty() && !eng_.candidates().empty(); ++i)
     finishCommit(pageStart());
-  if (!eng_.raw().empty()) eng_.reset();
+  // Letters nothing converts are typed as they are: a mark never swallows them.
+  if (!eng_.raw().empty()) {
+    type(eng_.raw());
+    eng_.reset();
+  }
   hide();
 }
 

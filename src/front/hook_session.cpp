@@ -25,6 +25,7 @@ CandView InputSession::view() const {
   v.editPrefix = eng_.editPrefix();
   v.editSuffix = eng_.editSuffix();
   v.editSame = eng_.editSame();
+  v.fit = fit_;
   v.symbolMode = sym_.symbolMode();
   if (v.symbolMode) {
     v.symbolInput = sym_.symbolInput();

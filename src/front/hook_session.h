@@ -134,6 +134,9 @@ class InputSession {
   CandView view() const;
   Engine& engine() { return eng_; }
   const Engine& engine() const { return eng_; }
+  // The window's fonts and the screen's width, so that a page holds only what fits;
+  // without it every page holds nine. Owned by the caller, outliving the session.
+  void setFit(const CandFit* fit) { fit_ = fit; }
 
  private:
   // Key tables.
@@ -189,6 +192,7 @@ class InputSession {
   int32_t commitCount_ = 0;
   bool singleQuoteOpen_ = false;  // the last single quote typed opened a pair
   bool doubleQuoteOpen_ = false;
+  const CandFit* fit_ = nullptr;
   Reply reply_;
 };
 

@@ -50,8 +50,9 @@ std::wstring learnedHeading(size_t count) {
 }
 
 std::wstring learnedIdleStatus(size_t count) {
-  return count == 0 ? L"没有学习记录。误学的词删光后，候选排序会回到词库本身。"
-                    : L"勾选多条可批量删除；输入时也可以按 Delete 进入删除模式直接删。";
+  return count == 0
+             ? L"没有学习记录。误学的词删光后，候选排序会回到词库本身。"
+             : L"按住 Ctrl 或 Shift 点选多条可一起删除；输入时也可以按 Delete 进入删除模式直接删。";
 }
 
 std::wstring learnedDeletedStatus(size_t removed) {

@@ -14,10 +14,11 @@ constexpr wchar_t kWelcomeWindows11[] =
     L"kavri 已启动！图标在屏幕右下角托盘区（可能折叠在任务栏“^”里，可把它拖出来常驻）。\n\n";
 constexpr wchar_t kWelcomeWindows10[] =
     L"kavri 已启动！图标在屏幕右下角托盘区（可能折叠在任务栏“^”里）。想常驻显示：右键任务栏 → "
-    L"任务栏设置 →\n“选择哪些图标显示在任务栏”，把 kavri 打开；或打开“始终显示所有图标”。\n\n";
+    L"任务栏设置 → “选择哪些图标显示在任务栏”，把 kavri 打开；或打开“始终显示所有图标”。\n\n";
 constexpr wchar_t kQuickStart[] =
-    L"快速上手：\n·  在任意输入框直接打拼音，空格/回车上屏\n·  数字键 1-9 选词，- / = 翻页，Esc "
-    L"取消\n·  Shift 切换中/英文\n·  整句打不准时按 ' 分词（如 wo'qu'nanchang）\n·  "
+    L"快速上手：\n·  在任意输入框直接打拼音，空格上屏，回车输入字母本身\n·  数字键 1-9 选词，- / = "
+    L"翻页，Esc 取消\n·  Shift 切换中/英文（已打的拼音按字母上屏）\n·  整句打不准时按 ' 分词（如 "
+    L"wo'qu'nanchang）\n·  "
     L"打错字按方向键进入改字模式\n\n点击托盘图标（左键或右键）可打开菜单：中文模式、开机自启、设置/"
     L"名单管理、卸载、退出。\n\n现在打开设置窗口（导入人名/公司名单）吗？";
 
@@ -47,8 +48,8 @@ std::wstring aboutText(const std::wstring& buildStamp, bool symbolsLoaded, size_
                        const std::wstring& userDir) {
   std::wstring symbols =
       symbolsLoaded ? std::to_wstring(glyphCount) + L" 个符号" : L"未加载（缺 data\\symbols.txt）";
-  return std::wstring(L"kavri v") + KAVRI_VERSION_WSTRING + L"\n构建时间：" + buildStamp + L"\n符号表：" +
-         symbols + L"\n\n用户数据目录：\n" + userDir;
+  return std::wstring(L"kavri v") + KAVRI_VERSION_WSTRING + L"\n构建时间：" + buildStamp +
+         L"\n符号表：" + symbols + L"\n\n用户数据目录：\n" + userDir;
 }
 
 int trayIconId(bool chineseMode) {

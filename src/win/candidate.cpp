@@ -5,6 +5,7 @@
 #include <string>
 
 #include "front/candidate_place.h"
+#include "win/candidate_fit.h"
 #include "win/dpi.h"
 #include "win/uia_caret.h"
 
@@ -82,7 +83,7 @@ void measureWindow(HWND hwnd) {
   CandSize size;
   {
     const GdiMeasurer tm(dc);
-    size = measure(s_view.layout, s_view.hint, s_metrics, tm);
+    size = measure(s_view, s_metrics, tm, candidateWorkAreaWidth());  // never past the screen
   }
   ReleaseDC(hwnd, dc);
   s_pageBoxW = size.pageBoxW;

@@ -1,5 +1,6 @@
 #include "win/learned_window.h"
 
+#include <algorithm>
 #include <ctime>
 #include <optional>
 #include <string>
@@ -51,15 +52,34 @@ void setStatus(const std::wstring& text) {
   SetWindowTextW(s_lStatus, text.c_str());
 }
 
+// A list box scrolls sideways only as far as it is told: the widest line in its font.
+void setScrollWidth(const std::vector<std::wstring>& lines) {
+  HDC dc = GetDC(s_lList);
+  if (!dc) return;
+  const HGDIOBJ old = SelectObject(dc, s_lFont.get());
+  int widest = 0;
+  for (const std::wstring& line : lines) {
+    SIZE size{};
+    if (GetTextExtentPoint32W(dc, line.c_str(), static_cast<int>(line.size()), &size))
+      widest = std::max(widest, static_cast<int>(size.cx));
+  }
+  SelectObject(dc, old);
+  ReleaseDC(s_lList, dc);
+  SendMessageW(s_lList, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(widest + u(8)), 0);
+}
+
 void lRefresh() {
   appRoot().engine.dict().listLearned(s_lEntries);
   sortLearnedEntries(s_lEntries);
   SendMessageW(s_lList, WM_SETREDRAW, FALSE, 0);
   SendMessageW(s_lList, LB_RESETCONTENT, 0, 0);
+  std::vector<std::wstring> lines;
+  lines.reserve(s_lEntries.size());
   for (const Entry& e : s_lEntries) {
-    const std::wstring line = learnedLine(e, localDate(e.lastUsed));
-    SendMessageW(s_lList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
+    lines.push_back(learnedLine(e, localDate(e.lastUsed)));
+    SendMessageW(s_lList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(lines.back().c_str()));
   }
+  setScrollWidth(lines);
   SendMessageW(s_lList, WM_SETREDRAW, TRUE, 0);
   InvalidateRect(s_lList, nullptr, TRUE);
   SetWindowTextW(s_lLabel, learnedHeading(s_lEntries.size()).c_str());
@@ -110,10 +130,10 @@ HWND addControl(HWND parent, const wchar_t* cls, const wchar_t* text, DWORD styl
 // Creation order is the tab order: the list, then the buttons left to right.
 void createControls(HWND hwnd) {
   s_lLabel = addControl(hwnd, L"STATIC", L"", 0, 0, kIdHeading, 16, 12, 700, 20);
-  s_lList =
-      addControl(hwnd, L"LISTBOX", L"",
-                 WS_VSCROLL | WS_TABSTOP | LBS_EXTENDEDSEL | LBS_NOINTEGRALHEIGHT | LBS_NOTIFY,
-                 WS_EX_CLIENTEDGE, kIdList, 16, 38, 720, 330);
+  s_lList = addControl(
+      hwnd, L"LISTBOX", L"",
+      WS_VSCROLL | WS_HSCROLL | WS_TABSTOP | LBS_EXTENDEDSEL | LBS_NOINTEGRALHEIGHT | LBS_NOTIFY,
+      WS_EX_CLIENTEDGE, kIdList, 16, 38, 720, 330);
   addControl(hwnd, L"BUTTON", L"删除选中", WS_TABSTOP, 0, kIdDelete, 16, 378, 96, 30);
   addControl(hwnd, L"BUTTON", L"清空全部…", WS_TABSTOP, 0, kIdClear, 120, 378, 96, 30);
   addControl(hwnd, L"BUTTON", L"刷新", WS_TABSTOP, 0, kIdRefresh, 224, 378, 80, 30);
@@ -177,6 +197,7 @@ LRESULT CALLBACK learnProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       s_lDpi = dpi;
       s_lFont.create(u(14));
       setFontOnChildren(hwnd, s_lFont.get());
+      lRefresh();  // the sideways scroll width follows the new font
       const RECT* r = reinterpret_cast<const RECT*>(lParam);
       SetWindowPos(hwnd, nullptr, r->left, r->top, r->right - r->left, r->bottom - r->top,
                    SWP_NOACTIVATE | SWP_NOZORDER);

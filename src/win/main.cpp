@@ -11,6 +11,7 @@
 #include "front/main_texts.h"
 #include "front/main_userdir.h"
 #include "win/candidate.h"
+#include "win/candidate_fit.h"
 #include "win/handles.h"
 #include "win/hook.h"
 #include "win/learned_window.h"
@@ -205,6 +206,7 @@ HWND createMainWindow(HINSTANCE instance) {
 // The candidate window, then the keyboard hook that drives it.
 bool startKeyboard(HINSTANCE instance) {
   candInit(instance, turnCandidatePage);
+  appRoot().session.setFit(&candidateFit());
   hookSetOwnWindow(appRoot().mainWindow);
   if (hookInstall(appRoot().session, applyReply)) return true;
   MessageBoxW(nullptr, kHookFailedText, kAppCaption, MB_ICONERROR);

@@ -120,9 +120,13 @@ e2e_create_prefix() {
   timeout 180 wineboot --init 9>&- || return 1
   local reg=(e2e_wine_bounded 60 reg add)
   "${reg[@]}" 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f || return 1
-  "${reg[@]}" 'HKCU\Software\Wine\Fonts\Replacements' /v 'Microsoft YaHei' /t REG_SZ \
-    /d 'WenQuanYi Micro Hei' /f || return 1
   local font
+  # The installer's pages ask for 宋体 (SimSun), which Wine lacks: without a stand-in their
+  # Chinese shows as boxes in the screenshots.
+  for font in 'Microsoft YaHei' SimSun NSimSun '宋体'; do
+    "${reg[@]}" 'HKCU\Software\Wine\Fonts\Replacements' /v "$font" /t REG_SZ \
+      /d 'WenQuanYi Micro Hei' /f || return 1
+  done
   for font in Tahoma 'MS Shell Dlg' 'MS Shell Dlg 2' 'Segoe UI' 'Microsoft Sans Serif'; do
     "${reg[@]}" 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' \
       /v "$font" /t REG_MULTI_SZ /d 'wqy-microhei.ttc,WenQuanYi Micro Hei' /f || return 1

@@ -181,8 +181,8 @@ t_window_scales_at_144_dpi() {
   e2e_type "nihao"
   wait_candidates
   read_caret
-  # 8 + 2 x 34 at 96 DPI becomes 12 + 2 x 51.
-  e2e_assert_eq 114 "$CH" "window height"
+  # The candidate row at 51 - 6, its text 35 high and a margin of 9, all scaled from 96 DPI.
+  e2e_assert_eq 89 "$CH" "window height"
   e2e_assert_eq "$((CB + 9))" "$CY" "window top"
   e2e_screenshot candidate.dpi144 >/dev/null
 }

@@ -274,12 +274,12 @@ t_demo_states_at_144_dpi() {
   e2e_set_log_pixels 144
   start_demo --demo-cand --demo-del
   shoot demo.dpi144.delete
-  e2e_assert_eq 114 "$CH" "window height"
+  e2e_assert_eq 89 "$CH" "window height"
   expect_hint
   e2e_key Escape Escape
   e2e_run_kavri 30 --demo-symbol-ipc || e2e_fail "--demo-symbol-ipc exit code $?"
   shoot demo.dpi144.symbol
-  e2e_assert_eq 114 "$CH" "window height"
+  e2e_assert_eq 89 "$CH" "window height"
   expect_hint
 }
 

@@ -91,7 +91,7 @@ t_learn_option_shows_the_words_the_tray_exit_kept() {
 
   E2E_OPENS=$kTitle start_kavri_tray --learn
   e2e_assert_eq "$(line 中国 'zhong guo' 2)"$'\n'"$(line 你好 'ni hao' 1)" "$(learn_list)" "list"
-  e2e_assert_eq '勾选多条可批量删除；输入时也可以按 Delete 进入删除模式直接删。' "$(learn_status)" "status"
+  e2e_assert_eq '按住 Ctrl 或 Shift 点选多条可一起删除；输入时也可以按 Delete 进入删除模式直接删。' "$(learn_status)" "status"
   e2e_screenshot learned.option >/dev/null
 
   # The tray entry brings the open window back instead of a second one.
@@ -99,6 +99,20 @@ t_learn_option_shows_the_words_the_tray_exit_kept() {
   tray_choose_row $kTrayRowLearned
   sleep 1
   e2e_assert_eq 1 "$(win_count "$kTitle")" "learned-words windows"
+}
+
+# A learned sentence longer than the list is wide: the list scrolls sideways to its end.
+t_long_entries_scroll_sideways() {
+  start_kavri_tray
+  e2e_start_testapp
+  type_words jintiantianqihenhaowomenyiqiquchifanranhouqukandianying \
+    今天天气很好我们一起去吃饭然后去看电影
+  tray_open_menu
+  tray_open_window $kTrayRowLearned "$kTitle"
+  local extent client
+  read -r extent client <<<"$(probe hextent "$kTitle" kavri_learn 2301)"
+  ((extent > client)) || e2e_fail "scroll width $extent within the list's $client px"
+  e2e_screenshot learned.long >/dev/null
 }
 
 e2e_main "$@"

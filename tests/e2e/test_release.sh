@@ -4,12 +4,27 @@
 # a silent install puts kavri into the default folder with its shortcut, uninstall entry and
 # autostart value and starts it; a second install while kavri runs closes it, replaces the
 # files and keeps the learned words; the tray menu's uninstall item then removes exactly what
-# was installed and keeps the user folder, the pointer file and the folder it names. The
-# archive unpacks into a folder that runs as it is.
+# was installed and keeps the user folder, the pointer file and the folder it names. Clicked
+# through, the installer starts kavri only once its finish page is closed; another folder is
+# refused (silently with /D=, and on the folder page) while kavri is installed. The archive
+# unpacks into a folder that runs as it is.
 # shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 # shellcheck source=tray_lib.sh
 source "$(dirname "$0")/tray_lib.sh"
+
+# The visible windows with a title, one id a line.
+titled_windows() { timeout 5 xdotool search --onlyvisible --name '.' 2>/dev/null | sort; }
+# Waits for one window more than BEFORE (a list of titled_windows) and prints its id.
+new_window() {
+  local before=$1 id
+  for _ in $(seq 30); do
+    id=$(comm -13 <(echo "$before") <(titled_windows) | head -1)
+    [[ -n "$id" ]] && echo "$id" && return 0
+    sleep 0.5
+  done
+  return 1
+}
 
 kRunKey='HKCU\Software\Microsoft\Windows\CurrentVersion\Run'
 kUninstallKey='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\kavri'
@@ -234,6 +249,96 @@ t_install_upgrade_and_uninstall_from_tray() {
   e2e_assert_eq "$pointer" "$(md5sum <"$INSTDIR/kavri_userdir.txt")" "kavri_userdir.txt"
   [[ -f "$INSTDIR/kavri_dbg.log" ]] || e2e_fail "the uninstaller deleted a file it did not install"
   [[ -z "$(kavri_pids)" ]] || e2e_fail "kavri.exe runs again"
+}
+
+# Clicked through as a user does: kavri starts only once the finish page is closed, so its
+# welcome never covers that page; then a second install into another folder is refused while
+# the first one is in place.
+t_setup_pages_then_start_and_refuse_another_folder() {
+  release_build
+  e2e_wait_for 15 eval '! tray_visible' || e2e_fail "the tray still shows an icon of an earlier program"
+  fresh_prefix_start
+  wine "$SETUP" >>"$E2E_CASE_DIR/setup.log" 2>&1 9>&- &
+  e2e_track $!
+  local win
+  win=$(e2e_find_window "^kavri $VERSION 安装\$" 60) || e2e_fail "no installer window"
+  e2e_focus "$win"
+  sleep 1
+  e2e_screenshot release.setup.welcome >/dev/null
+  e2e_key Return # welcome -> folder
+  sleep 1
+  e2e_screenshot release.setup.folder >/dev/null
+  e2e_key Return Return # folder -> components -> install, which goes on to the finish page
+  e2e_wait_for 60 test -f "$INSTDIR/uninstaller.exe" || e2e_fail "nothing installed"
+  sleep 3
+  ! e2e_has_class kavri_main || e2e_fail "kavri started before the installer closed"
+  e2e_screenshot release.setup.finish >/dev/null
+  e2e_focus "$win"
+  e2e_key Return # finish
+  e2e_find_window '^kavri 使用入门$' 30 >/dev/null || e2e_fail "no welcome once the installer closed"
+  sleep 0.5
+  e2e_screenshot release.setup.welcome_after >/dev/null
+  e2e_wine_bounded 20 "$E2E_BUILD_DIR/tests/win/kavri_window_probe.exe" command 'kavri 使用入门' \
+    '#32770' 7 >/dev/null 2>&1 || e2e_fail "could not answer the welcome" # IDNO
+  e2e_wait_for 30 e2e_has_class kavri_main || e2e_fail "kavri did not run on after its welcome"
+  assert_installed
+
+  local other=$E2E_CASE_DIR/other rc=0
+  mkdir -p "$other"
+  e2e_wine_bounded 120 "$SETUP" /S "/D=$(e2e_winpath "$other")" >>"$E2E_CASE_DIR/setup.log" 2>&1 || rc=$?
+  e2e_assert_eq 3 "$rc" "exit code of an install into another folder"
+  [[ ! -e "$other/kavri.exe" ]] || e2e_fail "installed beside the existing installation"
+  assert_installed
+  local inst_win value
+  inst_win=$(e2e_wine_bounded 30 winepath -w "$INSTDIR" 2>/dev/null | tr -d '\r')
+  value=$(reg_value "$kUninstallKey" UninstallString) || e2e_fail "no uninstall entry"
+  [[ "$value" == *"\"$inst_win\\uninstaller.exe\"" ]] || e2e_fail "uninstall entry: '$value'"
+  e2e_wine_bounded 30 "$INSTDIR/kavri.exe" --quit >>"$E2E_CASE_DIR/kavri.log" 2>&1 || true
+}
+
+# The folder page does not let another folder through while kavri is installed: it says
+# why and stays.
+t_folder_page_refuses_another_folder() {
+  release_build
+  e2e_wait_for 15 eval '! tray_visible' || e2e_fail "the tray still shows an icon of an earlier program"
+  fresh_prefix_start
+  run_setup
+  assert_installed
+  # The path is typed as letters, not through kavri's Chinese input.
+  local pid
+  e2e_wait_for 30 e2e_has_class kavri_main || e2e_fail "kavri did not start after the installation"
+  pid=$(kavri_pids)
+  e2e_wine_bounded 30 "$INSTDIR/kavri.exe" --quit >>"$E2E_CASE_DIR/kavri.log" 2>&1 || e2e_fail "kavri.exe --quit failed"
+  for pid in $pid; do e2e_wait_gone "$pid" 15 || e2e_fail "kavri still running after --quit"; done
+  wine "$SETUP" >>"$E2E_CASE_DIR/setup.log" 2>&1 9>&- &
+  e2e_track $!
+  local win other=$E2E_CASE_DIR/other
+  win=$(e2e_find_window "^kavri $VERSION 安装\$" 60) || e2e_fail "no installer window"
+  e2e_focus "$win"
+  sleep 1
+  e2e_key Return # welcome -> folder, its path selected
+  sleep 1
+  e2e_type "$(e2e_winpath "$other")"
+  local before box
+  before=$(titled_windows)
+  e2e_key Return
+  box=$(new_window "$before") || e2e_fail "no message on the folder page"
+  timeout 5 xdotool getwindowname "$box" >>"$E2E_CASE_DIR/windows.log" 2>&1 || true
+  timeout 5 xdotool windowmove "$box" 300 100 || true # over its owner it would stay black
+  sleep 0.5
+  e2e_screenshot release.setup.other_folder >/dev/null
+  e2e_focus "$box"
+  e2e_key Return # the message's OK: back on the folder page
+  e2e_wait_for 15 eval '[[ "$(titled_windows)" == "$before" ]]' || e2e_fail "the message stayed"
+  [[ ! -e "$other/kavri.exe" ]] || e2e_fail "installed into the other folder"
+  e2e_focus "$win"
+  e2e_key Escape
+  box=$(new_window "$before") || e2e_fail "no question on cancelling"
+  e2e_focus "$box"
+  e2e_key Return # yes, quit the installer
+  e2e_wait_for 15 eval '! timeout 5 xdotool getwindowname "$win" >/dev/null 2>&1' ||
+    e2e_fail "the installer did not end"
+  assert_installed
 }
 
 # The archive runs where it is unpacked, with its user data beside it (the harness's prefix).

@@ -50,12 +50,12 @@ t_enter_types_letters_escape_discards() {
 t_shift_tap_switches_to_english_and_back() {
   start_typing
   e2e_type "nihao"
-  e2e_key shift
-  e2e_type "nihao"
-  e2e_wait_text "nihao"
+  e2e_key shift # the pending letters go out as they are
+  e2e_type "ok"
+  e2e_wait_text "nihaook"
   e2e_key shift
   e2e_type "wo "
-  e2e_wait_text "nihao我"
+  e2e_wait_text "nihaook我"
 }
 
 t_shift_letter_commits_and_passes_capital() {

@@ -176,7 +176,7 @@ TEST(CandidateLayout, MeasureTakesWidestRow) {
   rebuildLayout(layout, composing(none, "zzz"));
   CandSize s = measure(layout, L"", m, tm);
   EXPECT_EQ(s.width, 120);
-  EXPECT_EQ(s.height, 8 + 2 * 34);
+  EXPECT_EQ(s.height, 30 + 23 + 6) << "candidate row, its text, a small margin: no empty band";
   EXPECT_EQ(s.pageBoxW, pageBoxW);
 
   // Nine labels of 4 units each: 2*8 + 9*(40 + 14).
@@ -190,6 +190,150 @@ TEST(CandidateLayout, MeasureTakesWidestRow) {
   rebuildLayout(layout, composing(ten, raw));
   const WideText hint = L"hint";
   EXPECT_EQ(measure(layout, hint, m, tm).width, 80 * 7 + 16 + (4 * 7 + 8) + pageBoxW);
+}
+
+// The window's fonts and a screen of a given width, as the Win32 glue hands them over.
+class FixedFit : public CandFit {
+ public:
+  explicit FixedFit(int width, int dpi = 96) : width_(width), m_(CandMetrics::forDpi(dpi)) {}
+  const TextMeasurer& measurer() const override { return tm_; }
+  CandMetrics metrics() const override { return m_; }
+  int availableWidth() const override { return width_; }
+
+ private:
+  FixedMeasurer tm_;
+  int width_;
+  CandMetrics m_;
+};
+
+std::vector<Candidate> wordsOf(std::initializer_list<std::string> words) {
+  std::vector<Candidate> out;
+  for (const std::string& w : words) {
+    Candidate c;
+    c.word = w;
+    out.push_back(c);
+  }
+  return out;
+}
+
+bool splitsAPair(const WideText& t) {
+  for (size_t i = 0; i < t.size(); ++i) {
+    const bool high = t[i] >= 0xD800 && t[i] <= 0xDBFF;
+    const bool low = t[i] >= 0xDC00 && t[i] <= 0xDFFF;
+    if (low) return true;
+    if (high && (i + 1 >= t.size() || t[i + 1] < 0xDC00 || t[i + 1] > 0xDFFF)) return true;
+    if (high) ++i;
+  }
+  return false;
+}
+
+// Labels of 4 units are 40 + 14 px; a 192 px screen leaves 176 px of row for four.
+TEST(CandidateFit, PagesHoldWhatFitsAndTheNextPageStartsAfterIt) {
+  const auto cands = makeCandidates(12);
+  const FixedFit fit(16 + 4 * 54);
+  CandView v = composing(cands);
+  v.fit = &fit;
+  struct Case {
+    int page, wantPage, wantFirst, wantShown, wantPageCount;
+  };
+  // Eight left after page 0 count as one full page until reached; 词10 is a unit wider, so
+  // page 2 holds only three and the count grows.
+  const Case cases[] = {
+      {0, 0, 0, 4, 2},  {1, 1, 4, 4, 3},          {2, 2, 8, 3, 4},
+      {5, 3, 11, 1, 4}, {kLastPage, 3, 11, 1, 4}, {-1, 0, 0, 4, 2},
+  };
+  for (const Case& c : cases) {
+    Layout layout;
+    layout.page = c.page;
+    rebuildLayout(layout, v);
+    SCOPED_TRACE(testing::Message() << "page " << c.page);
+    EXPECT_EQ(layout.page, c.wantPage);
+    EXPECT_EQ(layout.first, c.wantFirst);
+    ASSERT_EQ(layout.labels.size(), static_cast<size_t>(c.wantShown));
+    EXPECT_EQ(layout.labels[0],
+              L"1 " + utf16FromUtf8(cands[static_cast<size_t>(c.wantFirst)].word));
+    EXPECT_EQ(layout.pageCount, c.wantPageCount);
+    EXPECT_EQ(layout.countExact, c.wantPage == 3);
+    // Back past the first page goes to the real last one, known or not.
+    if (c.wantPage == 0) {
+      EXPECT_EQ(turnedPage(layout, -1), kLastPage);
+    } else if (c.wantPage == 3) {
+      EXPECT_EQ(turnedPage(layout, -1), 2);
+      EXPECT_EQ(turnedPage(layout, +1), 0);
+    }
+  }
+  // A wide screen keeps pages of nine.
+  const FixedFit wide(1280);
+  v.fit = &wide;
+  Layout layout;
+  rebuildLayout(layout, v);
+  EXPECT_EQ(layout.labels.size(), 9u);
+  EXPECT_EQ(layout.pageCount, 2);
+}
+
+TEST(CandidateFit, LongCandidatesLoseTheirMiddle) {
+  const std::string head(30, 'h');
+  const std::string tail(30, 't');
+  const auto cands = wordsOf({head + tail, "ab", std::string(100, 'x')});
+  const FixedFit fit(600);  // row 584 px; a label at most 2/3 of it less a gap: 375 px
+  CandView v = composing(cands);
+  v.fit = &fit;
+  Layout layout;
+  rebuildLayout(layout, v);
+  ASSERT_EQ(layout.labels.size(), 2u) << "the third no longer fits beside the first";
+  const WideText& first = layout.labels[0];
+  EXPECT_LE(static_cast<int>(first.size()) * 10, 375);
+  EXPECT_EQ(first, L"1 " + WideText(17, L'h') + L"…" + WideText(17, L't'));
+  EXPECT_EQ(layout.labels[1], L"2 ab");
+  layout.page = 1;
+  rebuildLayout(layout, v);
+  EXPECT_EQ(layout.first, 2);
+  ASSERT_EQ(layout.labels.size(), 1u);
+  EXPECT_EQ(layout.labels[0].substr(0, 5), L"1 xxx");
+
+  // Characters beyond the BMP are kept or dropped whole.
+  const FixedMeasurer tm;
+  WideText clefs;
+  for (int i = 0; i < 40; ++i) clefs += L"\xD834\xDD1E";
+  for (int width : {25, 55, 205, 215}) {
+    const WideText cut = elideMiddle(clefs, CandFont::candidate, width, tm);
+    EXPECT_LE(tm.textWidth(cut, CandFont::candidate), width);
+    EXPECT_FALSE(splitsAPair(cut)) << width;
+    const WideText left = elideLeft(clefs, CandFont::candidate, width, tm);
+    EXPECT_LE(tm.textWidth(left, CandFont::candidate), width);
+    EXPECT_FALSE(splitsAPair(left)) << width;
+  }
+  EXPECT_EQ(elideMiddle(L"short", CandFont::candidate, 50, tm), L"short");
+}
+
+// The composition at its 200-letter cap, the hint and the page box share one row.
+TEST(CandidateFit, TopRowLosesItsStartAndTheWindowStaysInside) {
+  const auto cands = makeCandidates(20);
+  std::string raw;
+  for (int i = 0; i < 40; ++i) raw += "jintian"[i % 7] + std::string("abcd");
+  ASSERT_EQ(raw.size(), 200u);
+  for (int dpi : {96, 144}) {
+    const FixedFit fit(1280, dpi);
+    const CandMetrics m = fit.metrics();
+    CandView v = composing(cands, raw);
+    v.fit = &fit;
+    v.deleteMode = true;
+    const CandSnapshot snap = snapshotOf(v, 0);
+    SCOPED_TRACE(testing::Message() << "dpi " << dpi);
+    ASSERT_EQ(snap.topRow.substr(0, 1), L"…");
+    const WideText wholeRow = utf16FromUtf8(raw);
+    EXPECT_EQ(wholeRow.substr(wholeRow.size() - (snap.topRow.size() - 1)), snap.topRow.substr(1))
+        << "the end of the composition stays";
+    const CandSize size = measure(snap, m, fit.measurer(), 1280);
+    EXPECT_LE(size.width, 1280);
+    const int topRight = m.pad + fit.measurer().textWidth(snap.topRow, CandFont::pinyin) +
+                         fit.measurer().textWidth(snap.hint, CandFont::pinyin) + m.scale(8) +
+                         size.pageBoxW;
+    EXPECT_LE(topRight, 1280 - m.pad) << "hint and page box still drawn inside";
+    // Without a limit the same snapshot is as wide as its texts.
+    EXPECT_EQ(measure(snapshotOf(composing(cands, raw), 0), m, fit.measurer(), 0).width,
+              200 * 7 + 2 * m.pad + size.pageBoxW);
+  }
 }
 
 TEST(CandidateLayout, MetricsScaleWithDpi) {

@@ -26,18 +26,41 @@ const Scenario kScenarios[] = {
     {"ni5", "", "ni", "composing"},
     {"nihp{Back}ao ", "你好", "", "idle"},
     {"abc\n", "abc", "", "idle"},
+    {"abc ", "abc", "", "idle"},
     {"ni'hao\n", "ni'hao", "", "idle"},
     {"nihao{Esc}", "", "", "idle"},
     {"nihao{Esc}wo ", "我", "", "idle"},
+    // Keypad digits choose as the row digits do.
+    {"nihao{Kp1}", "你好", "", "idle"},
+    {"ni{Kp2}", "泥", "", "idle"},
+    {"ni{Kp5}", "", "ni", "composing"},
+    {"ni\t{Kp2}", "泥", "", "idle"},
+    {"uszhs{Kp1}", "中", "", "idle"},
+    {"ixx{Kp2}", "☆", "", "idle"},
+    {"nihao{Del}{Kp1}", "", "nihao", "composing"},
+    {"zhongguoren{Up}{Kp1}\n", "中国人", "", "idle"},
+    // Keys that would move the caret or type into the application while the composition
+    // waits do something of their own or nothing: the composition never lands elsewhere.
+    {"nihao0{Kp0}{Tab}{Down}{Up}{PgDn}{PgUp}{Home}{End} ", "你好", "", "idle"},
+    {"shi{PgDn}1", "石", "", "idle"},
+    {"shi{PgDn}{PgDn}1", "是", "", "idle"},
+    {"shi{PgUp}1", "石", "", "idle"},
+    {"shi{End}1", "石", "", "idle"},
+    {"shi{End}{Home}1", "是", "", "idle"},
+    {"shi{End}{End}1", "石", "", "idle"},
+    {"abc{Del}{Tab}", "", "abc", "composing"},
+    {"ni[", "你〔", "", "idle"},
     // Keys the composition does not use pass and leave it pending.
-    {"nihao0", "0", "nihao", "composing"},
-    {"nihao{Kp1}", "1", "nihao", "composing"},
-    {"nihao{PgDn}{Home}", "[PgDn][Home]", "nihao", "composing"},
     {"nihao{Ctrl+a}", "[Ctrl+A]", "nihao", "composing"},
     {"{Ctrl+a}", "[Ctrl+A]", "", "idle"},
     {"nihao{F5}", "[F5]", "nihao", "composing"},
     // Shift taps switch between Chinese and English; anything else is no tap.
-    {"nihao{Shift}abc{Shift}wo ", "abc我", "", "idle"},
+    // A tap with letters pending types them as they stand first.
+    {"nihao{Shift}abc{Shift}wo ", "nihaoabc我", "", "idle"},
+    {"zhongguoren{Up}{Right}{Shift}", "zhongguoren", "", "english"},
+    {"ixx{Shift}", "ixx", "", "english"},
+    {"uhs{Shift}", "uhs", "", "english"},
+    {"{Shift}abc{Shift}", "abc", "", "idle"},
     {"{RShift}abc.", "abc.", "", "english"},
     {"{down:LShift}{+400}{up:LShift}wo ", "我", "", "idle"},
     {"{down:LShift}{+339}{up:LShift}abc", "abc", "", "english"},
@@ -54,6 +77,13 @@ const Scenario kScenarios[] = {
     {"3>", "3》", "", "idle"},
     {"3{Shift}{Shift}.", "3。", "", "idle"},
     {"nihao!", "你好！", "", "idle"},
+    // Letters nothing converts are typed as letters before the mark.
+    {"abc,", "abc，", "", "idle"},
+    {"qqq,", "qqq，", "", "idle"},
+    {"nihaov,", "你好v，", "", "idle"},
+    {"nihaov{Shift+a}", "你好vA", "", "idle"},
+    {"_^", "——……", "", "idle"},
+    {"nihao_", "你好——", "", "idle"},
     {"wo'", "", "wo'", "composing"},
     {"wo\"", "我“", "", "idle"},
     // Quotes alternate between opening and closing marks, each kind on its own.
@@ -73,7 +103,7 @@ const Scenario kScenarios[] = {
     {"shi= ", "石", "", "idle"},
     {"shi{Shift+Tab}1", "石", "", "idle"},
     {"shi>", "是》", "", "idle"},
-    {"wo{Shift+Tab}", "[Tab]", "wo", "composing"},
+    {"wo{Shift+Tab}", "", "wo", "composing"},
     // Edit mode: Up, brackets or a quick double arrow press.
     {"zhongguoren{Up}", "", "zhongguoren", "edit"},
     {"zhongguoren[", "", "zhongguoren", "edit"},
@@ -87,7 +117,7 @@ const Scenario kScenarios[] = {
     {"zhongguoren{Up}x", "", "zhongguorenx", "composing"},
     {"zhongguoren{Up}{Back}", "", "zhongguore", "composing"},
     {"zhongguoren{Up}{F5}{Home}", "", "zhongguoren", "edit"},
-    {"nihao{Up}", "[Up]", "nihao", "composing"},
+    {"nihao{Up}", "", "nihao", "composing"},
     // Alt sequences let access keys through.
     {"nihao{Alt}f", "你好f", "", "idle"},
     {"{Alt}f{+1000}o{+1000}x", "fox", "", "idle"},
@@ -130,7 +160,7 @@ const Scenario kScenarios[] = {
     {"ni\t{Esc}2", "泥", "", "idle"},
     {"ni\t{Back}", "", "n", "composing"},
     {"ni\t{Shift+1}", "你！", "", "idle"},
-    {"ni\t{Up}", "[Up]", "ni", "composing"},
+    {"ni\t{Up}", "", "ni", "composing"},
     // English mode passes every key.
     {"{Shift}ni3. ", "ni3. ", "", "english"},
 };
@@ -164,13 +194,15 @@ TEST_F(DispatchTest, InjectedKeysPassUntouched) {
   EXPECT_EQ(kb.fe.typed, WideText());
 }
 
-TEST_F(DispatchTest, ShiftTapToEnglishDiscardsAndHides) {
+TEST_F(DispatchTest, ShiftTapToEnglishTypesTheLettersAndHides) {
   kb.type("nihao");
   EXPECT_TRUE(kb.fe.visible);
   kb.type("{Shift}");
   EXPECT_FALSE(kb.session.chineseMode());
   EXPECT_FALSE(kb.fe.visible);
-  EXPECT_EQ(kb.fe.typeCalls, 0);
+  const std::vector<std::string> want = {"update", "update", "update",    "update",
+                                         "update", "hide",   "type nihao"};
+  EXPECT_EQ(kb.fe.trace, want) << "the window goes before the letters are typed";
   EXPECT_EQ(kb.fe.trayTips, 1);
   kb.type("{Shift}");
   EXPECT_TRUE(kb.session.chineseMode());
@@ -181,7 +213,7 @@ TEST_F(DispatchTest, ShiftTapInEditModeLeavesEditModeToo) {
   kb.type("zhongguoren{Up}");
   ASSERT_TRUE(eng.editMode());
   kb.type("{Shift}{Shift}wo ");
-  EXPECT_EQ(kb.fe.appText, "我");
+  EXPECT_EQ(kb.fe.appText, "zhongguoren我");
 }
 
 TEST_F(DispatchTest, TraySwitchLeavesCompositionAndKeysPass) {
@@ -211,6 +243,47 @@ TEST_F(DispatchTest, DeleteModeDigitForgetsTheLearnedWordAndAsksForASave) {
 
   kb.type("{Esc}ni{Del}1");  // 你 was never learned: nothing to save
   EXPECT_EQ(kb.fe.saves, savesBefore + 1);
+}
+
+// Every unit 10 px in the candidate font: "1 是" plus the gap takes 44 px, so a screen
+// of 16 + 4 * 44 px holds four of the thirteen shi.
+class NarrowScreen : public CandFit {
+ public:
+  class Units : public TextMeasurer {
+   public:
+    int textWidth(const WideText& text, CandFont) const override {
+      return static_cast<int>(text.size()) * 10;
+    }
+  };
+  const TextMeasurer& measurer() const override { return units_; }
+  CandMetrics metrics() const override { return CandMetrics::forDpi(96); }
+  int availableWidth() const override { return 16 + 4 * 44; }
+
+ private:
+  Units units_;
+};
+
+TEST_F(DispatchTest, DigitsAndPagesFollowWhatANarrowWindowShows) {
+  const NarrowScreen screen;
+  kb.session.setFit(&screen);
+  kb.type("shi");
+  ASSERT_EQ(kb.fe.shown.layout.labels.size(), 4u);
+  const std::vector<Candidate> cands = eng.candidates();
+  kb.type("5");
+  EXPECT_EQ(kb.fe.appText, "") << "no fifth candidate shown, none chosen";
+  kb.type("{PgDn}1");
+  EXPECT_EQ(kb.fe.appText, cands[4].word) << "the second page starts after the fourth";
+  kb.fe.appText.clear();
+  kb.type("shi{End}");
+  const Layout& last = kb.fe.shown.layout;
+  EXPECT_EQ(kb.fe.page(), kb.fe.pageCount() - 1);
+  EXPECT_EQ(last.first + last.labels.size(), cands.size()) << "the last page ends the list";
+  const std::string lastFirst = cands[static_cast<size_t>(last.first)].word;
+  kb.type("{Kp1}");
+  EXPECT_EQ(kb.fe.appText, lastFirst);
+  kb.fe.appText.clear();
+  kb.type("shi= ");
+  EXPECT_EQ(kb.fe.appText, cands[4].word) << "Space types the first shown";
 }
 
 TEST_F(DispatchTest, SymbolPageKeysTurnPages) {

@@ -13,11 +13,11 @@ using OutputTest = TypingTest;
 
 TEST_F(OutputTest, PunctuationTableOnAUsKeyboard) {
   kb.type(";:=+,<-_/?`~[{Shift+[}\\|]}'\"");
-  EXPECT_EQ(kb.fe.appText, "；：＝＋，《－—／？·～〔【、｜〕】‘“") << "'.' is checked apart";
+  EXPECT_EQ(kb.fe.appText, "；：＝＋，《－——／？·～〔【、｜〕】‘“") << "'.' is checked apart";
   kb.fe.appText.clear();
   kb.type("!@#$%^&*()");
-  EXPECT_EQ(kb.fe.appText, "！＠＃￥％…＆＊（）");
-  EXPECT_EQ(kb.fe.typed.size(), 30u) << "one unit per mark; Shift+6 is a single character";
+  EXPECT_EQ(kb.fe.appText, "！＠＃￥％……＆＊（）");
+  EXPECT_EQ(kb.fe.typed.size(), 32u) << "one unit per mark, two for the dash and the ellipsis";
   kb.fe.appText.clear();
   kb.type(".>");
   EXPECT_EQ(kb.fe.appText, "。》");
@@ -37,9 +37,9 @@ TEST_F(OutputTest, KeyWithoutPunctuationHasNoEffect) {
   EXPECT_EQ(punctFor(vk::kSpace, false), 0);
   EXPECT_EQ(punctFor('5', false), 0);
   kb.type("ni");
-  kb.type("0");
+  kb.type("{F5}");
   EXPECT_EQ(eng.raw(), "ni");
-  EXPECT_EQ(kb.fe.appText, "0") << "the key passes";
+  EXPECT_EQ(kb.fe.appText, "[F5]") << "the key passes";
   EXPECT_TRUE(kb.fe.trace.back() == "update") << "nothing hidden or typed";
   EXPECT_EQ(kb.fe.typeCalls, 0);
 }
@@ -114,11 +114,11 @@ TEST_F(OutputTest, PartialCommitThenPunctuationCommitsTheRest) {
   EXPECT_FALSE(kb.fe.visible);
 }
 
-TEST_F(OutputTest, FlushWithoutCandidatesDiscardsTheRest) {
+TEST_F(OutputTest, FlushWithoutCandidatesTypesTheLetters) {
   kb.type("vvv");
   ASSERT_TRUE(eng.candidates().empty());
   kb.type(",");
-  EXPECT_EQ(kb.fe.appText, "，");
+  EXPECT_EQ(kb.fe.appText, "vvv，");
   EXPECT_EQ(eng.raw(), "");
   EXPECT_FALSE(kb.fe.visible);
 }

@@ -56,7 +56,7 @@ TEST(LearnedListTest, TextsCarryTheCounts) {
   EXPECT_EQ(learnedHeading(2), L"自学习词条（2 条，按学习次数排序；橙色候选就是它们）");
   EXPECT_EQ(learnedIdleStatus(0), L"没有学习记录。误学的词删光后，候选排序会回到词库本身。");
   EXPECT_EQ(learnedIdleStatus(3),
-            L"勾选多条可批量删除；输入时也可以按 Delete 进入删除模式直接删。");
+            L"按住 Ctrl 或 Shift 点选多条可一起删除；输入时也可以按 Delete 进入删除模式直接删。");
   EXPECT_EQ(learnedDeletedStatus(1), L"已删除 1 条学习记录");
   EXPECT_EQ(learnedClearedStatus(14), L"已清空 14 条学习记录");
   EXPECT_EQ(learnedClearQuestion(14),

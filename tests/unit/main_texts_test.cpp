@@ -15,7 +15,7 @@ namespace {
 TEST(MainTextsTest, WelcomeParagraphFollowsTheWindowsBuild) {
   const std::wstring windows11 = L"（可能折叠在任务栏“^”里，可把它拖出来常驻）。\n\n快速上手：";
   const std::wstring windows10 =
-      L"想常驻显示：右键任务栏 → 任务栏设置 →\n“选择哪些图标显示在任务栏”";
+      L"想常驻显示：右键任务栏 → 任务栏设置 → “选择哪些图标显示在任务栏”";
   struct Case {
     std::optional<std::wstring> build;
     bool isWindows11;
@@ -31,6 +31,10 @@ TEST(MainTextsTest, WelcomeParagraphFollowsTheWindowsBuild) {
     EXPECT_EQ(text.find(windows11) != std::wstring::npos, c.isWindows11) << c.build.value_or(L"?");
     EXPECT_EQ(text.find(windows10) != std::wstring::npos, !c.isWindows11) << c.build.value_or(L"?");
     EXPECT_TRUE(text.ends_with(L"卸载、退出。\n\n现在打开设置窗口（导入人名/公司名单）吗？"));
+    // Enter types the letters, not the conversion; no line is broken inside a sentence.
+    EXPECT_NE(text.find(L"空格上屏，回车输入字母本身"), std::wstring::npos);
+    EXPECT_EQ(text.find(L"空格/回车上屏"), std::wstring::npos);
+    EXPECT_EQ(text.find(L"→\n"), std::wstring::npos);
   }
 }
 

@@ -8,6 +8,7 @@
 //   rect     print the control's screen rectangle "left top right bottom"; with ARG the
 //            rectangle of that list box line
 //   command  post WM_COMMAND ID to the window itself (a message box's IDYES, say)
+//   hextent  print a list box's sideways scroll width and its client width
 // Exits 0 when the window and the control were found, 1 otherwise.
 #include <windows.h>
 
@@ -87,5 +88,12 @@ int wmain(int argc, wchar_t** argv) {
     return 0;
   }
   if (action == L"rect") return rect(control, argc > 5 ? argv[5] : nullptr);
+  if (action == L"hextent") {  // how far a list box scrolls sideways, and its client width
+    RECT client{};
+    GetClientRect(control, &client);
+    std::printf("%ld %ld\n", static_cast<long>(SendMessageW(control, LB_GETHORIZONTALEXTENT, 0, 0)),
+                static_cast<long>(client.right));
+    return 0;
+  }
   return 2;
 }
