@@ -52,7 +52,13 @@ struct Edge {
   bool typedExactly;  // its pinyin is the letters typed, not only their folded form
   uint8_t folded;     // syllables that match the typed ones only through folding
   uint64_t wordKey;   // WordPairs::wordKey of the word
-  uint32_t id;        // numbers the word placed, for the seams kept (kept when it moves)
+  // The word in the language model (kUnknown when the model does not know it), its own
+  // log10 probability there, and the most and least its history can add to that.
+  LanguageModel::WordId lmId;
+  float lmUnigram;
+  float liftHigh;
+  float liftLow;
+  uint32_t id;  // numbers the word placed, for the seams kept (kept when it moves)
   // Whether some word pair begins with the word: asked only when a seam from it could use a
   // pair, since most edges never reach such a seam and each question is a cache miss.
   mutable bool startsFetched;
@@ -76,6 +82,7 @@ struct Node {
   float score;
   uint32_t prevIndex;  // in the nodes of edge->from, where the node came from
   const Edge* edge;
+  LanguageModel::State lm;  // the language model's state after the node's words
 };
 
 // The words over one span of syllables, best first and at most kMaxEdges of them. Matches
@@ -98,13 +105,15 @@ struct Sources {
   uint64_t system = 0;
   uint64_t pairs = 0;
   uint64_t wordPairs = 0;
+  const void* model = nullptr;
   FuzzyOptions fuzzy{};
 
   static Sources of(const Dictionary& dict, const FuzzyOptions& fuzzy) {
-    return {dict.systemItems.stamp(), dict.pairFreqs.stamp(), dict.wordPairs.stamp(), fuzzy};
+    return {dict.systemItems.stamp(), dict.pairFreqs.stamp(), dict.wordPairs.stamp(),
+            dict.languageModel.identity(), fuzzy};
   }
   bool operator==(const Sources& o) const {
-    return system == o.system && pairs == o.pairs && wordPairs == o.wordPairs &&
+    return system == o.system && pairs == o.pairs && wordPairs == o.wordPairs && model == o.model &&
            fuzzy.flatRising == o.fuzzy.flatRising && fuzzy.nasal == o.fuzzy.nasal;
   }
 };
@@ -287,6 +296,44 @@ class SeamMemo {
   size_t used_ = 0;
 };
 
+// The language model's answers for the seams asked lately, by the history's state and the
+// next word: the words of a lattice meet the same few histories again on every edge and
+// key. Direct-mapped; forgotten when the model changes.
+class LiftCache {
+ public:
+  void follow(const LanguageModel& lm) {
+    if (lm.identity() == model_) return;
+    model_ = lm.identity();
+    slots_.assign(kSlots, Slot{});
+  }
+
+  // kLmLiftWeight times how much likelier the word is after the state than on its own.
+  float lift(const LanguageModel& lm, const LanguageModel::State& state, const Edge& next,
+             LanguageModel::State& after) {
+    uint64_t key = (uint64_t{state.last} << 40) ^ (uint64_t{state.bigram} << 20) ^ next.lmId;
+    Slot& slot = slots_[static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 52) & (kSlots - 1)];
+    if (slot.filled && slot.last == state.last && slot.bigram == state.bigram &&
+        slot.word == next.lmId) {
+      after = slot.after;
+      return slot.lift;
+    }
+    float lift = kLmLiftWeight * (lm.score(state, next.lmId, after) - next.lmUnigram);
+    slot = Slot{true, state.last, state.bigram, next.lmId, lift, after};
+    return lift;
+  }
+
+ private:
+  struct Slot {
+    bool filled = false;
+    uint32_t last = 0, bigram = 0, word = 0;
+    float lift = 0.0f;
+    LanguageModel::State after;
+  };
+  static constexpr size_t kSlots = size_t{1} << 12;
+  const void* model_ = nullptr;
+  std::vector<Slot> slots_;
+};
+
 // An edge searched from a position, with its score and end kept beside it: an edge of a
 // rebuilt span must not be read, but these still place it in the order of the list.
 struct KeptEdge {
@@ -338,6 +385,7 @@ struct Incoming {
   const std::vector<uint64_t>* histories;
   const std::vector<uint8_t>* seamKinds;
   float extra;  // what the edge adds beside its score: the clause-start lift of a first word
+  float low;    // the least its seams add (negative only under the language model)
 };
 
 // A final node ranked with the clause-end lift of its last word.
@@ -400,6 +448,8 @@ struct Scratch {
   std::vector<Edge> rankedEdges;  // the edges that made the cut, swapped with those built
   RetiredSpans retired;
   SeamMemo seams;
+  LiftCache lifts;
+  std::vector<float> best;  // a min-heap of the kBeam best scores of a position so far
   RowLogProbs rowLogProbs;
 };
 
@@ -557,9 +607,13 @@ Edge makeEdge(const WordPairs& model, size_t from, size_t to, const WordView& e,
 }
 
 // What only the seams read, worked out for the edges that make a span's cut.
-void finishEdge(Edge& edge) {
+void finishEdge(const LanguageModel& lm, Edge& edge) {
   const WordView& e = edge.entry;
   edge.wordKey = WordPairs::wordKey(e.word);
+  edge.lmId = lm.id(e.word);
+  edge.lmUnigram = lm.unigram(edge.lmId);
+  edge.liftHigh = kLmLiftWeight * (lm.highest(edge.lmId) - edge.lmUnigram);
+  edge.liftLow = kLmLiftWeight * (lm.lowest(edge.lmId) - edge.lmUnigram);
   edge.firstChar = firstCharOf(e.word);
   edge.lastChar = lastCharOf(e.word);
   edge.firstSyl = firstSylOf(e.pinyin);
@@ -654,7 +708,7 @@ void buildSpan(const Dictionary& dict, Span& span, size_t from, size_t len, bool
   size_t keep = std::min(edges.size(), kMaxEdges);
   span.edges.assign(edges.begin(), edges.begin() + static_cast<std::ptrdiff_t>(keep));
   for (Edge& edge : span.edges) {
-    finishEdge(edge);
+    finishEdge(dict.languageModel, edge);
     edge.id = s.seams.nextId();
   }
 }
@@ -713,7 +767,9 @@ void forget(Lattice& lat, const Dictionary& dict, const FuzzyOptions& fuzzy) {
   for (auto& row : lat.spans)
     for (std::shared_ptr<Span>& span : row) span.reset();
   lat.kept.clear();
-  lat.nodes.assign(1, {Node{0.0f, 0, nullptr}});
+  // The model has no clause-start token: the clause's first word is scored without history
+  // (the clause-boundary lifts stand in for one).
+  lat.nodes.assign(1, {Node{0.0f, 0, nullptr, dict.languageModel.nullState()}});
   lat.lastClasses.assign(1, {});
   lat.histories.assign(1, {});
   lat.seamKinds.assign(1, {});
@@ -814,9 +870,16 @@ float charSeamWeight(const Dictionary& dict) {
 const PairCounts::Group& groupOf(const Dictionary& dict, const Edge& e) {
   if (e.groupFetched) return e.group;
   e.groupFetched = true;
-  e.pairBound = dict.wordPairs.maxBefore(e.wordKey);
-  e.tripleBound = dict.wordPairs.hasTriples() ? dict.wordPairs.maxTripleBefore(e.wordKey) : 0.0f;
-  e.bonusBound = pairWeight(dict) * e.pairBound + kTripleWeight * e.tripleBound;
+  if (dict.languageModel.empty()) {
+    e.pairBound = dict.wordPairs.maxBefore(e.wordKey);
+    e.tripleBound = dict.wordPairs.hasTriples() ? dict.wordPairs.maxTripleBefore(e.wordKey) : 0.0f;
+    e.bonusBound = pairWeight(dict) * e.pairBound + kTripleWeight * e.tripleBound;
+  } else {
+    // The model scores every seam; the word-pair table is not asked.
+    e.pairBound = 0.0f;
+    e.tripleBound = 0.0f;
+    e.bonusBound = e.liftHigh;
+  }
   if (dict.pairFreqs.empty() || e.firstChar.empty() || e.firstSyl.empty()) return e.group;
   e.group = dict.pairFreqs.group(e.firstChar, 'L', e.firstSyl);
   if (!e.group.valid || e.group.begin != e.group.end) {
@@ -977,7 +1040,8 @@ float seedFloor(const std::vector<Incoming>& in, Scratch& s) {
   std::vector<Pending>& heap = s.pending;
   heap.clear();
   for (uint32_t j = 0; j < in.size(); ++j)
-    heap.push_back(Pending{in[j].nodes->front().score + in[j].edge->logp + in[j].extra, j, 0});
+    heap.push_back(
+        Pending{in[j].nodes->front().score + in[j].edge->logp + in[j].extra + in[j].low, j, 0});
   for (size_t i = heap.size() / 2; i-- > 0;) siftDown(heap, i);
   float floor = 0.0f;
   for (size_t k = 0; k < kBeam; ++k) {
@@ -985,7 +1049,7 @@ float seedFloor(const std::vector<Incoming>& in, Scratch& s) {
     floor = top.score;
     const Incoming& x = in[top.edge];
     if (++top.node < x.nodes->size()) {
-      top.score = (*x.nodes)[top.node].score + x.edge->logp + x.extra;
+      top.score = (*x.nodes)[top.node].score + x.edge->logp + x.extra + x.low;
     } else {
       top = heap.back();
       heap.pop_back();
@@ -999,6 +1063,21 @@ float seedFloor(const std::vector<Incoming>& in, Scratch& s) {
 void prune(std::vector<Node>& nodes) {
   std::stable_sort(nodes.begin(), nodes.end(), byScore);
   if (nodes.size() > kBeam) nodes.resize(kBeam);
+}
+
+// Adds a kept node's score to the heap of the best kBeam and raises the floor to the lowest of
+// them once there are kBeam: no node below that can be among the kept.
+void raiseFloor(std::vector<float>& best, float score, float& floor) {
+  auto greater = std::greater<float>();
+  if (best.size() < kBeam) {
+    best.push_back(score);
+    std::push_heap(best.begin(), best.end(), greater);
+  } else if (score > best.front()) {
+    std::pop_heap(best.begin(), best.end(), greater);
+    best.back() = score;
+    std::push_heap(best.begin(), best.end(), greater);
+  }
+  if (best.size() == kBeam) floor = std::max(floor, best.front());
 }
 
 // Sets memo[c] for each seam asked onto next: the kept ones first, while the word pairs of the
@@ -1023,21 +1102,31 @@ void fillSeams(const Dictionary& dict, const Edge& next, float* memo, Scratch& s
 // at t extends every node of its start, start by start and edge by edge in list order.
 void searchPosition(const Dictionary& dict, Lattice& lat, size_t t, Scratch& s) {
   s.incoming.clear();
+  const LanguageModel& lm = dict.languageModel;
+  const bool modelled = !lm.empty();
   for (size_t p = t > kMaxSpan ? t - kMaxSpan : 0; p < t; ++p) {
     const std::vector<Node>& here = lat.nodes[p];
     if (here.empty()) continue;
     std::vector<uint8_t>& classes = lat.lastClasses[p];
     if (classes.size() != here.size()) classify(here, classes, s);
     std::vector<uint64_t>& histories = lat.histories[p];
-    if (histories.size() != here.size()) findHistories(dict, lat, p, histories);
     std::vector<uint8_t>& kinds = lat.seamKinds[p];
-    if (kinds.size() != here.size()) findSeamKinds(dict, here, histories, kinds);
+    if (modelled) {
+      // The model scores every seam itself: no word pair or triple is looked up.
+      histories.assign(here.size(), 0);
+      kinds.assign(here.size(), 0);
+    } else {
+      if (histories.size() != here.size()) findHistories(dict, lat, p, histories);
+      if (kinds.size() != here.size()) findSeamKinds(dict, here, histories, kinds);
+    }
     // The edges searched from p that end at t, in their span's order.
     for (const KeptEdge& k : lat.kept[p]) {
       if (k.to != t) continue;
       const Edge& e = *k.edge;
       float start = p == 0 ? clauseLift(dict, e, ClauseSide::Start) : 0.0f;
-      s.incoming.push_back(Incoming{&e, &here, &classes, &histories, &kinds, start});
+      groupOf(dict, e);
+      s.incoming.push_back(
+          Incoming{&e, &here, &classes, &histories, &kinds, start, modelled ? e.liftLow : 0.0f});
     }
   }
   std::vector<Node>& target = lat.nodes[t];
@@ -1046,6 +1135,7 @@ void searchPosition(const Dictionary& dict, Lattice& lat, size_t t, Scratch& s) 
   lat.histories[t].clear();
   lat.seamKinds[t].clear();
   float floor = seedFloor(s.incoming, s);
+  s.best.clear();
   for (const Incoming& in : s.incoming) {
     const Edge& e = *in.edge;
     const std::vector<Node>& here = *in.nodes;
@@ -1059,7 +1149,7 @@ void searchPosition(const Dictionary& dict, Lattice& lat, size_t t, Scratch& s) 
     // begin no word pair and no triple, and a node that cannot reach the floor is not asked.
     float pairReach = e.pairBound > 0 ? pairWeight(dict) * e.pairBound : 0.0f;
     float tripleReach = e.tripleBound > 0 ? kTripleWeight * e.tripleBound : 0.0f;
-    float base = e.charBound + kBoundSlack;
+    float base = e.charBound + kBoundSlack + (modelled ? e.liftHigh : 0.0f);
     const std::array<float, 4> reach = {base, base + pairReach, base + tripleReach,
                                         base + pairReach + tripleReach};
     // Read through plain pointers: the pushes onto the target would make the compiler load
@@ -1072,7 +1162,7 @@ void searchPosition(const Dictionary& dict, Lattice& lat, size_t t, Scratch& s) 
     uint64_t* memoEdge = s.memoEdge.data();
     const float logp = e.logp;
     const float extra = in.extra;
-    const float bound = e.bonusBound;
+    const float bound = e.bonusBound + kBoundSlack;
     const auto count = static_cast<uint32_t>(here.size());
     // The nodes are best first: the edge stops at the first one that cannot reach the floor.
     // The nodes that may reach it are listed first, with the seams they ask (one per class of
@@ -1106,7 +1196,18 @@ void searchPosition(const Dictionary& dict, Lattice& lat, size_t t, Scratch& s) 
         if (e.tripleBound > 0 && histories[i] != 0)
           score += kTripleWeight * dict.wordPairs.findTriple(histories[i], e.wordKey);
       }
-      if (score >= floor) target.push_back(Node{score, i, &e});
+      LanguageModel::State after;
+      if (modelled) {
+        // Under the model a seam may cost: the floor rises with the best scores found, so
+        // that the nodes no seam can lift to it are neither scored nor sorted.
+        if (score + e.liftHigh + kBoundSlack < floor) continue;
+        score += s.lifts.lift(lm, node.lm, e, after);
+        if (score < floor) continue;
+        target.push_back(Node{score, i, &e, after});
+        raiseFloor(s.best, score, floor);
+        continue;
+      }
+      if (score >= floor) target.push_back(Node{score, i, &e, after});
     }
   }
   prune(target);
@@ -1257,6 +1358,7 @@ const Lattice* decodeFromSyls(const Dictionary& dict, const Segmentation& syls,
   s.retired.follow(dict, fuzzy);
   s.seams.follow(dict, fuzzy);
   s.rowLogProbs.follow(dict, fuzzy);
+  s.lifts.follow(dict.languageModel);
   Lattice& lat = latticeFor(dict, fuzzy, lattices, first, s);
   size_t dirty = updateLattice(dict, fuzzy, lat, s);
   search(dict, lat, dirty, s);

@@ -77,6 +77,10 @@ class ModelBuilder {
       put(v.first);
       put(v.second);
     }
+    for (size_t i = 0; i < words.size(); ++i) {  // bounds: not worked out for the fixture
+      put(0.0f);
+      put(-99.0f);
+    }
     for (uint32_t w = 0, b = 0; w <= words.size(); ++w) {
       while (b < bis.size() && bis[b].a < w) ++b;
       put(b);

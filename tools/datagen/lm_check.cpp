@@ -2,13 +2,14 @@
 // data-generation time: for random word sequences (most of them following listed bigrams, so
 // that bigrams and trigrams are hit, not only back-off), the sum of kavri's scores must equal
 // libime's wordsScore within the float rounding of a sum; both read the same 8-bit codes, so
-// no quantization error is expected. Prints the worst difference and a few fixed sequences
-// with libime's scores (the unit tests keep these as their reference). Exit status 1 on a
-// mismatch.
+// no quantization error is expected. Every score must lie within the word's bounds. Prints the
+// worst difference and a few fixed sequences with libime's scores (the unit tests keep these as
+// their reference). Exit status 1 on a mismatch.
 //
 //   lm_check SOURCE.lm KAVRI.bin [SEQUENCES]
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <random>
 #include <string>
@@ -28,7 +29,13 @@ float kavriScore(const kavri::LanguageModel& lm, bool fromBegin,
   kavri::LanguageModel::State state = fromBegin ? lm.beginState() : lm.nullState(), next;
   float sum = 0;
   for (std::string_view w : words) {
-    sum += lm.score(state, lm.id(w), next);
+    auto id = lm.id(w);
+    float p = lm.score(state, id, next);
+    if (p > lm.highest(id) + 1e-4f || p < lm.lowest(id) - 1e-4f) {
+      std::cerr << "score of " << w << " outside its bounds\n";
+      std::exit(1);
+    }
+    sum += p;
     state = next;
   }
   return sum;

@@ -267,6 +267,39 @@ bool convert(const Source& s, const std::string& outPath) {
     put(body, s.unigrams[order[i]].prob);
     put(body, s.unigrams[order[i]].backoff);
   }
+  // Bounds of log10 P(word | any history), for searches that prune on them: the highest and
+  // lowest of its trigrams, of its bigrams with the extreme bigram back-off, and of its own
+  // probability with both extreme back-offs.
+  {
+    float uniHi = 0, uniLo = 0, biHi = 0, biLo = 0;
+    for (uint64_t w = 0; w < c0; ++w) {
+      uniHi = std::max(uniHi, s.unigrams[w].backoff);
+      uniLo = std::min(uniLo, s.unigrams[w].backoff);
+    }
+    for (const Bigram& bg : bigrams) {
+      biHi = std::max(biHi, s.bigramBackoffTable[bg.backoff]);
+      biLo = std::min(biLo, s.bigramBackoffTable[bg.backoff]);
+    }
+    std::vector<float> hi(c0), lo(c0);
+    for (uint32_t i = 0; i < c0; ++i) {
+      hi[i] = s.unigrams[order[i]].prob + uniHi + biHi;
+      lo[i] = s.unigrams[order[i]].prob + uniLo + biLo;
+    }
+    for (const Bigram& bg : bigrams) {
+      float p = s.bigramProbTable[bg.prob];
+      hi[bg.word] = std::max(hi[bg.word], p + biHi);
+      lo[bg.word] = std::min(lo[bg.word], p + biLo);
+    }
+    for (const auto& [ctx, t] : placed) {
+      float p = s.trigramProbTable[t.prob];
+      hi[t.word] = std::max(hi[t.word], p);
+      lo[t.word] = std::min(lo[t.word], p);
+    }
+    for (uint32_t i = 0; i < c0; ++i) {
+      put(body, hi[i]);
+      put(body, lo[i]);
+    }
+  }
   {
     size_t b = 0;
     for (uint32_t w = 0; w <= c0; ++w) {

@@ -94,6 +94,7 @@ bool LanguageModel::adopt(FileText file, std::string& why) {
   };
   uint64_t tables = take(3 * 256 * 4);
   uint64_t unigrams = take(uint64_t{words} * 8);
+  uint64_t bounds = take(uint64_t{words} * 8);
   uint64_t bigramStart = take((uint64_t{words} + 1) * 4);
   at = align8(at);
   uint64_t bigramEntries = take(uint64_t{bigrams} * 4);
@@ -126,6 +127,7 @@ bool LanguageModel::adopt(FileText file, std::string& why) {
   bigramBackoffs_ = bigramProbs_ + 256;
   trigramProbs_ = bigramProbs_ + 512;
   unigrams_ = reinterpret_cast<const float*>(h + unigrams);
+  bounds_ = reinterpret_cast<const float*>(h + bounds);
   bigramStart_ = u32s(bigramStart);
   bigramEntries_ = u32s(bigramEntries);
   trigramStart_ = u32s(trigramStart);
@@ -183,6 +185,16 @@ uint32_t LanguageModel::followerCount(WordId word) const {
 LanguageModel::WordId LanguageModel::follower(WordId word, uint32_t k) const {
   if (k >= followerCount(word)) return kNoWord;
   return bigramEntries_[bigramStart_[word] + k] & kIdMask;
+}
+
+float LanguageModel::highest(WordId word) const {
+  if (empty()) return 0.0f;
+  return bounds_[2 * (word < words_ ? word : kUnknown)];
+}
+
+float LanguageModel::lowest(WordId word) const {
+  if (empty()) return 0.0f;
+  return bounds_[2 * (word < words_ ? word : kUnknown) + 1];
 }
 
 LanguageModel::State LanguageModel::beginState() const {

@@ -11,6 +11,7 @@
 //     probabilities (the 8-bit codes below index them);
 //   W unigrams {f32 log10 prob, f32 back-off}, id 0 being <unk> and the rest in UTF-8 byte
 //     order of their text;
+//   W bounds {f32 highest, f32 lowest} of log10 P(word | any history);
 //   W+1 u32: where each word's bigrams (it as the history) begin; padded to 8;
 //   B u32 bigrams, sorted by history then word: word id | prob code << 24;
 //   B+1 u32, one per bigram as a history: where its trigrams begin | back-off code << 24;
@@ -62,6 +63,8 @@ class LanguageModel {
   bool loadBytes(std::string bytes, std::string& why);
   void clear();
   bool empty() const { return words_ == 0; }
+  // What tells one loaded model from another (the mapped bytes), for caches built on it.
+  const void* identity() const { return file_.view().data(); }
   bool verifyChecksum() const;
 
   uint32_t wordCount() const { return words_; }
@@ -70,13 +73,18 @@ class LanguageModel {
   // The id of a word's UTF-8 text, kUnknown when the model does not know it.
   WordId id(std::string_view word) const;
   std::string_view text(WordId id) const;
-  // The state of a clause's start (after <s>) and of no history at all.
+  // The state of a clause's start (after <s>; a model without that token, as libime's is,
+  // starts after <unk> as libime does) and of no history at all.
   State beginState() const;
   State nullState() const { return {}; }
   // log10 P(word | state), writing the state after the word to out.
   float score(const State& state, WordId word, State& out) const;
   // log10 P(word) on its own.
   float unigram(WordId word) const;
+  // The highest and lowest log10 P(word | history) over every history (bounds for a search
+  // that prunes on them; the unknown word has its own).
+  float highest(WordId word) const;
+  float lowest(WordId word) const;
   // The words the model lists right after a word, in id order (for checks and tests).
   uint32_t followerCount(WordId word) const;
   WordId follower(WordId word, uint32_t k) const;
@@ -93,6 +101,7 @@ class LanguageModel {
   const float* bigramBackoffs_ = nullptr;
   const float* trigramProbs_ = nullptr;
   const float* unigrams_ = nullptr;  // prob, back-off pairs
+  const float* bounds_ = nullptr;    // highest, lowest pairs
   const uint32_t* bigramStart_ = nullptr;
   const uint32_t* bigramEntries_ = nullptr;
   const uint32_t* trigramStart_ = nullptr;
