@@ -105,12 +105,12 @@ struct Sources {
   uint64_t system = 0;
   uint64_t pairs = 0;
   uint64_t wordPairs = 0;
-  const void* model = nullptr;
+  uint64_t model = 0;
   FuzzyOptions fuzzy{};
 
   static Sources of(const Dictionary& dict, const FuzzyOptions& fuzzy) {
     return {dict.systemItems.stamp(), dict.pairFreqs.stamp(), dict.wordPairs.stamp(),
-            dict.languageModel.identity(), fuzzy};
+            dict.languageModel.stamp(), fuzzy};
   }
   bool operator==(const Sources& o) const {
     return system == o.system && pairs == o.pairs && wordPairs == o.wordPairs && model == o.model &&
@@ -302,8 +302,8 @@ class SeamMemo {
 class LiftCache {
  public:
   void follow(const LanguageModel& lm) {
-    if (lm.identity() == model_) return;
-    model_ = lm.identity();
+    if (lm.stamp() == model_) return;
+    model_ = lm.stamp();
     slots_.assign(kSlots, Slot{});
   }
 
@@ -330,7 +330,7 @@ class LiftCache {
     LanguageModel::State after;
   };
   static constexpr size_t kSlots = size_t{1} << 12;
-  const void* model_ = nullptr;
+  uint64_t model_ = 0;
   std::vector<Slot> slots_;
 };
 

@@ -116,6 +116,7 @@ bool LanguageModel::adopt(FileText file, std::string& why) {
     return false;
   }
   file_ = std::move(file);
+  stamp_.touch();
   h = file_.view().data();
   words_ = words;
   bigrams_ = bigrams;

@@ -28,6 +28,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/content_stamp.h"
 #include "core/fs_map.h"
 
 namespace kavri {
@@ -63,8 +64,8 @@ class LanguageModel {
   bool loadBytes(std::string bytes, std::string& why);
   void clear();
   bool empty() const { return words_ == 0; }
-  // What tells one loaded model from another (the mapped bytes), for caches built on it.
-  const void* identity() const { return file_.view().data(); }
+  // Names what is loaded, new with every load or clear, for caches built on the model.
+  uint64_t stamp() const { return stamp_.value(); }
   bool verifyChecksum() const;
 
   uint32_t wordCount() const { return words_; }
@@ -95,6 +96,7 @@ class LanguageModel {
   float backoff(WordId w) const;
 
   FileText file_;
+  ContentStamp stamp_;
   uint32_t words_ = 0, bigrams_ = 0, trigrams_ = 0, slots_ = 0, stringBytes_ = 0;
   WordId begin_ = kUnknown;
   const float* bigramProbs_ = nullptr;
