@@ -140,6 +140,16 @@ TEST(LanguageModel, ShippedModelScoresAsLibimeDoes) {
   };
   for (const auto& [words, expected] : cases)
     EXPECT_NEAR(sequence(lm, lm.beginState(), words), expected, 1e-3f) << words.front();
+  // A common word before a rarer one tells homophones apart: 还 活着, not 还 或者.
+  auto after = [&](const char* a, const char* b) {
+    State s1, s2;
+    lm.score(lm.nullState(), lm.id(a), s1);
+    return lm.score(s1, lm.id(b), s2);
+  };
+  EXPECT_GT(after("还", "活着") - lm.unigram(lm.id("活着")),
+            after("还", "或者") - lm.unigram(lm.id("或者")));
+  EXPECT_GT(after("它", "的"), lm.unigram(lm.id("的")));
+  EXPECT_GT(after("回到", "了"), lm.unigram(lm.id("了")));
 }
 
 }  // namespace
