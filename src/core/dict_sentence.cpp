@@ -27,10 +27,13 @@ namespace kavri {
 
 namespace {
 
-constexpr size_t kMaxSpan = 16;         // no word covers more syllables
-constexpr size_t kMaxSystemSpan = 6;    // longer spans only from the user's own words
-constexpr size_t kMaxEdges = 60;        // per start position
-constexpr size_t kBeam = 64;            // nodes kept per position
+constexpr size_t kMaxSpan = 16;       // no word covers more syllables
+constexpr size_t kMaxSystemSpan = 6;  // longer spans only from the user's own words
+constexpr size_t kMaxEdges = 60;      // per start position
+constexpr size_t kBeam = 64;          // nodes kept per position
+// Under the word model: the model's context settles most choices within fewer nodes (64 gave
+// the same sentences on both dev sets for half again the work).
+constexpr size_t kModelBeam = 32;
 constexpr size_t kSecondLimit = 6;      // results taken from the second segmentation
 constexpr size_t kRetiredSpans = 1024;  // spans of either generation kept for reuse
 constexpr size_t kClassSlots = 256;     // a position's table of its nodes' last words
@@ -449,7 +452,7 @@ struct Scratch {
   RetiredSpans retired;
   SeamMemo seams;
   LiftCache lifts;
-  std::vector<float> best;  // a min-heap of the kBeam best scores of a position so far
+  std::vector<float> best;  // a min-heap of the beam's best scores of a position so far
   RowLogProbs rowLogProbs;
 };
 
@@ -1030,12 +1033,13 @@ float clauseLift(const Dictionary& dict, const Edge& e, ClauseSide side) {
   return side == ClauseSide::Start ? e.startLift : e.endLift;
 }
 
-// The kBeam-th best score the incoming edges give before seam bonuses, or -infinity when
-// fewer nodes arrive: at least kBeam nodes score that much, so none below it is kept.
-float seedFloor(const std::vector<Incoming>& in, Scratch& s) {
+// The beam-th best score the incoming edges give before seam bonuses (and with the least any
+// seam adds), or -infinity when fewer nodes arrive: at least beam nodes score that much, so
+// none below it is kept.
+float seedFloor(const std::vector<Incoming>& in, size_t beam, Scratch& s) {
   size_t total = 0;
   for (const Incoming& x : in) total += x.nodes->size();
-  if (total < kBeam) return -std::numeric_limits<float>::infinity();
+  if (total < beam) return -std::numeric_limits<float>::infinity();
   // A merge of the edges' score lists, each best first since the nodes are.
   std::vector<Pending>& heap = s.pending;
   heap.clear();
@@ -1044,7 +1048,7 @@ float seedFloor(const std::vector<Incoming>& in, Scratch& s) {
         Pending{in[j].nodes->front().score + in[j].edge->logp + in[j].extra + in[j].low, j, 0});
   for (size_t i = heap.size() / 2; i-- > 0;) siftDown(heap, i);
   float floor = 0.0f;
-  for (size_t k = 0; k < kBeam; ++k) {
+  for (size_t k = 0; k < beam; ++k) {
     Pending& top = heap.front();
     floor = top.score;
     const Incoming& x = in[top.edge];
@@ -1059,17 +1063,17 @@ float seedFloor(const std::vector<Incoming>& in, Scratch& s) {
   return floor;
 }
 
-// Keeps the kBeam best nodes of a position, best first (equal scores in arrival order).
-void prune(std::vector<Node>& nodes) {
+// Keeps the beam best nodes of a position, best first (equal scores in arrival order).
+void prune(std::vector<Node>& nodes, size_t beam) {
   std::stable_sort(nodes.begin(), nodes.end(), byScore);
-  if (nodes.size() > kBeam) nodes.resize(kBeam);
+  if (nodes.size() > beam) nodes.resize(beam);
 }
 
-// Adds a kept node's score to the heap of the best kBeam and raises the floor to the lowest of
-// them once there are kBeam: no node below that can be among the kept.
-void raiseFloor(std::vector<float>& best, float score, float& floor) {
+// Adds a kept node's score to the heap of the best beam and raises the floor to the lowest of
+// them once there are beam: no node below that can be among the kept.
+void raiseFloor(std::vector<float>& best, size_t beam, float score, float& floor) {
   auto greater = std::greater<float>();
-  if (best.size() < kBeam) {
+  if (best.size() < beam) {
     best.push_back(score);
     std::push_heap(best.begin(), best.end(), greater);
   } else if (score > best.front()) {
@@ -1077,7 +1081,7 @@ void raiseFloor(std::vector<float>& best, float score, float& floor) {
     best.back() = score;
     std::push_heap(best.begin(), best.end(), greater);
   }
-  if (best.size() == kBeam) floor = std::max(floor, best.front());
+  if (best.size() == beam) floor = std::max(floor, best.front());
 }
 
 // Sets memo[c] for each seam asked onto next: the kept ones first, while the word pairs of the
@@ -1134,7 +1138,8 @@ void searchPosition(const Dictionary& dict, Lattice& lat, size_t t, Scratch& s) 
   lat.lastClasses[t].clear();
   lat.histories[t].clear();
   lat.seamKinds[t].clear();
-  float floor = seedFloor(s.incoming, s);
+  const size_t beam = modelled ? kModelBeam : kBeam;
+  float floor = seedFloor(s.incoming, beam, s);
   s.best.clear();
   for (const Incoming& in : s.incoming) {
     const Edge& e = *in.edge;
@@ -1204,13 +1209,13 @@ void searchPosition(const Dictionary& dict, Lattice& lat, size_t t, Scratch& s) 
         score += s.lifts.lift(lm, node.lm, e, after);
         if (score < floor) continue;
         target.push_back(Node{score, i, &e, after});
-        raiseFloor(s.best, score, floor);
+        raiseFloor(s.best, beam, score, floor);
         continue;
       }
       if (score >= floor) target.push_back(Node{score, i, &e, after});
     }
   }
-  prune(target);
+  prune(target, beam);
 }
 
 // Searches the positions from dirty on; the nodes before it are those of the last call.

@@ -623,9 +623,9 @@ TEST_F(SentenceTest, LanguageModelScoresEverySeam) {
   EXPECT_NEAR(scoreOf("你的"), plainOf("你的") + kLmLiftWeight * -1.0f, 1e-4);
 }
 
-// Ten readings each of ni and de give 100 paths onto the end of nide for the beam's 64 places,
-// and the model's back-off weights make the seams after the likelier readings cost: the best
-// path, the weakest but for its bigram, must still be found however far the others fall.
+// Ten readings each of ni and de give 100 paths onto the end of nide for the model's beam of
+// 32 places, and the model's back-off weights make the seams after the likelier readings cost: the
+// best path, the weakest but for its bigram, must still be found however far the others fall.
 TEST_F(SentenceTest, LanguageModelCostsDoNotLosePathsOfAFullBeam) {
   const std::string ni = "你尼泥逆拟腻匿倪霓妮";
   const std::string de = "的地德底嘚锝脦徳悳得";
