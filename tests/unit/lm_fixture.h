@@ -30,7 +30,7 @@ class ModelBuilder {
     std::vector<std::string> words = {"<unk>"};
     for (auto& [w, v] : unigrams_)
       if (w != "<unk>") words.push_back(w);  // a std::map keeps byte order
-    auto id = [&](const std::string& w) {  // <unk> (0) for a word not listed, as <s> may be
+    auto id = [&](const std::string& w) {    // <unk> (0) for a word not listed, as <s> may be
       auto it = std::find(words.begin(), words.end(), w);
       return it == words.end() ? 0u : uint32_t(it - words.begin());
     };
