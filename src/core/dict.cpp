@@ -242,6 +242,7 @@ bool Dictionary::loadSystem(const std::string& path) {
 bool Dictionary::loadSystemWords(const std::string& path) {
   systemItems.clear();
   wordPairs.clear();
+  languageModel.clear();
   // The late tables refer to rows of the list they were built from.
   bigram.clear();
   strokeIndex.clear();
@@ -249,12 +250,17 @@ bool Dictionary::loadSystemWords(const std::string& path) {
   radicalInitials.clear();
   std::string dir = dirOf(path);
   // The word pairs do not depend on the word list: they are read while it is parsed.
-  SideTask pairs([this, &dir] { wordPairs.load(dir + "/word_pairs.txt"); });
+  SideTask pairs([this, &dir] {
+    wordPairs.load(dir + "/word_pairs.txt");
+    std::string why;
+    languageModel.load(dir + "/lm.bin", why);  // without it, sentences are scored as before
+  });
   FileText data;
   if (data.open(path)) systemItems.load(std::move(data), kFoldAll);
   if (systemItems.empty()) {
     pairs.join();
     wordPairs.clear();
+    languageModel.clear();
     return false;
   }
   sumDomainFreqs(

@@ -21,6 +21,7 @@
 #include "core/dict_wordset.h"
 #include "core/entry.h"
 #include "core/fs_replace.h"
+#include "core/lm/language_model.h"
 #include "core/pinyin.h"
 #include "core/text.h"
 
@@ -57,7 +58,8 @@ class Dictionary {
   std::unordered_map<std::string, CharReading> charReadings;
   std::unordered_map<std::string, uint32_t> posFreqs;
   PairCounts pairFreqs;
-  WordPairs wordPairs;  // word_pairs.txt beside dict_sys.txt, read by loadSystem
+  WordPairs wordPairs;          // word_pairs.txt beside dict_sys.txt, read by loadSystem
+  LanguageModel languageModel;  // lm.bin beside dict_sys.txt, mapped by loadSystem
   CharFreqs domainCharFreq;
   std::unordered_map<std::string, std::string> properPinyin;
   // Stroke letters (in strokeText) and the character's index in systemItems.

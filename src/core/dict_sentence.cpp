@@ -27,10 +27,13 @@ namespace kavri {
 
 namespace {
 
-constexpr size_t kMaxSpan = 16;         // no word covers more syllables
-constexpr size_t kMaxSystemSpan = 6;    // longer spans only from the user's own words
-constexpr size_t kMaxEdges = 60;        // per start position
-constexpr size_t kBeam = 64;            // nodes kept per position
+constexpr size_t kMaxSpan = 16;       // no word covers more syllables
+constexpr size_t kMaxSystemSpan = 6;  // longer spans only from the user's own words
+constexpr size_t kMaxEdges = 60;      // per start position
+constexpr size_t kBeam = 64;          // nodes kept per position
+// Under the word model: the model's context settles most choices within fewer nodes (64 gave
+// the same sentences on both dev sets for half again the work).
+constexpr size_t kModelBeam = 32;
 constexpr size_t kSecondLimit = 6;      // results taken from the second segmentation
 constexpr size_t kRetiredSpans = 1024;  // spans of either generation kept for reuse
 constexpr size_t kClassSlots = 256;     // a position's table of its nodes' last words
@@ -52,7 +55,13 @@ struct Edge {
   bool typedExactly;  // its pinyin is the letters typed, not only their folded form
   uint8_t folded;     // syllables that match the typed ones only through folding
   uint64_t wordKey;   // WordPairs::wordKey of the word
-  uint32_t id;        // numbers the word placed, for the seams kept (kept when it moves)
+  // The word in the language model (kUnknown when the model does not know it), its own
+  // log10 probability there, and the most and least its history can add to that.
+  LanguageModel::WordId lmId;
+  float lmUnigram;
+  float liftHigh;
+  float liftLow;
+  uint32_t id;  // numbers the word placed, for the seams kept (kept when it moves)
   // Whether some word pair begins with the word: asked only when a seam from it could use a
   // pair, since most edges never reach such a seam and each question is a cache miss.
   mutable bool startsFetched;
@@ -76,6 +85,7 @@ struct Node {
   float score;
   uint32_t prevIndex;  // in the nodes of edge->from, where the node came from
   const Edge* edge;
+  LanguageModel::State lm;  // the language model's state after the node's words
 };
 
 // The words over one span of syllables, best first and at most kMaxEdges of them. Matches
@@ -98,13 +108,15 @@ struct Sources {
   uint64_t system = 0;
   uint64_t pairs = 0;
   uint64_t wordPairs = 0;
+  uint64_t model = 0;
   FuzzyOptions fuzzy{};
 
   static Sources of(const Dictionary& dict, const FuzzyOptions& fuzzy) {
-    return {dict.systemItems.stamp(), dict.pairFreqs.stamp(), dict.wordPairs.stamp(), fuzzy};
+    return {dict.systemItems.stamp(), dict.pairFreqs.stamp(), dict.wordPairs.stamp(),
+            dict.languageModel.stamp(), fuzzy};
   }
   bool operator==(const Sources& o) const {
-    return system == o.system && pairs == o.pairs && wordPairs == o.wordPairs &&
+    return system == o.system && pairs == o.pairs && wordPairs == o.wordPairs && model == o.model &&
            fuzzy.flatRising == o.fuzzy.flatRising && fuzzy.nasal == o.fuzzy.nasal;
   }
 };
@@ -287,6 +299,44 @@ class SeamMemo {
   size_t used_ = 0;
 };
 
+// The language model's answers for the seams asked lately, by the history's state and the
+// next word: the words of a lattice meet the same few histories again on every edge and
+// key. Direct-mapped; forgotten when the model changes.
+class LiftCache {
+ public:
+  void follow(const LanguageModel& lm) {
+    if (lm.stamp() == model_) return;
+    model_ = lm.stamp();
+    slots_.assign(kSlots, Slot{});
+  }
+
+  // kLmLiftWeight times how much likelier the word is after the state than on its own.
+  float lift(const LanguageModel& lm, const LanguageModel::State& state, const Edge& next,
+             LanguageModel::State& after) {
+    uint64_t key = (uint64_t{state.last} << 40) ^ (uint64_t{state.bigram} << 20) ^ next.lmId;
+    Slot& slot = slots_[static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 52) & (kSlots - 1)];
+    if (slot.filled && slot.last == state.last && slot.bigram == state.bigram &&
+        slot.word == next.lmId) {
+      after = slot.after;
+      return slot.lift;
+    }
+    float lift = kLmLiftWeight * (lm.score(state, next.lmId, after) - next.lmUnigram);
+    slot = Slot{true, state.last, state.bigram, next.lmId, lift, after};
+    return lift;
+  }
+
+ private:
+  struct Slot {
+    bool filled = false;
+    uint32_t last = 0, bigram = 0, word = 0;
+    float lift = 0.0f;
+    LanguageModel::State after;
+  };
+  static constexpr size_t kSlots = size_t{1} << 12;
+  uint64_t model_ = 0;
+  std::vector<Slot> slots_;
+};
+
 // An edge searched from a position, with its score and end kept beside it: an edge of a
 // rebuilt span must not be read, but these still place it in the order of the list.
 struct KeptEdge {
@@ -338,6 +388,7 @@ struct Incoming {
   const std::vector<uint64_t>* histories;
   const std::vector<uint8_t>* seamKinds;
   float extra;  // what the edge adds beside its score: the clause-start lift of a first word
+  float low;    // the least its seams add (negative only under the language model)
 };
 
 // A final node ranked with the clause-end lift of its last word.
@@ -400,6 +451,8 @@ struct Scratch {
   std::vector<Edge> rankedEdges;  // the edges that made the cut, swapped with those built
   RetiredSpans retired;
   SeamMemo seams;
+  LiftCache lifts;
+  std::vector<float> best;  // a min-heap of the beam's best scores of a position so far
   RowLogProbs rowLogProbs;
 };
 
@@ -561,9 +614,13 @@ Edge makeEdge(const WordPairs& model, size_t from, size_t to, const WordView& e,
 }
 
 // What only the seams read, worked out for the edges that make a span's cut.
-void finishEdge(Edge& edge) {
+void finishEdge(const LanguageModel& lm, Edge& edge) {
   const WordView& e = edge.entry;
   edge.wordKey = WordPairs::wordKey(e.word);
+  edge.lmId = lm.id(e.word);
+  edge.lmUnigram = lm.unigram(edge.lmId);
+  edge.liftHigh = kLmLiftWeight * (lm.highest(edge.lmId) - edge.lmUnigram);
+  edge.liftLow = kLmLiftWeight * (lm.lowest(edge.lmId) - edge.lmUnigram);
   edge.firstChar = firstCharOf(e.word);
   edge.lastChar = lastCharOf(e.word);
   edge.firstSyl = firstSylOf(e.pinyin);
@@ -658,7 +715,7 @@ void buildSpan(const Dictionary& dict, Span& span, size_t from, size_t len, bool
   size_t keep = std::min(edges.size(), kMaxEdges);
   span.edges.assign(edges.begin(), edges.begin() + static_cast<std::ptrdiff_t>(keep));
   for (Edge& edge : span.edges) {
-    finishEdge(edge);
+    finishEdge(dict.languageModel, edge);
     edge.id = s.seams.nextId();
   }
 }
@@ -717,7 +774,9 @@ void forget(Lattice& lat, const Dictionary& dict, const FuzzyOptions& fuzzy) {
   for (auto& row : lat.spans)
     for (std::shared_ptr<Span>& span : row) span.reset();
   lat.kept.clear();
-  lat.nodes.assign(1, {Node{0.0f, 0, nullptr}});
+  // The model has no clause-start token: the clause's first word is scored without history
+  // (the clause-boundary lifts stand in for one).
+  lat.nodes.assign(1, {Node{0.0f, 0, nullptr, dict.languageModel.nullState()}});
   lat.lastClasses.assign(1, {});
   lat.histories.assign(1, {});
   lat.seamKinds.assign(1, {});
@@ -818,9 +877,16 @@ float charSeamWeight(const Dictionary& dict) {
 const PairCounts::Group& groupOf(const Dictionary& dict, const Edge& e) {
   if (e.groupFetched) return e.group;
   e.groupFetched = true;
-  e.pairBound = dict.wordPairs.maxBefore(e.wordKey);
-  e.tripleBound = dict.wordPairs.hasTriples() ? dict.wordPairs.maxTripleBefore(e.wordKey) : 0.0f;
-  e.bonusBound = pairWeight(dict) * e.pairBound + kTripleWeight * e.tripleBound;
+  if (dict.languageModel.empty()) {
+    e.pairBound = dict.wordPairs.maxBefore(e.wordKey);
+    e.tripleBound = dict.wordPairs.hasTriples() ? dict.wordPairs.maxTripleBefore(e.wordKey) : 0.0f;
+    e.bonusBound = pairWeight(dict) * e.pairBound + kTripleWeight * e.tripleBound;
+  } else {
+    // The model scores every seam; the word-pair table is not asked.
+    e.pairBound = 0.0f;
+    e.tripleBound = 0.0f;
+    e.bonusBound = e.liftHigh;
+  }
   if (dict.pairFreqs.empty() || e.firstChar.empty() || e.firstSyl.empty()) return e.group;
   e.group = dict.pairFreqs.group(e.firstChar, 'L', e.firstSyl);
   if (!e.group.valid || e.group.begin != e.group.end) {
@@ -971,25 +1037,27 @@ float clauseLift(const Dictionary& dict, const Edge& e, ClauseSide side) {
   return side == ClauseSide::Start ? e.startLift : e.endLift;
 }
 
-// The kBeam-th best score the incoming edges give before seam bonuses, or -infinity when
-// fewer nodes arrive: at least kBeam nodes score that much, so none below it is kept.
-float seedFloor(const std::vector<Incoming>& in, Scratch& s) {
+// The beam-th best score the incoming edges give before seam bonuses (and with the least any
+// seam adds), or -infinity when fewer nodes arrive: at least beam nodes score that much, so
+// none below it is kept.
+float seedFloor(const std::vector<Incoming>& in, size_t beam, Scratch& s) {
   size_t total = 0;
   for (const Incoming& x : in) total += x.nodes->size();
-  if (total < kBeam) return -std::numeric_limits<float>::infinity();
+  if (total < beam) return -std::numeric_limits<float>::infinity();
   // A merge of the edges' score lists, each best first since the nodes are.
   std::vector<Pending>& heap = s.pending;
   heap.clear();
   for (uint32_t j = 0; j < in.size(); ++j)
-    heap.push_back(Pending{in[j].nodes->front().score + in[j].edge->logp + in[j].extra, j, 0});
+    heap.push_back(
+        Pending{in[j].nodes->front().score + in[j].edge->logp + in[j].extra + in[j].low, j, 0});
   for (size_t i = heap.size() / 2; i-- > 0;) siftDown(heap, i);
   float floor = 0.0f;
-  for (size_t k = 0; k < kBeam; ++k) {
+  for (size_t k = 0; k < beam; ++k) {
     Pending& top = heap.front();
     floor = top.score;
     const Incoming& x = in[top.edge];
     if (++top.node < x.nodes->size()) {
-      top.score = (*x.nodes)[top.node].score + x.edge->logp + x.extra;
+      top.score = (*x.nodes)[top.node].score + x.edge->logp + x.extra + x.low;
     } else {
       top = heap.back();
       heap.pop_back();
@@ -999,10 +1067,25 @@ float seedFloor(const std::vector<Incoming>& in, Scratch& s) {
   return floor;
 }
 
-// Keeps the kBeam best nodes of a position, best first (equal scores in arrival order).
-void prune(std::vector<Node>& nodes) {
+// Keeps the beam best nodes of a position, best first (equal scores in arrival order).
+void prune(std::vector<Node>& nodes, size_t beam) {
   std::stable_sort(nodes.begin(), nodes.end(), byScore);
-  if (nodes.size() > kBeam) nodes.resize(kBeam);
+  if (nodes.size() > beam) nodes.resize(beam);
+}
+
+// Adds a kept node's score to the heap of the best beam and raises the floor to the lowest of
+// them once there are beam: no node below that can be among the kept.
+void raiseFloor(std::vector<float>& best, size_t beam, float score, float& floor) {
+  auto greater = std::greater<float>();
+  if (best.size() < beam) {
+    best.push_back(score);
+    std::push_heap(best.begin(), best.end(), greater);
+  } else if (score > best.front()) {
+    std::pop_heap(best.begin(), best.end(), greater);
+    best.back() = score;
+    std::push_heap(best.begin(), best.end(), greater);
+  }
+  if (best.size() == beam) floor = std::max(floor, best.front());
 }
 
 // Sets memo[c] for each seam asked onto next: the kept ones first, while the word pairs of the
@@ -1027,21 +1110,31 @@ void fillSeams(const Dictionary& dict, const Edge& next, float* memo, Scratch& s
 // at t extends every node of its start, start by start and edge by edge in list order.
 void searchPosition(const Dictionary& dict, Lattice& lat, size_t t, Scratch& s) {
   s.incoming.clear();
+  const LanguageModel& lm = dict.languageModel;
+  const bool modelled = !lm.empty();
   for (size_t p = t > kMaxSpan ? t - kMaxSpan : 0; p < t; ++p) {
     const std::vector<Node>& here = lat.nodes[p];
     if (here.empty()) continue;
     std::vector<uint8_t>& classes = lat.lastClasses[p];
     if (classes.size() != here.size()) classify(here, classes, s);
     std::vector<uint64_t>& histories = lat.histories[p];
-    if (histories.size() != here.size()) findHistories(dict, lat, p, histories);
     std::vector<uint8_t>& kinds = lat.seamKinds[p];
-    if (kinds.size() != here.size()) findSeamKinds(dict, here, histories, kinds);
+    if (modelled) {
+      // The model scores every seam itself: no word pair or triple is looked up.
+      histories.assign(here.size(), 0);
+      kinds.assign(here.size(), 0);
+    } else {
+      if (histories.size() != here.size()) findHistories(dict, lat, p, histories);
+      if (kinds.size() != here.size()) findSeamKinds(dict, here, histories, kinds);
+    }
     // The edges searched from p that end at t, in their span's order.
     for (const KeptEdge& k : lat.kept[p]) {
       if (k.to != t) continue;
       const Edge& e = *k.edge;
       float start = p == 0 ? clauseLift(dict, e, ClauseSide::Start) : 0.0f;
-      s.incoming.push_back(Incoming{&e, &here, &classes, &histories, &kinds, start});
+      groupOf(dict, e);
+      s.incoming.push_back(
+          Incoming{&e, &here, &classes, &histories, &kinds, start, modelled ? e.liftLow : 0.0f});
     }
   }
   std::vector<Node>& target = lat.nodes[t];
@@ -1049,7 +1142,9 @@ void searchPosition(const Dictionary& dict, Lattice& lat, size_t t, Scratch& s) 
   lat.lastClasses[t].clear();
   lat.histories[t].clear();
   lat.seamKinds[t].clear();
-  float floor = seedFloor(s.incoming, s);
+  const size_t beam = modelled ? kModelBeam : kBeam;
+  float floor = seedFloor(s.incoming, beam, s);
+  s.best.clear();
   for (const Incoming& in : s.incoming) {
     const Edge& e = *in.edge;
     const std::vector<Node>& here = *in.nodes;
@@ -1063,7 +1158,7 @@ void searchPosition(const Dictionary& dict, Lattice& lat, size_t t, Scratch& s) 
     // begin no word pair and no triple, and a node that cannot reach the floor is not asked.
     float pairReach = e.pairBound > 0 ? pairWeight(dict) * e.pairBound : 0.0f;
     float tripleReach = e.tripleBound > 0 ? kTripleWeight * e.tripleBound : 0.0f;
-    float base = e.charBound + kBoundSlack;
+    float base = e.charBound + kBoundSlack + (modelled ? e.liftHigh : 0.0f);
     const std::array<float, 4> reach = {base, base + pairReach, base + tripleReach,
                                         base + pairReach + tripleReach};
     // Read through plain pointers: the pushes onto the target would make the compiler load
@@ -1076,7 +1171,7 @@ void searchPosition(const Dictionary& dict, Lattice& lat, size_t t, Scratch& s) 
     uint64_t* memoEdge = s.memoEdge.data();
     const float logp = e.logp;
     const float extra = in.extra;
-    const float bound = e.bonusBound;
+    const float bound = e.bonusBound + kBoundSlack;
     const auto count = static_cast<uint32_t>(here.size());
     // The nodes are best first: the edge stops at the first one that cannot reach the floor.
     // The nodes that may reach it are listed first, with the seams they ask (one per class of
@@ -1110,10 +1205,21 @@ void searchPosition(const Dictionary& dict, Lattice& lat, size_t t, Scratch& s) 
         if (e.tripleBound > 0 && histories[i] != 0)
           score += kTripleWeight * dict.wordPairs.findTriple(histories[i], e.wordKey);
       }
-      if (score >= floor) target.push_back(Node{score, i, &e});
+      LanguageModel::State after;
+      if (modelled) {
+        // Under the model a seam may cost: the floor rises with the best scores found, so
+        // that the nodes no seam can lift to it are neither scored nor sorted.
+        if (score + e.liftHigh + kBoundSlack < floor) continue;
+        score += s.lifts.lift(lm, node.lm, e, after);
+        if (score < floor) continue;
+        target.push_back(Node{score, i, &e, after});
+        raiseFloor(s.best, beam, score, floor);
+        continue;
+      }
+      if (score >= floor) target.push_back(Node{score, i, &e, after});
     }
   }
-  prune(target);
+  prune(target, beam);
 }
 
 // Searches the positions from dirty on; the nodes before it are those of the last call.
@@ -1261,6 +1367,7 @@ const Lattice* decodeFromSyls(const Dictionary& dict, const Segmentation& syls,
   s.retired.follow(dict, fuzzy);
   s.seams.follow(dict, fuzzy);
   s.rowLogProbs.follow(dict, fuzzy);
+  s.lifts.follow(dict.languageModel);
   Lattice& lat = latticeFor(dict, fuzzy, lattices, first, s);
   size_t dirty = updateLattice(dict, fuzzy, lat, s);
   search(dict, lat, dirty, s);

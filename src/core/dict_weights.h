@@ -29,15 +29,21 @@ inline constexpr float kWordPairWeight = 1.0f;
 // words). A word the model does not know is estimated from its frequency L = log10(freq + 1)
 // as kUnknown*Base + kUnknown*Slope * L: the slopes are fitted on the words it does know,
 // the bases by converting clauses.
-inline constexpr float kModelPerSyllable = 1.0f;
+inline constexpr float kModelPerSyllable = 0.7f;
 inline constexpr float kUnknownCharBase = -6.5f;
 inline constexpr float kUnknownCharSlope = 0.33f;
-inline constexpr float kUnknownWordBase = -6.5f;
+inline constexpr float kUnknownWordBase = -7.0f;
 inline constexpr float kUnknownWordSlope = 0.52f;
 // Under the model's probabilities, the weights of a seam's word pair and of its characters'
 // seam bonus: the pair's weight is its lift, the characters' count only a hint beside it.
 inline constexpr float kModelPairWeight = 1.0f;
 inline constexpr float kModelCharSeamWeight = 0.25f;
+
+// Under the word trigram model (lm.bin), each seam adds kLmLiftWeight times how much likelier
+// the word is after the one or two words before it than on its own (log10, back-off included;
+// negative where the history makes it less likely). Weighed above the words' own
+// probabilities: the context tells homophones apart where their frequencies do not.
+inline constexpr float kLmLiftWeight = 1.2f;
 
 // Weight of a word triple's gain (what the third word gains after the first two beyond its
 // pair with the second) at a seam.

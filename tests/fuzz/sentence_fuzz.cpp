@@ -1,9 +1,11 @@
-// Types, deletes, switches fuzzy pinyin and changes the user's words at random; after every
+// Types, deletes, switches fuzzy pinyin, changes the user's words and loads or drops a word
+// trigram model at random; after every
 // step the sentence decoder, which keeps its lattice from call to call, must answer exactly
 // as a fresh decoder does.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <initializer_list>
@@ -13,6 +15,7 @@
 #include <tuple>
 #include <vector>
 
+#include "../unit/lm_fixture.h"
 #include "core/dict.h"
 #include "fuzz_dir.h"
 
@@ -64,6 +67,41 @@ void addWordPairs(Dictionary& d, bool model) {
            {"西安", "xi an", -4.4f},
            {"德法", "de fa", -6.0f}})
     d.wordPairs.addWord(w, py, p);
+}
+
+// A word trigram model over some of the words, with back-off weights of both signs, so that
+// seams both lift and cost.
+void toggleModel(Dictionary& d) {
+  if (!d.languageModel.empty()) {
+    d.languageModel.clear();
+    return;
+  }
+  kavri::test::ModelBuilder m;
+  m.unigram("<unk>", -5.0f);
+  for (auto [w, p, b] :
+       std::initializer_list<std::tuple<const char*, float, float>>{{"中国", -3.0f, -0.4f},
+                                                                    {"中", -3.4f, 0.3f},
+                                                                    {"人民", -3.2f, -0.6f},
+                                                                    {"人", -2.9f, -0.2f},
+                                                                    {"好", -2.8f, 0.1f},
+                                                                    {"的", -1.3f, -0.9f},
+                                                                    {"是", -1.8f, -0.3f},
+                                                                    {"世界", -3.4f, 0.0f},
+                                                                    {"张", -3.6f, -0.1f},
+                                                                    {"三", -3.3f, 0.0f},
+                                                                    {"西安", -4.3f, -0.2f},
+                                                                    {"你好", -3.9f, -0.5f}})
+    m.unigram(w, p, b);
+  m.bigram("中国", "人民", -1.1f, -0.7f);
+  m.bigram("人民", "好", -1.9f, 0.2f);
+  m.bigram("的", "世界", -1.6f, -0.3f);
+  m.bigram("是", "的", -0.6f, -1.2f);
+  m.bigram("张", "三", -0.9f);
+  m.bigram("你好", "世界", -1.4f);
+  m.trigram("中国", "人民", "好", -0.5f);
+  m.trigram("是", "的", "世界", -0.8f);
+  std::string why;
+  if (!d.languageModel.loadBytes(m.bytes(), why)) std::abort();
 }
 
 Dictionary& dictionary() {
@@ -133,6 +171,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   d.userItems.clear();
   d.rebuildInitialIndex();
   if (d.wordPairs.hasWordScores()) addWordPairs(d, false);
+  if (!d.languageModel.empty()) toggleModel(d);
   kavri::FuzzyOptions fuzzy = kavri::kFoldAll;
   std::string input;
   for (size_t i = 0; i < size && i < 64; ++i) {
@@ -156,6 +195,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       fuzzy.nasal = !fuzzy.nasal;
     } else if (b < 140) {
       addWordPairs(d, !d.wordPairs.hasWordScores());
+    } else if (b < 144) {
+      toggleModel(d);
     } else {
       continue;
     }
@@ -163,7 +204,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     d.decodeSentence(input, fuzzy, decoder, kept, 8);
     std::vector<kavri::Candidate> fresh;
     d.decodeSentence(input, fuzzy, fresh, 8);
-    if (textOf(kept) != textOf(fresh)) std::abort();
+    if (textOf(kept) != textOf(fresh)) {
+      fprintf(stderr, "input %s\nKEPT\n%s\nFRESH\n%s\n", input.c_str(), textOf(kept).c_str(),
+              textOf(fresh).c_str());
+      std::abort();
+    }
   }
   return 0;
 }

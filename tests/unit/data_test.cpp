@@ -232,15 +232,13 @@ TEST(Data, PositionAndPairFilesParse) {
   EXPECT_GT(pairCount["文L的wen"], 0u);
 }
 
-// Word pairs are words of the dictionary with a weight in tenths; likely pairs are listed and
-// outweigh their rarer twins (它的 is a habit of the language, 的它 is not), also where the
-// second word is far rarer than the first. Rows whose second
-// field is pinyin give a reading's own probability in twentieths of log10, split between the
-// readings of a word by their use (的 de far likelier than 的 di). Rows of <s> and a character,
-// or a character and </s>, give its signed lift at a clause's start or end (时 ends clauses,
-// 是 rarely does); rows of <s> before a character and a character before </s> give a clause's
-// last character's lift after its first (当 ... 时). Rows of three words give a triple.
-TEST(Data, WordPairsAreDictionaryWordsWithWeights) {
+// word_pairs.txt holds no word pairs or triples any more (the word model, lm.bin, scores every
+// seam): rows whose second field is pinyin give a reading's own probability in twentieths of
+// log10, split between the readings of a word by their use (的 de far likelier than 的 di). Rows
+// of <s> and a character, or a character and </s>, give its signed lift at a clause's start or
+// end (时 ends clauses, 是 rarely does); rows of <s> before a character and a character before
+// </s> give a clause's last character's lift after its first (当 ... 时).
+TEST(Data, WordPairsHoldReadingsAndClauseLifts) {
   auto rows = readRows("word_pairs.txt");
   std::map<std::pair<std::string, std::string>, int> weight;
   std::map<std::pair<std::string, std::string>, int> negLogProb;
@@ -259,13 +257,8 @@ TEST(Data, WordPairsAreDictionaryWordsWithWeights) {
       frame[{first, last}] = t;
       return true;
     }
-    if (r.size() == 4) {  // a triple: three words and what the third gains, in tenths
-      EXPECT_TRUE(isDigits(r[3])) << r[0] << " " << r[1] << " " << r[2];
-      int t = std::stoi(r[3]);
-      EXPECT_TRUE(t >= 1 && t <= 255) << r[0] << " " << r[1] << " " << r[2];
-      if (triples++ % 997 == 0) {
-        for (int i = 0; i < 3; ++i) EXPECT_TRUE(dict().topReading.count(r[i])) << r[i];
-      }
+    if (r.size() == 4) {  // a triple: the word model (lm.bin) gives these now
+      ++triples;
       return true;
     }
     if (r.size() != 3 || (r[0] != "<s>" && r[1] != "</s>")) return false;
@@ -276,7 +269,7 @@ TEST(Data, WordPairsAreDictionaryWordsWithWeights) {
     return true;
   });
   ASSERT_GT(bound.size(), 1000u);
-  EXPECT_GT(triples, 50000u);
+  EXPECT_EQ(triples, 0u);
   using Pair = std::pair<std::string, std::string>;
   EXPECT_GT(bound[Pair("时", "</s>")], bound[Pair("是", "</s>")]);
   EXPECT_GT(bound[Pair("吗", "</s>")], 0);
@@ -291,7 +284,7 @@ TEST(Data, WordPairsAreDictionaryWordsWithWeights) {
     bool reading = r[1][0] >= 'a' && r[1][0] <= 'z';
     (reading ? negLogProb : weight)[{r[0], r[1]}] = t;
   }
-  ASSERT_GT(weight.size(), 50000u);
+  EXPECT_EQ(weight.size(), 0u);  // word pairs: the word model (lm.bin) gives these now
   ASSERT_GT(negLogProb.size(), 50000u);
   for (size_t i = 0; i < rows.size(); i += 997) {
     EXPECT_TRUE(dict().topReading.count(rows[i][0])) << rows[i][0];
@@ -299,11 +292,6 @@ TEST(Data, WordPairsAreDictionaryWordsWithWeights) {
       EXPECT_TRUE(dict().topReading.count(rows[i][1])) << rows[i][1];
     }
   }
-  EXPECT_GT(weight[Pair("它", "的")], 0);
-  EXPECT_GT(weight[Pair("回到", "了")], 0);
-  EXPECT_EQ(weight.count(Pair("的", "它")), 0u);
-  // A common word before a rarer one tells homophones apart: 还 活着, not 还 或者.
-  EXPECT_GT(weight[Pair("还", "活着")], weight[Pair("还", "或者")]);
   EXPECT_LT(negLogProb[Pair("的", "de")] + 40, negLogProb[Pair("的", "di")]);
   EXPECT_LT(negLogProb[Pair("的", "de")], negLogProb[Pair("它", "ta")]);
   EXPECT_LT(negLogProb[Pair("终端", "zhong duan")], negLogProb[Pair("终端机", "zhong duan ji")]);

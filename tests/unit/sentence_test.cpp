@@ -10,6 +10,7 @@
 #include "core/dict.h"
 #include "core/dict_weights.h"
 #include "core_test_util.h"
+#include "lm_fixture.h"
 
 namespace kavri {
 namespace {
@@ -387,6 +388,23 @@ TEST_F(SentenceTest, KeptLatticeGivesWhatAFreshDecodeGives) {
   for (size_t k = 1; k <= line.size(); ++k) check(line.substr(0, k));
   d.wordPairs.clear();
   EXPECT_EQ(check("zhongguorenmin"), before);
+  // A word trigram model scores every seam, some of them below nothing.
+  test::ModelBuilder m;
+  m.unigram("中国", -3.0f, -0.5f);
+  m.unigram("人民", -3.5f, 0.4f);
+  m.unigram("西安", -4.0f, -2.0f);
+  m.unigram("人", -2.5f, -1.0f);
+  m.bigram("中国", "人民", -1.0f, -0.8f);
+  m.bigram("人民", "西安", -2.0f);
+  m.trigram("中国", "人民", "西安", -0.5f);
+  std::string why;
+  ASSERT_TRUE(d.languageModel.loadBytes(m.bytes(), why)) << why;
+  EXPECT_NE(check("zhongguorenmin"), before);
+  for (size_t k = 1; k <= line.size(); ++k) check(line.substr(0, k));
+  for (size_t k = line.size(); k > 5; --k) check(line.substr(0, k));
+  for (size_t k = 1; k <= early.size(); ++k) check(early.substr(0, k));
+  d.languageModel.clear();
+  EXPECT_EQ(check("zhongguorenmin"), before);
 }
 
 // A pair of words that often stand together outweighs their own frequencies at the seam; a
@@ -552,6 +570,82 @@ TEST_F(SentenceTest, ModelProbabilitiesScoreTheSentence) {
     float score = c.logProb + kModelPerSyllable * c.extraSyllables + kModelPairWeight * c.lift;
     EXPECT_NEAR(out.front().score, score, 1e-3) << c.best;
   }
+}
+
+// Under a word trigram model every seam adds how much likelier the word is after its history
+// than on its own: a listed bigram or trigram lifts it, a history's negative back-off weight
+// costs it, so a common word may lose to a rarer one that follows its neighbour.
+TEST_F(SentenceTest, LanguageModelScoresEverySeam) {
+  add("你", "ni", 99999);
+  add("妮", "ni", 9999);
+  add("的", "de", 999999);
+  add("好", "hao", 99999);
+  add("大", "da", 99999);
+  float plain = decode("nide").front().score;
+  ASSERT_EQ(decode("nide").front().word, "你的");
+  test::ModelBuilder m;
+  m.unigram("你", -2.0f, -1.0f);
+  m.unigram("妮", -2.5f, 0.25f);
+  m.unigram("的", -1.0f, -0.5f);
+  m.unigram("好", -2.0f, -0.75f);
+  m.unigram("大", -2.0f, 0.0f);
+  m.bigram("妮", "的", -0.5f, -0.25f);
+  m.bigram("好", "妮", -2.0f, 0.5f);
+  m.trigram("好", "妮", "的", -0.25f);
+  std::string why;
+  ASSERT_TRUE(d.languageModel.loadBytes(m.bytes(), why)) << why;
+  struct Case {
+    const char* input;
+    const char* best;
+  } cases[] = {
+      {"nide", "妮的"},       // P(的 | 妮) listed; 你 costs its back-off
+      {"haonide", "好妮的"},  // the trigram on top of the bigram 好 妮
+      {"danide", "大妮的"},   // no trigram after 大: still the bigram 妮 的
+  };
+  for (const Case& c : cases) EXPECT_EQ(decode(c.input).front().word, c.best) << c.input;
+  // The first word has no history: only the seam onto 的 adds, 0.5 over its own -1.0.
+  std::vector<Candidate> out = decode("nide", 8);
+  ASSERT_GE(out.size(), 2u);
+  auto scoreOf = [&](const char* word) {
+    auto it =
+        std::find_if(out.begin(), out.end(), [&](const Candidate& x) { return x.word == word; });
+    return it == out.end() ? NAN : it->score;
+  };
+  d.languageModel.clear();
+  std::vector<Candidate> without = decode("nide", 8);
+  auto plainOf = [&](const char* word) {
+    auto it = std::find_if(without.begin(), without.end(),
+                           [&](const Candidate& x) { return x.word == word; });
+    return it == without.end() ? NAN : it->score;
+  };
+  EXPECT_FLOAT_EQ(plainOf("你的"), plain);
+  EXPECT_NEAR(scoreOf("妮的"), plainOf("妮的") + kLmLiftWeight * 0.5f, 1e-4);
+  EXPECT_NEAR(scoreOf("你的"), plainOf("你的") + kLmLiftWeight * -1.0f, 1e-4);
+}
+
+// Ten readings each of ni and de give 100 paths onto the end of nide for the model's beam of
+// 32 places, and the model's back-off weights make the seams after the likelier readings cost: the
+// best path, the weakest but for its bigram, must still be found however far the others fall.
+TEST_F(SentenceTest, LanguageModelCostsDoNotLosePathsOfAFullBeam) {
+  const std::string ni = "你尼泥逆拟腻匿倪霓妮";
+  const std::string de = "的地德底嘚锝脦徳悳得";
+  test::ModelBuilder m;
+  for (size_t i = 0; i < 10; ++i) {
+    add(ni.substr(3 * i, 3), "ni", static_cast<uint32_t>(100000 - 9000 * i));
+    add(de.substr(3 * i, 3), "de", static_cast<uint32_t>(100000 - 9000 * i));
+    m.unigram(ni.substr(3 * i, 3), -3.0f, i == 9 ? 0.0f : -4.0f);
+    m.unigram(de.substr(3 * i, 3), -3.0f);
+  }
+  m.bigram("妮", "得", -2.5f);
+  std::string why;
+  ASSERT_TRUE(d.languageModel.loadBytes(m.bytes(), why)) << why;
+  EXPECT_EQ(decode("nide").front().word, "妮得");
+  SentenceDecoder fresh;
+  std::vector<Candidate> a, b;
+  d.decodeSentence("nide", kFoldAll, decoder, a, 8);
+  d.decodeSentence("nide", kFoldAll, fresh, b, 8);
+  ASSERT_EQ(a.size(), b.size());
+  for (size_t i = 0; i < a.size(); ++i) EXPECT_EQ(a[i].word, b[i].word);
 }
 
 // A longer word found once more syllables are typed can push a one-syllable word out of a

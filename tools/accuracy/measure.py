@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Conversion accuracy of kavri-cli on a corpus of clauses with their pinyin.
+"""Conversion accuracy of kavri-cli on corpora of clauses with their pinyin (dev and dev2 by default).
 
 Each corpus line is `clause<TAB>pinyin syllables separated by spaces`; the letters run
 together are what a user types. kavri-cli runs in batch mode (no user data, nothing learned
@@ -170,8 +170,10 @@ def score(rows, outputs):
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    ap.add_argument("corpus", nargs="?",
-                    default=os.path.join(ROOT, "..", "shared", "corpus", "dev.tsv"))
+    corpora = os.path.join(ROOT, "..", "shared", "corpus")
+    ap.add_argument("corpus", nargs="*",
+                    default=[os.path.join(corpora, "dev.tsv"), os.path.join(corpora, "dev2.tsv")],
+                    help="corpora to measure, one after the other (default: dev and dev2)")
     ap.add_argument("--cli", default=None, help="kavri-cli binary (default: newest under build/)")
     ap.add_argument("--data", default=None, help="data directory (default: the tool's own)")
     ap.add_argument("--top", type=int, default=20, help="error kinds to list")
@@ -187,9 +189,24 @@ def main():
     cli = args.cli or find_cli()
     if not cli:
         sys.exit("kavri-cli not found; build it or pass --cli")
-    rows = read_corpus(args.corpus)
+    for i, corpus in enumerate(args.corpus):
+        if i:
+            print()
+        measure(args, cli, corpus)
+
+
+def halves(groups):
+    """The rows of the technical half and of the narrative half (the game's campaigns)."""
+    tech = [i for name, idx in groups.items() if not name.startswith("wesnoth") for i in idx]
+    story = [i for name, idx in groups.items() if name.startswith("wesnoth") for i in idx]
+    return [("technical half", sorted(tech)), ("narrative half", sorted(story))]
+
+
+def measure(args, cli, corpus):
+    print("== %s" % os.path.basename(corpus))
+    rows = read_corpus(corpus)
     if not rows:
-        sys.exit("no clauses in %s" % args.corpus)
+        sys.exit("no clauses in %s" % corpus)
     candidates = convert(cli, args.data, [p for _, p in rows], args.nbest)
     outputs = [c[0] for c in candidates]
 
@@ -198,10 +215,10 @@ def main():
     print("top-1 clause accuracy: %.1f %% (%d/%d)" % (100.0 * clauses / total, clauses, total))
     print("character accuracy:    %.1f %% (%d/%d)" % (100.0 * right / chars, right, chars))
 
-    kinds = read_sources(args.corpus)
+    kinds = read_sources(corpus)
     groups = groups_by_kind(rows, kinds)
     if len(groups) > 1:
-        for name, idx in sorted(groups.items()):
+        for name, idx in halves(groups) + sorted(groups.items()):
             c, t, r, n = score([rows[i] for i in idx], [outputs[i] for i in idx])
             print("  %-28s top-1 %.1f %%, characters %.1f %%" % (name or "(unknown)",
                                                                 100.0 * c / t, 100.0 * r / n))

@@ -60,9 +60,10 @@ successors with a score, read as scale * 10^score on the raw-count scale): the
 character pair across the seam of each word pair goes into char_pinyin_pair.txt, and
 pairs of up to kMaxPhraseChars characters with a count of kPredictPhraseMin or more
 become phrase entries (的时候, 回到了), as the frequent pairs of the running text do.
-The word pairs of word_pairs.txt (the next-word list's and the running text's) are
-weighed by libime's trigram model itself, through the lm_score tool (see
-kWordPairScale).
+The word pairs and triples that word_pairs.txt once listed (weighed by libime's trigram
+model through the lm_score tool, see kWordPairScale) are built only with --word-pairs:
+the whole model, converted into lm.bin (generate.sh, lm_convert.cpp), scores every seam
+now; word_pairs.txt keeps the readings' probabilities and the clause-boundary lifts.
 
 A short word whose letters also spell fewer syllables (预案 yu an ~ yuan) is dropped
 unless it is common (dropMergeableWords): the decoder favours the longer reading. The
@@ -960,6 +961,8 @@ def main():
     ap.add_argument("--predict-scale", dest="predictScale", type=float, default=kPredictScale)
     ap.add_argument("--predict-pair-weight", dest="predictPairWeight", type=float, default=kPredictPairWeight)
     ap.add_argument("--predict-phrase-min", dest="predictPhraseMin", type=float, default=kPredictPhraseMin)
+    ap.add_argument("--word-pairs", dest="wordPairs", action="store_true",
+                    help="also list word pairs and triples in word_pairs.txt (for a decoder without lm.bin)")
     ap.add_argument("--word-pair-weight", dest="wordPairWeight", type=float, default=1.0)
     ap.add_argument("--word-pair-scale", dest="wordPairScale", type=float, default=kWordPairScale)
     ap.add_argument("--word-pair-offset", dest="wordPairOffset", type=float, default=kWordPairOffset)
@@ -1017,14 +1020,17 @@ def main():
     wordScores, wordLogp = buildWordScores(chars, words, kept, args.tree, args.work, unigramGroups,
                                            args.textUnigramWeight, args.textUnigramMinChars,
                                            args.textUnigramMode)
-    wordPairs = buildWordPairs(inp, kept, groups, args.tree, args.work, args.wordPairScale, args.wordPairOffset,
-                               args.minTextPairCount, wordLogp, args.denseWords, args.denseMinLift,
-                               args.wideFirsts, args.wideSeconds, args.wideMinLift)
+    wordPairs, triples = [], []
+    if args.wordPairs:
+        wordPairs = buildWordPairs(inp, kept, groups, args.tree, args.work, args.wordPairScale,
+                                   args.wordPairOffset, args.minTextPairCount, wordLogp, args.denseWords,
+                                   args.denseMinLift, args.wideFirsts, args.wideSeconds, args.wideMinLift)
     bounds = buildClauseBounds(groups, chars, args.clausePseudoCount)
     bounds += buildClauseFrames(groups, chars, args.framePseudoCount, args.minFrameCount)
-    triples = buildWordTriples(inp, kept, groups, wordPairs, args.tree, args.work, args.wordPairScale,
-                               args.wordPairOffset, args.minTextTripleCount, args.tripleExpandPairs,
-                               args.tripleMinGain)
+    if args.wordPairs:
+        triples = buildWordTriples(inp, kept, groups, wordPairs, args.tree, args.work, args.wordPairScale,
+                                   args.wordPairOffset, args.minTextTripleCount, args.tripleExpandPairs,
+                                   args.tripleMinGain)
     writeLines(os.path.join(args.out, "word_pairs.txt"),
                [f"{a}\t{b}\t{t}" for (a, b), t in wordPairs] + [f"{w}\t{py}\t{t}" for w, py, t in wordScores] +
                [f"{a}\t{b}\t{t}" for (a, b), t in bounds] + [f"{a}\t{b}\t{c}\t{t}" for (a, b, c), t in triples])

@@ -2,6 +2,8 @@
 # Rebuilds every file of data/ from pinned, openly licensed inputs.
 #
 #   tools/datagen/generate.sh [OPTIONS]  fetch what is missing, then build data/
+#   tools/datagen/generate.sh lm [OUT]   only convert libime's language model into data/lm.bin
+#                                        (or OUT) and check it against libime; a few seconds
 #
 # OPTIONS go to build.py (e.g. --out DIR to write elsewhere, --word-slope 2.2 to try
 # another frequency mapping; see build.py --help).
@@ -69,11 +71,25 @@ debFile() {
   printf '%s_%s_' "$name" "${version//:/%3a}"
 }
 
+# The packages the language-model step needs: the model and libime to check it against.
+kLmDebs=(
+  libime-data-language-model=1.0.16-1
+  libimecore0=1.0.16-1
+  libimecore-dev=1.0.16-1
+  libfcitx5utils-dev=5.0.21-3
+  libfcitx5utils2=5.0.21-3
+  libboost-iostreams1.74.0=1.74.0+ds1-21
+)
+
+# fetchDebs [all|lm]: fetches and unpacks every pinned package, or only those of kLmDebs.
 fetchDebs() {
   mkdir -p "$debs" "$tree"
   local missing=()
-  local specs=("${kDebs[@]}")
-  for entry in "${kTextDebs[@]}"; do specs+=("${entry%% *}"); done
+  local specs=("${kDebs[@]}") unpack=("${kDebs[@]}") texts=("${kTextDebs[@]}")
+  if [[ "${1:-all}" == lm ]]; then
+    specs=("${kLmDebs[@]}") unpack=("${kLmDebs[@]}") texts=()
+  fi
+  for entry in "${texts[@]}"; do specs+=("${entry%% *}"); done
   for spec in "${specs[@]}"; do
     if ! ls "$debs/$(debFile "$spec")"*.deb >/dev/null 2>&1; then missing+=("$spec"); fi
   done
@@ -85,7 +101,7 @@ fetchDebs() {
   fi
   # One marker per package, so a newly pinned package is unpacked into an existing tree.
   local deb mark
-  for spec in "${kDebs[@]}"; do
+  for spec in "${unpack[@]}"; do
     deb="$(ls "$debs/$(debFile "$spec")"*.deb)"
     mark="$tree/.unpacked-$(basename "$deb")"
     if [[ ! -f "$mark" ]]; then
@@ -93,7 +109,7 @@ fetchDebs() {
       touch "$mark"
     fi
   done
-  for entry in "${kTextDebs[@]}"; do
+  for entry in "${texts[@]}"; do
     local patterns
     read -ra patterns <<<"${entry#* }"
     deb="$(ls "$debs/$(debFile "${entry%% *}")"*.deb)"
@@ -157,7 +173,28 @@ packWordPairs() {
   "$root/build/native/kavri-pack" "$out/word_pairs.txt" "$out/word_pairs.bin"
 }
 
+# Converts libime's KenLM model into kavri's mapped lm.bin (lm_convert.cpp) and checks the
+# result against libime's own scores for random word sequences (lm_check.cpp, which builds
+# kavri's reader against the unpacked libime).
+buildLanguageModel() {
+  local out="$1" usr="$tree/usr" libs="$tree/usr/lib/x86_64-linux-gnu"
+  local source="$libs/libime/zh_CN.lm"
+  g++ -std=c++20 -O2 "$here/lm_convert.cpp" -o "$work/lm_convert"
+  g++ -std=c++20 -O2 -I"$usr/include/LibIME" -I"$usr/include/Fcitx5/Utils" -I"$root/src" \
+    "$here/lm_check.cpp" "$root/src/core/lm/language_model.cpp" "$root/src/core/fs_map.cpp" \
+    "$root/src/core/text.cpp" -L"$libs" -Wl,-rpath-link,"$libs" -lIMECore -o "$work/lm_check"
+  "$work/lm_convert" "$source" "$out.tmp"
+  LD_LIBRARY_PATH="$libs" "$work/lm_check" "$source" "$out.tmp"
+  mv "$out.tmp" "$out"
+}
+
 start=$(date +%s)
+if [[ "${1:-}" == lm ]]; then
+  fetchDebs lm
+  buildLanguageModel "${2:-$root/data/lm.bin}"
+  echo "language model rebuilt in $(($(date +%s) - start)) s"
+  exit 0
+fi
 fetchDebs
 fetchNpm
 prepareText
@@ -165,4 +202,5 @@ buildScorer
 LC_ALL=C.UTF-8 PYTHONHASHSEED=0 PYTHONDONTWRITEBYTECODE=1 python3 "$here/build.py" --tree "$tree" --work "$work" \
   --helper "$here/helper.js" --out "$root/data" "$@"
 packWordPairs "$@"
+buildLanguageModel "$root/data/lm.bin"
 echo "data/ rebuilt in $(($(date +%s) - start)) s"

@@ -1,0 +1,156 @@
+// The mapped word trigram model: back-off on a tiny hand-made model whose every score can be
+// worked out by hand, the loader's refusals, and the shipped model against the scores libime
+// gives for the same word sequences (as the generator's check recorded them).
+#include "core/lm/language_model.h"
+
+#include <gtest/gtest.h>
+
+#include "lm_fixture.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace kavri {
+namespace {
+
+using State = LanguageModel::State;
+using test::ModelBuilder;
+
+// A model of five words, with values that add up exactly in binary.
+std::string tinyModel() {
+  ModelBuilder m;
+  m.unigram("<unk>", -4.0f);
+  m.unigram("<s>", -8.0f, -0.5f);
+  m.unigram("</s>", -1.0f);
+  m.unigram("我", -1.5f, -0.25f);
+  m.unigram("们", -2.0f, -0.75f);
+  m.unigram("好", -2.5f, -0.125f);
+  m.bigram("<s>", "我", -0.5f, -0.0625f);
+  m.bigram("我", "们", -0.25f, -1.0f);
+  m.bigram("们", "好", -1.25f);
+  m.trigram("<s>", "我", "们", -0.125f);
+  return m.bytes();
+}
+
+float sequence(const LanguageModel& lm, State state, const std::vector<std::string>& words) {
+  float sum = 0;
+  for (const auto& w : words) {
+    State next;
+    sum += lm.score(state, lm.id(w), next);
+    state = next;
+  }
+  return sum;
+}
+
+TEST(LanguageModel, BacksOffAsWorkedOutByHand) {
+  LanguageModel lm;
+  std::string why;
+  ASSERT_TRUE(lm.loadBytes(tinyModel(), why)) << why;
+  EXPECT_TRUE(lm.verifyChecksum());
+  EXPECT_EQ(lm.wordCount(), 6u);
+  struct Case {
+    bool fromBegin;
+    std::vector<std::string> words;
+    float expected;
+  } cases[] = {
+      {false, {"我"}, -1.5f},
+      {true, {"我"}, -0.5f},                               // bigram <s> 我
+      {true, {"我", "们"}, -0.5f - 0.125f},                // then the trigram <s> 我 们
+      {false, {"我", "们"}, -1.5f - 0.25f},                // bigram 我 们
+      {false, {"我", "们", "好"}, -1.75f - 1.0f - 1.25f},  // b(我 们) + P(好 | 们)
+      {false, {"好", "我"}, -2.5f - 0.125f - 1.5f},        // b(好) + P(我)
+      {false, {"们", "我"}, -2.0f - 0.75f - 1.5f},
+      {true, {"好"}, -0.5f - 2.5f},                          // b(<s>) + P(好)
+      {true, {"我", "好"}, -0.5f - 0.0625f - 0.25f - 2.5f},  // b(<s> 我) + b(我) + P(好)
+      {false, {"不在"}, -4.0f},                              // unknown: the <unk> token
+      {false, {"我", "不在"}, -1.5f - 0.25f - 4.0f},
+  };
+  for (const auto& c : cases) {
+    State start = c.fromBegin ? lm.beginState() : lm.nullState();
+    EXPECT_FLOAT_EQ(sequence(lm, start, c.words), c.expected)
+        << c.words.size() << " words from " << (c.fromBegin ? "<s>" : "nothing");
+  }
+}
+
+TEST(LanguageModel, LooksUpWordsAndFollowers) {
+  LanguageModel lm;
+  std::string why;
+  ASSERT_TRUE(lm.loadBytes(tinyModel(), why)) << why;
+  for (const char* w : {"<s>", "</s>", "我", "们", "好"}) {
+    LanguageModel::WordId id = lm.id(w);
+    EXPECT_NE(id, LanguageModel::kUnknown) << w;
+    EXPECT_EQ(lm.text(id), w);
+  }
+  EXPECT_EQ(lm.id(""), LanguageModel::kUnknown);
+  EXPECT_EQ(lm.id("我们"), LanguageModel::kUnknown);
+  ASSERT_EQ(lm.followerCount(lm.id("我")), 1u);
+  EXPECT_EQ(lm.follower(lm.id("我"), 0), lm.id("们"));
+  EXPECT_EQ(lm.followerCount(lm.id("好")), 0u);
+}
+
+TEST(LanguageModel, RefusesDamagedFiles) {
+  std::string good = tinyModel();
+  auto corrupt = [&](size_t at, char value) {
+    std::string bad = good;
+    bad[at] = value;
+    return bad;
+  };
+  const std::pair<const char*, std::string> cases[] = {
+      {"empty", ""},
+      {"bad magic", corrupt(0, 'X')},
+      {"newer version", corrupt(8, 2)},
+      {"truncated", good.substr(0, good.size() - 8)},
+      {"longer than its counts", good + std::string(8, '\0')},
+      {"word count off", corrupt(12, 7)},
+  };
+  for (const auto& [what, bytes] : cases) {
+    LanguageModel lm;
+    std::string why;
+    EXPECT_FALSE(lm.loadBytes(bytes, why)) << what;
+    EXPECT_FALSE(why.empty()) << what;
+    EXPECT_TRUE(lm.empty()) << what;
+    State out;
+    EXPECT_EQ(lm.score(lm.nullState(), 1, out), 0.0f) << what;
+  }
+  // A flipped byte in the arrays keeps the file loadable but fails the checksum.
+  LanguageModel lm;
+  std::string why;
+  ASSERT_TRUE(lm.loadBytes(corrupt(64 + 3 * 1024 + 1, 0x55), why)) << why;
+  EXPECT_FALSE(lm.verifyChecksum());
+}
+
+TEST(LanguageModel, ShippedModelScoresAsLibimeDoes) {
+  LanguageModel lm;
+  std::string why;
+  ASSERT_TRUE(lm.load(std::string(KAVRI_DATA_DIR) + "/lm.bin", why)) << why;
+  EXPECT_TRUE(lm.verifyChecksum());
+  EXPECT_GT(lm.wordCount(), 100000u);
+  // libime's wordsScore from its begin state, unknown-word penalty off (tools/datagen/lm_check).
+  const std::pair<std::vector<std::string>, float> cases[] = {
+      {{"你好", "世界"}, -9.9278f},
+      {{"你", "知道", "他", "是", "谁", "吗"}, -12.1036f},
+      {{"他", "在", "和", "谁", "打电话"}, -16.6740f},
+      {{"他们", "在", "河边", "钓鱼"}, -14.8481f},
+      {{"记着", "他", "的", "话"}, -13.0212f},
+      {{"这个词不在模型里"}, -6.2638f},
+  };
+  for (const auto& [words, expected] : cases)
+    EXPECT_NEAR(sequence(lm, lm.beginState(), words), expected, 1e-3f) << words.front();
+  // A common word before a rarer one tells homophones apart: 还 活着, not 还 或者.
+  auto after = [&](const char* a, const char* b) {
+    State s1, s2;
+    lm.score(lm.nullState(), lm.id(a), s1);
+    return lm.score(s1, lm.id(b), s2);
+  };
+  EXPECT_GT(after("还", "活着") - lm.unigram(lm.id("活着")),
+            after("还", "或者") - lm.unigram(lm.id("或者")));
+  EXPECT_GT(after("它", "的"), lm.unigram(lm.id("的")));
+  EXPECT_GT(after("回到", "了"), lm.unigram(lm.id("了")));
+}
+
+}  // namespace
+}  // namespace kavri
