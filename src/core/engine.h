@@ -50,6 +50,7 @@ class Engine {
     int total = 0;
     int done = 0;
     int skipped = 0;
+    int notNames = 0;  // import: lines read that held no name (comment, header, no ideograph)
     std::vector<std::string> messages;
   };
 
@@ -229,7 +230,11 @@ class Engine {
 };
 
 // The name on one line of a pasted names list, without numbering, bullets, further columns
-// and quotes; empty for blank, comment and header lines and lines without a CJK ideograph.
+// quotes and a note in brackets after it; empty for blank, comment and header lines and
+// lines without a CJK ideograph.
 std::string cleanNameLine(const std::string& line);
+// The lines of a text, each of "\r\n", "\r" and "\n" ending one; empty lines kept, so that
+// a line's index is its number in the text less one.
+std::vector<std::string> splitTextLines(std::string_view text);
 
 }  // namespace kavri
