@@ -1,8 +1,9 @@
 // Start-up of kavri.exe: remote-control options aimed at a running instance, the
 // single-instance mutex, the data and user data directories, the hidden main window with
 // its tray icon, the keyboard hook, the first-run welcome and the message loop.
-#include <shellapi.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 #include <optional>
 #include <string>
