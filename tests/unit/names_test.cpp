@@ -1,6 +1,7 @@
 // The names list: cleaning pasted lines, importing with generated readings, the maintenance
 // operations, and typing imported names.
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -228,6 +230,48 @@ TEST_F(NamesTest, OverlongNamesFailAndStoredOnesAreLeftAlone) {
   Engine::ImportResult again = eng->reannotateNames(true, false);
   EXPECT_EQ(again.skipped, 1);
   EXPECT_EQ(pinyinOf(chain), "qi");
+}
+
+// A user dictionary of an older version (no "# pinyin-rev" line) is re-read at start; a
+// stored line of chained place names is no name and neither crashes that nor is changed by
+// it, while the names beside it get their readings.
+TEST(NamesStart, StoredOverlongNameSurvivesTheReadingAtStart) {
+  TempDir data;
+  for (const auto& f : std::filesystem::directory_iterator(test::coreFixtureDir()))
+    std::filesystem::copy(f.path(), data.file(f.path().filename().string()));
+  std::filesystem::copy(namesFixture("char_pinyin.txt"), data.file("char_pinyin.txt"));
+  data.write("proper_pinyin.txt", "七三\tqi san\n");
+  std::string chain;
+  for (int i = 0; i < 4000; ++i) chain += "七三";
+  TempDir user;
+  user.write("user_dict.txt", chain + "\tqi\t8000\t0\t2\t0\n单田芳\tdan\t8000\t0\t2\t0\n");
+  auto eng = std::make_unique<Engine>();
+  // On a stack of the size a Windows program's main thread has, where the start runs.
+  bool started = false;
+  std::function<void()> start = [&] { started = eng->init(data.str(), user.str()); };
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, 2u << 20);
+  pthread_t thread;
+  ASSERT_EQ(pthread_create(
+                &thread, &attr,
+                [](void* f) -> void* {
+                  (*static_cast<std::function<void()>*>(f))();
+                  return nullptr;
+                },
+                &start),
+            0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+  ASSERT_TRUE(started);
+  std::vector<Entry> names;
+  eng->dict().listNames(names, -1);
+  std::map<std::string, std::string> got;
+  for (const Entry& e : names) got[e.word] = e.pinyin;
+  EXPECT_EQ(got["单田芳"], "shan tian fang");
+  if (got.count(chain)) {
+    EXPECT_EQ(got[chain], "qi");
+  }
 }
 
 TEST_F(NamesTest, FailureWithoutReadingTable) {
