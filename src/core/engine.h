@@ -46,11 +46,15 @@ inline constexpr size_t kMaxCompositionLetters = 200;
 class Engine {
  public:
   // Outcome of a names import or regeneration.
+  // Of an import: total non-empty lines read, done names added, skipped names already in
+  // the list, notNames lines without a name (comment, header, no ideograph), messages one
+  // per failed name; the four add up to total. Of a re-reading: total names, done changed,
+  // skipped without a reading, messages the changes.
   struct ImportResult {
     int total = 0;
     int done = 0;
     int skipped = 0;
-    int notNames = 0;  // import: lines read that held no name (comment, header, no ideograph)
+    int notNames = 0;
     std::vector<std::string> messages;
   };
 

@@ -450,6 +450,15 @@ TEST(NamesData, SurnameReadings) {
   EXPECT_EQ(got["解缙"], "xie jin");
   EXPECT_EQ(got["仇英"], "qiu ying");
   EXPECT_EQ(got["区家麟"], "ou jia lin");
+
+  // Characters beyond the basic plane are read from the table, not skipped: typing the name
+  // takes every syllable.
+  Engine::ImportResult rare = eng->importNamesFromText("王\U0002B5E7\n李\U0002C317明\n", 0);
+  EXPECT_EQ(rare.done, 2);
+  eng->dict().listNames(names, 0);
+  for (const Entry& e : names) got[e.word] = e.pinyin;
+  EXPECT_EQ(got["王\U0002B5E7"], "wang su");
+  EXPECT_EQ(got["李\U0002C317明"], "li he ming");
 }
 
 // An imported name is typed by its full pinyin and by its initials.
