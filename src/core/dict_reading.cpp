@@ -432,8 +432,8 @@ std::string Dictionary::nameToPinyin(const std::string& name, bool isPerson,
 
   // A known proper name at the start, the rest read the same way as an ordinary name; the
   // longest prefix whose rest can be read wins. The rest from each character boundary is
-  // read once, from the end of the name forward, so that neither the depth of a call chain
-  // nor the number of tries grows with the number of known prefixes.
+  // read once, from the end of the name towards its start, so that neither the depth of a call
+  // chain nor the number of tries grows with the number of known prefixes.
   std::string_view whole = name;
   ProperLookup proper(*this);
   auto prefixes = [&](size_t from, auto&& visit) {
