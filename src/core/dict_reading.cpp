@@ -264,42 +264,27 @@ float Dictionary::pairProb(const std::string& ch, char dir, const std::string& n
   return (1.0f / static_cast<float>(options.size())) * (1 - b) + (hit / sum) * b;
 }
 
-std::string Dictionary::nameToPinyin(const std::string& name, bool isPerson,
-                                     std::string* err) const {
-  if (err) err->clear();
-  if (name.empty()) {
-    setErr(err, "空名称");
-    return {};
-  }
-  if (charReadings.empty()) {
-    setErr(err, "字音表未加载");
-    return {};
-  }
-  if (auto it = properPinyin.find(name); it != properPinyin.end()) return it->second;
+namespace {
 
-  // A known proper name at the start, the rest read as an ordinary name.
-  for (size_t k = std::min(name.size() - 1, kMaxProperPrefix); k >= 3 && !properPinyin.empty();
-       --k) {
-    if ((static_cast<unsigned char>(name[k]) & 0xC0) == 0x80) continue;
-    auto it = properPinyin.find(name.substr(0, k));
-    if (it == properPinyin.end()) continue;
-    std::string rest = nameToPinyin(name.substr(k), false, nullptr);
-    if (!rest.empty()) return it->second + " " + rest;
-  }
-
+// The reading of name character by character (steps 4 to 10 of the annotation): every
+// character of two or more bytes but the two-byte ones (Latin letters with marks, the middle
+// dot of transliterated names) needs a reading, so that a stored name never reads shorter
+// than it is typed.
+std::string readCharacters(const Dictionary& d, std::string_view name, bool isPerson,
+                           std::string* err) {
   std::vector<std::string> chars;
   std::vector<std::vector<std::string>> opt;
   for (size_t p = 0; p < name.size();) {
     size_t len = static_cast<size_t>(utf8Len(static_cast<unsigned char>(name[p])));
     if (p + len > name.size()) break;
-    if (len != 3) {
+    if (len < 3) {
       p += len;
       continue;
     }
-    std::string ch = name.substr(p, len);
+    std::string ch(name.substr(p, len));
     p += len;
-    auto it = charReadings.find(ch);
-    if (it == charReadings.end()) {
+    auto it = d.charReadings.find(ch);
+    if (it == d.charReadings.end()) {
       setErr(err, "未收录的字：" + ch);
       return {};
     }
@@ -331,7 +316,8 @@ std::string Dictionary::nameToPinyin(const std::string& name, bool isPerson,
     std::vector<std::string> kept;
     for (size_t j = 0; j < opt[i].size(); ++j) {
       const std::string& o = opt[i][j];
-      uint32_t t = posFreq(chars[i], 0, o) + posFreq(chars[i], 1, o) + posFreq(chars[i], 2, o);
+      uint32_t t =
+          d.posFreq(chars[i], 0, o) + d.posFreq(chars[i], 1, o) + d.posFreq(chars[i], 2, o);
       if (opt[i].size() > 1 && j >= 2 && t == 0) continue;
       kept.push_back(o);
       total[i].push_back(t);
@@ -345,7 +331,7 @@ std::string Dictionary::nameToPinyin(const std::string& name, bool isPerson,
     std::vector<uint32_t> a(k);
     std::vector<uint32_t> b(k);
     for (size_t j = 0; j < k; ++j) {
-      b[j] = posFreq(chars[i], posClass(i), opt[i][j]);
+      b[j] = d.posFreq(chars[i], posClass(i), opt[i][j]);
       a[j] = b[j] == 0 ? total[i][j] : b[j];
     }
     std::vector<float> pA = smoothNameCounts(a);
@@ -355,11 +341,11 @@ std::string Dictionary::nameToPinyin(const std::string& name, bool isPerson,
       float e = 1.5f * lg(pA[j]) + 0.7f * lg(pB[j]) + 0.1f / static_cast<float>(j + 1);
       if (isPerson && i == 0 && j == 0 && k > 1) e += kSurnameBonus;
       if (i >= 1) {
-        float q = pairProb(chars[i], 'L', chars[i - 1], opt[i][j], opt[i], nullptr);
+        float q = d.pairProb(chars[i], 'L', chars[i - 1], opt[i][j], opt[i], nullptr);
         if (q != -1) e += 0.8f * lg(q);
       }
       if (i + 1 < n) {
-        float q = pairProb(chars[i], 'R', chars[i + 1], opt[i][j], opt[i], nullptr);
+        float q = d.pairProb(chars[i], 'R', chars[i + 1], opt[i][j], opt[i], nullptr);
         if (q != -1) e += 1.8f * lg(q);
       }
       score[i][j] = e;
@@ -378,7 +364,7 @@ std::string Dictionary::nameToPinyin(const std::string& name, bool isPerson,
       for (size_t k = 0; k < opt[i - 1].size(); ++k) {
         if (v[i - 1][k] < kReachable) continue;
         std::string key = normalizeSyllable(opt[i - 1][k], kFoldAll) + cur;
-        float g = hasKey(userItems, key) || hasKey(systemItems, key) ? kWordBonus : 0.0f;
+        float g = hasKey(d.userItems, key) || hasKey(d.systemItems, key) ? kWordBonus : 0.0f;
         float cand = score[i][j] + v[i - 1][k] + g;
         if (cand > v[i][j]) {
           v[i][j] = cand;
@@ -402,6 +388,96 @@ std::string Dictionary::nameToPinyin(const std::string& name, bool isPerson,
     out += s;
   }
   return out;
+}
+
+bool startsCharacter(std::string_view s, size_t at) {
+  return (static_cast<unsigned char>(s[at]) & 0xC0) != 0x80;
+}
+
+// The proper-name reading of a piece of the name, looked up through one reused key so that
+// no piece is copied into a string of its own.
+class ProperLookup {
+ public:
+  explicit ProperLookup(const Dictionary& d) : table_(d.properPinyin) {}
+  const std::string* find(std::string_view piece) {
+    key_.assign(piece);
+    auto it = table_.find(key_);
+    return it == table_.end() ? nullptr : &it->second;
+  }
+
+ private:
+  const std::unordered_map<std::string, std::string>& table_;
+  std::string key_;
+};
+
+}  // namespace
+
+std::string Dictionary::nameToPinyin(const std::string& name, bool isPerson,
+                                     std::string* err) const {
+  if (err) err->clear();
+  if (name.empty()) {
+    setErr(err, "空名称");
+    return {};
+  }
+  if (charReadings.empty()) {
+    setErr(err, "字音表未加载");
+    return {};
+  }
+  if (utf8Chars(name) > kMaxNameChars) {
+    setErr(err, "名称太长（超过 " + std::to_string(kMaxNameChars) + " 个字）");
+    return {};
+  }
+  if (auto it = properPinyin.find(name); it != properPinyin.end()) return it->second;
+  if (properPinyin.empty()) return readCharacters(*this, name, isPerson, err);
+
+  // A known proper name at the start, the rest read the same way as an ordinary name; the
+  // longest prefix whose rest can be read wins. The rest from each character boundary is
+  // read once, from the end of the name towards its start, so that neither the depth of a call
+  // chain nor the number of tries grows with the number of known prefixes.
+  std::string_view whole = name;
+  ProperLookup proper(*this);
+  auto prefixes = [&](size_t from, auto&& visit) {
+    std::string_view rest = whole.substr(from);
+    for (size_t k = std::min(rest.size() - 1, kMaxProperPrefix); k >= 3; --k) {
+      if (!startsCharacter(rest, k)) continue;
+      if (const std::string* p = proper.find(rest.substr(0, k))) {
+        if (visit(from + k, *p)) return;
+      }
+    }
+  };
+  // Which rests are ever asked for: those after a known prefix, from the start on.
+  std::vector<char> asked(whole.size() + 1, 0);
+  asked[0] = 1;
+  for (size_t from = 0; from < whole.size(); ++from) {
+    if (!asked[from]) continue;
+    if (from > 0 && proper.find(whole.substr(from))) continue;  // read whole, asks nothing
+    prefixes(from, [&](size_t next, const std::string&) {
+      asked[next] = 1;
+      return false;
+    });
+  }
+  std::vector<std::string> restReading(whole.size() + 1);
+  for (size_t from = whole.size(); from-- > 1;) {
+    if (!asked[from]) continue;
+    if (const std::string* p = proper.find(whole.substr(from))) {
+      restReading[from] = *p;
+      continue;
+    }
+    std::string& out = restReading[from];
+    prefixes(from, [&](size_t next, const std::string& reading) {
+      if (restReading[next].empty()) return false;
+      out = reading + " " + restReading[next];
+      return true;
+    });
+    if (out.empty()) out = readCharacters(*this, whole.substr(from), false, nullptr);
+  }
+  std::string out;
+  prefixes(0, [&](size_t next, const std::string& reading) {
+    if (restReading[next].empty()) return false;
+    out = reading + " " + restReading[next];
+    return true;
+  });
+  return out.empty() ? readCharacters(*this, whole, isPerson, err) : out;
 }
 
 }  // namespace kavri

@@ -46,10 +46,15 @@ inline constexpr size_t kMaxCompositionLetters = 200;
 class Engine {
  public:
   // Outcome of a names import or regeneration.
+  // Of an import: total non-empty lines read, done names added, skipped names already in
+  // the list, notNames lines without a name (comment, header, no ideograph), messages one
+  // per failed name; the four add up to total. Of a re-reading: total names, done changed,
+  // skipped without a reading, messages the changes.
   struct ImportResult {
     int total = 0;
     int done = 0;
     int skipped = 0;
+    int notNames = 0;
     std::vector<std::string> messages;
   };
 
@@ -229,7 +234,11 @@ class Engine {
 };
 
 // The name on one line of a pasted names list, without numbering, bullets, further columns
-// and quotes; empty for blank, comment and header lines and lines without a CJK ideograph.
+// quotes and a note in brackets after it; empty for blank, comment and header lines and
+// lines without a CJK ideograph.
 std::string cleanNameLine(const std::string& line);
+// The lines of a text, each of "\r\n", "\r" and "\n" ending one; empty lines kept, so that
+// a line's index is its number in the text less one.
+std::vector<std::string> splitTextLines(std::string_view text);
 
 }  // namespace kavri

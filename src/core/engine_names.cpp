@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "core/dict_reading.h"
 #include "core/engine.h"
 #include "core/text.h"
 
@@ -26,7 +27,7 @@ constexpr std::string_view kIdeographicComma = "\u3001";
 constexpr int kMaxDecorations = 8;
 constexpr size_t kMaxChangeLines = 200;
 
-std::string replaceAll(const std::string& s, std::string_view from, char to) {
+std::string replaceAll(std::string_view s, std::string_view from, char to) {
   std::string out;
   out.reserve(s.size());
   for (size_t i = 0; i < s.size();) {
@@ -40,11 +41,21 @@ std::string replaceAll(const std::string& s, std::string_view from, char to) {
   return out;
 }
 
+bool isWs(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+std::string_view trimView(std::string_view s) {
+  while (!s.empty() && isWs(s.front())) s.remove_prefix(1);
+  while (!s.empty() && isWs(s.back())) s.remove_suffix(1);
+  return s;
+}
+
 // Removes one leading decoration (bullet, dash, numbering, full-width spaces); false when
 // there was none.
 bool stripDecoration(std::string& t) {
   if (t.find(kFullWidthSpace) != std::string::npos) {
-    t = trimWs(replaceAll(t, kFullWidthSpace, ' '));
+    t = trimView(replaceAll(t, kFullWidthSpace, ' '));
     return true;
   }
   size_t drop = 0;
@@ -66,20 +77,97 @@ bool stripDecoration(std::string& t) {
     else
       return false;
   }
-  t = trimWs(t.substr(drop));
+  t = trimView(std::string_view(t).substr(drop));
   return true;
 }
 
-bool hasCjkIdeograph(const std::string& t) {
-  for (size_t i = 0; i + 2 < t.size(); ++i) {
-    auto b0 = static_cast<unsigned char>(t[i]);
-    auto b1 = static_cast<unsigned char>(t[i + 1]);
-    auto b2 = static_cast<unsigned char>(t[i + 2]);
-    if ((b0 & 0xF0) != 0xE0 || (b1 & 0xC0) != 0x80 || (b2 & 0xC0) != 0x80) continue;
-    unsigned cp = ((b0 & 0x0Fu) << 12) | ((b1 & 0x3Fu) << 6) | (b2 & 0x3Fu);
-    if (cp >= 0x4E00 && cp <= 0x9FFF) return true;
+// The code point of the character at i, and its length in len; 0 for a byte that does not
+// start a complete sequence.
+char32_t codePointAt(std::string_view t, size_t i, size_t& len) {
+  auto b0 = static_cast<unsigned char>(t[i]);
+  len = static_cast<size_t>(utf8Len(b0));
+  if (i + len > t.size()) {
+    len = 1;
+    return 0;
+  }
+  if (len == 1) return b0;
+  char32_t cp = b0 & (0x7Fu >> len);
+  for (size_t k = 1; k < len; ++k) {
+    auto b = static_cast<unsigned char>(t[i + k]);
+    if ((b & 0xC0) != 0x80) {
+      len = 1;
+      return 0;
+    }
+    cp = (cp << 6) | (b & 0x3Fu);
+  }
+  return cp;
+}
+
+// Han ideographs: the unified block, extension A, the compatibility block and the planes of
+// the later extensions (a name of rare characters is a name that may fail, not a non-name).
+bool isIdeograph(char32_t cp) {
+  return (cp >= 0x4E00 && cp <= 0x9FFF) || (cp >= 0x3400 && cp <= 0x4DBF) ||
+         (cp >= 0xF900 && cp <= 0xFAFF) || (cp >= 0x20000 && cp <= 0x3FFFF);
+}
+
+bool hasCjkIdeograph(std::string_view t) {
+  for (size_t i = 0, len = 1; i < t.size(); i += len)
+    if (isIdeograph(codePointAt(t, i, len))) return true;
+  return false;
+}
+
+// Further columns separated by blanks (a telephone number, a mail address, an English
+// name): the name ends before the first blank-separated piece without an ideograph, so that
+// a name written with a blank between its characters keeps them all.
+std::string_view cutBlankColumns(std::string_view t) {
+  for (size_t at = t.find(' '); at != std::string_view::npos; at = t.find(' ', at + 1)) {
+    std::string_view next = t.substr(at + 1);
+    next = next.substr(0, next.find(' '));
+    if (!next.empty() && !hasCjkIdeograph(next)) return trimView(t.substr(0, at));
+  }
+  return t;
+}
+
+struct BracketPair {
+  std::string_view open;
+  std::string_view close;
+};
+constexpr BracketPair kBrackets[] = {{"（", "）"}, {"(", ")"},   {"【", "】"},
+                                     {"[", "]"},   {"〔", "〕"}, {"［", "］"}};
+
+// A note in brackets at the end of the name ("张三（经理）"), dropped like numbering in front:
+// the text before the bracket that opens it, or the text inside when the note is all there
+// is. False when t does not end in a closing bracket that something opens.
+bool stripBracketNote(std::string_view& t) {
+  for (const BracketPair& b : kBrackets) {
+    if (!t.ends_with(b.close)) continue;
+    int depth = 0;
+    for (size_t i = t.size(); i-- > 0;) {
+      if (t.substr(i).starts_with(b.close)) {
+        ++depth;
+      } else if (t.substr(i).starts_with(b.open) && --depth == 0) {
+        t = i == 0 ? trimView(t.substr(b.open.size(), t.size() - b.open.size() - b.close.size()))
+                   : trimView(t.substr(0, i));
+        return true;
+      }
+    }
+    return false;
   }
   return false;
+}
+
+bool stripQuotes(std::string_view& t) {
+  if (t.size() < 2 || (t.front() != '"' && t.front() != '\'') || t.back() != t.front())
+    return false;
+  t = trimView(t.substr(1, t.size() - 2));
+  return true;
+}
+
+// A name cut short for a message: a line far too long to be a name is not repeated whole.
+std::string shownName(const std::string& name) {
+  constexpr size_t kShownChars = 16;
+  if (utf8Chars(name) <= kMaxNameChars) return name;
+  return firstChars(name, kShownChars) + "…";
 }
 
 // Characters by lead byte alone, the count the imported frequency and the syllable check use.
@@ -101,7 +189,7 @@ uint32_t importedFreq(const std::string& name) {
 std::string failureLine(size_t index, const std::string& name, const std::string& reason) {
   char buf[64];
   std::snprintf(buf, sizeof buf, "第 %d 行「", static_cast<int>(index + 1));
-  return buf + name + "」：" + (reason.empty() ? std::string("无法注音") : reason);
+  return buf + shownName(name) + "」：" + (reason.empty() ? std::string("无法注音") : reason);
 }
 
 // Adds a name to the user items, or turns the entry with the same word and pinyin (a learned
@@ -128,7 +216,8 @@ void storeName(Dictionary& dict_, std::unordered_map<std::string, size_t>& exist
 }  // namespace
 
 std::string cleanNameLine(const std::string& line) {
-  std::string t = trimWs(line);
+  // A line break inside the line ends it: what follows is another line, not this name.
+  std::string t(trimView(std::string_view(line).substr(0, line.find_first_of("\r\n"))));
   for (int pass = 0; pass < kMaxDecorations; ++pass) {
     if (t.empty()) return {};
     if (t[0] == '#' || t.starts_with("//")) return {};
@@ -136,17 +225,20 @@ std::string cleanNameLine(const std::string& line) {
   }
   if (t.empty()) return {};
 
-  size_t cut = std::string::npos;
-  for (std::string_view sep : kSeps) cut = std::min(cut, t.find(sep));
-  if (cut != std::string::npos) t = trimWs(t.substr(0, cut));
-
-  while (t.size() >= 2 && (t.front() == '"' || t.front() == '\'') && t.back() == t.front())
-    t = trimWs(t.substr(1, t.size() - 2));
-  if (t.empty()) return {};
+  std::string_view v = t;
+  size_t cut = std::string_view::npos;
+  for (std::string_view sep : kSeps) cut = std::min(cut, v.find(sep));
+  if (cut != std::string_view::npos) v = trimView(v.substr(0, cut));
+  while (stripQuotes(v) || stripBracketNote(v)) {
+  }
+  v = cutBlankColumns(v);
+  while (stripQuotes(v) || stripBracketNote(v)) {
+  }
+  if (v.empty()) return {};
 
   for (std::string_view header : kHeaders)
-    if (t == header) return {};
-  return hasCjkIdeograph(t) ? t : std::string();
+    if (v == header) return {};
+  return hasCjkIdeograph(v) ? std::string(v) : std::string();
 }
 
 Engine::ImportResult Engine::importNames(const std::vector<std::string>& lines, int cat) {
@@ -166,9 +258,13 @@ Engine::ImportResult Engine::importNames(const std::vector<std::string>& lines, 
   bool added = false;
 
   for (size_t i = 0; i < lines.size(); ++i) {
-    std::string name = cleanNameLine(lines[i]);
-    if (name.empty()) continue;
+    if (trimView(lines[i]).empty()) continue;
     ++result.total;
+    std::string name = cleanNameLine(lines[i]);
+    if (name.empty()) {
+      ++result.notNames;
+      continue;
+    }
     if (known.count(name)) {
       ++result.skipped;
       continue;
@@ -191,8 +287,21 @@ Engine::ImportResult Engine::importNames(const std::vector<std::string>& lines, 
   return result;
 }
 
+std::vector<std::string> splitTextLines(std::string_view text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r' && text[i] != '\n') continue;
+    lines.emplace_back(text.substr(start, i - start));
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    start = i + 1;
+  }
+  lines.emplace_back(text.substr(start));
+  return lines;
+}
+
 Engine::ImportResult Engine::importNamesFromText(const std::string& text, int cat) {
-  return importNames(split(text, '\n'), cat);
+  return importNames(splitTextLines(text), cat);
 }
 
 Engine::ImportResult Engine::reannotateNames(bool asPerson, bool keepOtherReading) {

@@ -6,26 +6,25 @@
 namespace kavri {
 namespace {
 
-bool contains(std::wstring_view line, std::wstring_view option) {
-  return line.find(option) != std::wstring_view::npos;
+using Args = std::vector<std::wstring>;
+
+bool has(const Args& args, std::wstring_view option) {
+  return std::find(args.begin(), args.end(), option) != args.end();
 }
 
-// Text after the first occurrence of option, or nothing when it does not occur.
-bool valueAfter(std::wstring_view line, std::wstring_view option, std::wstring_view& value) {
-  size_t at = line.find(option);
-  if (at == std::wstring_view::npos) return false;
-  value = line.substr(at + option.size());
+// The index of the first argument that starts with option, or args.size().
+size_t withPrefix(const Args& args, std::wstring_view option) {
+  for (size_t i = 0; i < args.size(); ++i)
+    if (std::wstring_view(args[i]).starts_with(option)) return i;
+  return args.size();
+}
+
+// The value of the first argument that starts with option; false when none does.
+bool valueOf(const Args& args, std::wstring_view option, std::wstring& value) {
+  const size_t at = withPrefix(args, option);
+  if (at == args.size()) return false;
+  value = args[at].substr(option.size());
   return true;
-}
-
-// True when `option` occurs somewhere that is not the start of `longer` (which begins with
-// option): "--demo-del" beside "--demo-delay=", "--userdir" beside "--userdir=".
-bool containsApartFrom(std::wstring_view line, std::wstring_view option, std::wstring_view longer) {
-  for (size_t at = line.find(option); at != std::wstring_view::npos;
-       at = line.find(option, at + 1)) {
-    if (line.substr(at, longer.size()) != longer) return true;
-  }
-  return false;
 }
 
 bool isBlank(wchar_t c) {
@@ -56,34 +55,41 @@ std::string optionLetters(std::wstring_view value) {
   return letters;
 }
 
-MainOptions parseMainOptions(std::wstring_view line) {
+MainOptions parseMainOptions(const Args& args) {
   MainOptions o;
-  std::wstring_view value;
-  o.demoIpc = contains(line, L"--demo-ipc");
-  o.demoSymbolIpc = contains(line, L"--demo-symbol-ipc");
-  o.demoSymbolEnd = contains(line, L"--demo-symbol-end");
-  o.quit = contains(line, L"--quit");
-  if ((o.symbolProbe = valueAfter(line, L"--symbol-probe=", value))) {
+  std::wstring value;
+  o.demoIpc = has(args, L"--demo-ipc");
+  o.demoSymbolIpc = has(args, L"--demo-symbol-ipc");
+  o.demoSymbolEnd = has(args, L"--demo-symbol-end");
+  o.quit = has(args, L"--quit");
+  if ((o.symbolProbe = valueOf(args, L"--symbol-probe=", value)))
     o.symbolProbeInput = optionLetters(value);
+  o.uiaProbe = has(args, L"--uia-probe");
+  o.waitStart = has(args, L"--wait-start");
+  constexpr std::wstring_view kUserDir = L"--userdir=";
+  if (const size_t at = withPrefix(args, kUserDir); at < args.size()) {
+    o.userDirGiven = true;
+    o.userDirValue = args[at].substr(kUserDir.size());
+    // A path with blanks given without quotes reaches us in pieces.
+    for (size_t i = at + 1; i < args.size() && !args[i].starts_with(L"--"); ++i) {
+      if (!o.userDirValue.empty()) o.userDirValue += L' ';
+      o.userDirValue += args[i];
+    }
   }
-  o.uiaProbe = contains(line, L"--uia-probe");
-  o.waitStart = contains(line, L"--wait-start");
-  if ((o.userDirGiven = valueAfter(line, L"--userdir=", value))) o.userDirValue = value;
-  o.config = contains(line, L"--config");
-  o.learn = contains(line, L"--learn");
-  o.userDirWindow = containsApartFrom(line, L"--userdir", L"--userdir=");
-  o.demoCand = contains(line, L"--demo-cand");
-  if ((o.demoDelayGiven = valueAfter(line, L"--demo-delay=", value)))
+  o.config = has(args, L"--config");
+  o.learn = has(args, L"--learn");
+  o.userDirWindow = has(args, L"--userdir");
+  o.demoCand = has(args, L"--demo-cand");
+  if ((o.demoDelayGiven = valueOf(args, L"--demo-delay=", value)))
     o.demoDelayMs = wtoiSaturating(value);
-  o.demoDel = containsApartFrom(line, L"--demo-del", L"--demo-delay=");
-  o.demoStroke = contains(line, L"--demo-stroke");
-  o.demoRad = contains(line, L"--demo-rad");
-  o.demoDate = contains(line, L"--demo-date");
-  if ((o.demoSymbol = valueAfter(line, L"--demo-symbol=", value))) {
+  o.demoDel = has(args, L"--demo-del");
+  o.demoStroke = has(args, L"--demo-stroke");
+  o.demoRad = has(args, L"--demo-rad");
+  o.demoDate = has(args, L"--demo-date");
+  if ((o.demoSymbol = valueOf(args, L"--demo-symbol=", value)))
     o.demoSymbolInput = optionLetters(value);
-  }
-  o.demoImportErrors = contains(line, L"--demo-imperr");
-  o.minimized = contains(line, L"--minimized");
+  o.demoImportErrors = has(args, L"--demo-imperr");
+  o.minimized = has(args, L"--minimized");
   return o;
 }
 

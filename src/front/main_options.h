@@ -1,12 +1,14 @@
-// The command line of kavri.exe as a plain record: every option is found by a substring
-// search of the whole line, values are cut out the way the shell expects them, and the
-// remote-control options are served in a fixed order before anything else starts.
+// The command line of kavri.exe as a plain record: the line is split into arguments the way
+// the system splits it (CommandLineToArgvW, in the Win32 glue), every option is a whole
+// argument, and the remote-control options are served in a fixed order before anything
+// else starts.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kavri {
 
@@ -22,19 +24,21 @@ struct MainOptions {
 
   bool waitStart = false;     // "--wait-start"
   bool userDirGiven = false;  // "--userdir="
-  std::wstring userDirValue;  // everything after "--userdir=" to the end of the line
-  bool minimized = false;     // "--minimized": no first-run welcome
+  // The rest of that argument, and the arguments after it up to the next one that starts
+  // with "--", joined by single blanks: an unquoted path with blanks is still one path.
+  std::wstring userDirValue;
+  bool minimized = false;  // "--minimized": no first-run welcome
 
   // Windows opened after start-up, in this order.
   bool config = false;         // "--config"
   bool learn = false;          // "--learn"
-  bool userDirWindow = false;  // "--userdir", but not as the start of "--userdir="
+  bool userDirWindow = false;  // "--userdir"
 
   // Demonstration states after start-up.
   bool demoCand = false;          // "--demo-cand"
   bool demoDelayGiven = false;    // "--demo-delay="
   int demoDelayMs = 0;            // its number, read like _wtoi
-  bool demoDel = false;           // "--demo-del", but not as the start of "--demo-delay="
+  bool demoDel = false;           // "--demo-del"
   bool demoStroke = false;        // "--demo-stroke"
   bool demoRad = false;           // "--demo-rad"
   bool demoDate = false;          // "--demo-date"
@@ -43,7 +47,10 @@ struct MainOptions {
   bool demoImportErrors = false;  // "--demo-imperr"
 };
 
-MainOptions parseMainOptions(std::wstring_view cmdLine);
+// The options among args, the arguments after the program's name. An option is an argument
+// equal to it, or for the options with a value ("--userdir=" and the like) an argument that
+// starts with it; the first occurrence counts. Anything else is ignored.
+MainOptions parseMainOptions(const std::vector<std::wstring>& args);
 
 // The letters of a "--demo-symbol=" or "--symbol-probe=" value: up to the end or the first
 // blank, a-z kept, A-Z lower-cased, everything else skipped.

@@ -1,5 +1,7 @@
 #include "front/main_userdir.h"
 
+#include <vector>
+
 namespace kavri {
 namespace {
 
@@ -9,6 +11,19 @@ bool isPointerTrim(char c) {
 
 bool isDriveOnly(const std::wstring& p) {
   return p.size() == 2 && p[1] == L':';
+}
+
+bool isSeparator(wchar_t c) {
+  return c == L'\\' || c == L'/';
+}
+
+bool hasDrive(const std::wstring& p) {
+  return p.size() >= 2 && p[1] == L':' &&
+         ((p[0] >= L'A' && p[0] <= L'Z') || (p[0] >= L'a' && p[0] <= L'z'));
+}
+
+bool isShare(const std::wstring& p) {
+  return p.size() >= 2 && isSeparator(p[0]) && isSeparator(p[1]);
 }
 
 }  // namespace
@@ -34,6 +49,55 @@ std::wstring dirOfModulePath(const std::wstring& modulePath) {
 std::wstring trimDirCandidate(std::wstring path) {
   while (!path.empty() && (path.back() == L'\\' || path.back() == L'"')) path.pop_back();
   return path;
+}
+
+std::wstring lexicalDirPath(const std::wstring& path) {
+  std::wstring root;
+  size_t from = 0;
+  size_t keep = 0;  // segments of the root that ".." may not remove (the share's two)
+  if (isShare(path)) {
+    root = L"\\\\";
+    from = 2;
+    keep = 2;
+  } else if (hasDrive(path)) {
+    root = path.substr(0, 2);
+    from = 2;
+    if (path.size() > 2 && isSeparator(path[2])) root += L'\\';
+  } else if (!path.empty() && isSeparator(path[0])) {
+    root = L"\\";
+  }
+  std::vector<std::wstring> segments;
+  for (size_t i = from; i <= path.size();) {
+    size_t end = i;
+    while (end < path.size() && !isSeparator(path[end])) ++end;
+    std::wstring seg = path.substr(i, end - i);
+    i = end + 1;
+    if (seg.empty() || seg == L".") continue;
+    if (seg == L".." && segments.size() > keep && segments.back() != L"..") {
+      segments.pop_back();
+      continue;
+    }
+    // Above the root there is nothing; a relative path keeps its leading "..".
+    if (seg == L".." && !root.empty()) continue;
+    segments.push_back(std::move(seg));
+  }
+  std::wstring out = root;
+  for (size_t k = 0; k < segments.size(); ++k) {
+    if (k > 0) out += L'\\';
+    out += segments[k];
+  }
+  // "D:\" alone reads as the drive, as trimDirCandidate leaves it.
+  if (out.size() == 3 && hasDrive(out)) out.pop_back();
+  return out;
+}
+
+std::wstring absoluteDirPath(const std::wstring& path, const std::wstring& baseDir) {
+  if (path.empty()) return path;
+  if (isShare(path)) return lexicalDirPath(path);
+  if (hasDrive(path)) return path.size() > 2 && isSeparator(path[2]) ? lexicalDirPath(path) : path;
+  if (isSeparator(path[0]))
+    return lexicalDirPath(hasDrive(baseDir) ? baseDir.substr(0, 2) + path : path);
+  return lexicalDirPath(baseDir + L"\\" + path);
 }
 
 bool ensureDirectory(const std::wstring& path, const PathTest& isDirectory,
@@ -69,7 +133,7 @@ UserDirChoice resolveUserDir(const UserDirSources& src) {
   }
   UserDirChoice choice;
   if (!candidate.empty()) {
-    candidate = trimDirCandidate(candidate);
+    candidate = absoluteDirPath(trimDirCandidate(candidate), src.exeDir);
     if (ensureDirectory(candidate, src.isDirectory, src.createDirectory)) {
       choice.dir = candidate;
       return choice;

@@ -37,6 +37,16 @@ std::wstring dirOfModulePath(const std::wstring& modulePath);
 // path without trailing backslashes and double quotes.
 std::wstring trimDirCandidate(std::wstring path);
 
+// path with '/' read as '\', repeated separators as one, "." and ".." segments folded away
+// (".." never climbs above the drive or the share) and no trailing backslash.
+std::wstring lexicalDirPath(const std::wstring& path);
+
+// path made absolute against baseDir, then lexicalDirPath: a relative path ("sync\kavri",
+// "..\data") lies inside or beside baseDir, a path from the root ("\sync") on baseDir's
+// drive; a drive path ("D:\x"), a share ("\\server\share") and a drive without a
+// separator ("D:", "D:x") stay as they are.
+std::wstring absoluteDirPath(const std::wstring& path, const std::wstring& baseDir);
+
 // Makes path an existing directory, creating it level by level from the left. A drive
 // root ("D:\") is never created and a bare drive ("D:") is only tested. True when path is
 // a directory afterwards.
@@ -64,8 +74,10 @@ struct UserDirChoice {
   std::wstring warning;  // non-empty when a configured directory was unusable
 };
 
-// The user data directory for this run. An unusable configured directory falls back to
-// exeDir + "\user" with a warning; the default itself is created silently when missing.
+// The user data directory for this run. A relative configured directory lies in exeDir, so
+// that the autostart and a start from anywhere else find the same one. An unusable
+// configured directory falls back to exeDir + "\user" with a warning; the default itself is
+// created silently when missing.
 UserDirChoice resolveUserDir(const UserDirSources& sources);
 
 }  // namespace kavri

@@ -58,28 +58,47 @@ std::optional<std::string> namesFileSizeProblem(std::optional<uint64_t> size) {
   return std::nullopt;
 }
 
-std::vector<std::string> splitNameLines(std::string_view text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t i = 0; i <= text.size(); ++i) {
-    if (i < text.size() && text[i] != '\r' && text[i] != '\n') continue;
-    if (i > start) lines.emplace_back(text.substr(start, i - start));
-    start = i + 1;
-  }
-  return lines;
+std::string importCountsText(std::string_view source, const Engine::ImportResult& result) {
+  return std::string(source) + " " + std::to_string(result.total) + " 行：成功 " +
+         std::to_string(result.done) + "，已存在跳过 " + std::to_string(result.skipped) +
+         "，非名称跳过 " + std::to_string(result.notNames) + "，失败 " +
+         std::to_string(result.messages.size());
+}
+
+bool importFoundNoName(const Engine::ImportResult& result) {
+  return result.total == result.notNames;
 }
 
 std::string importReportStatus(std::string_view source, const Engine::ImportResult& result) {
   const auto& failures = result.messages;
-  std::string status = std::string(source) + " " + std::to_string(result.total) + " 行：成功 " +
-                       std::to_string(result.done) + "，已存在跳过 " +
-                       std::to_string(result.skipped) + "，失败 " + std::to_string(failures.size());
+  std::string status = importCountsText(source, result);
   if (failures.empty()) return status;
-  status += "　｜　" + failures[0];
+  status += "\n【点击这里看全部失败明细】" + failures[0];
   if (failures.size() > 1) status += "；" + failures[1];
   if (failures.size() > kShownFailures) status += " …";
-  status += "　【点击这里看全部失败明细】";
   return status;
+}
+
+std::wstring fitStatusLines(std::wstring_view text, int maxWidth,
+                            const std::function<int(std::wstring_view)>& measure) {
+  std::wstring out;
+  for (size_t start = 0; start <= text.size();) {
+    size_t end = text.find(L'\n', start);
+    if (end == std::wstring_view::npos) end = text.size();
+    std::wstring line(text.substr(start, end - start));
+    if (measure(line) > maxWidth) {
+      // Never between the halves of a surrogate pair.
+      while (!line.empty() && measure(line + L"…") > maxWidth) {
+        line.pop_back();
+        if (!line.empty() && line.back() >= 0xD800 && line.back() <= 0xDBFF) line.pop_back();
+      }
+      line += L"…";
+    }
+    if (start > 0) out += L'\n';
+    out += line;
+    start = end + 1;
+  }
+  return out;
 }
 
 std::string joinErrorLines(const std::vector<std::string>& lines) {

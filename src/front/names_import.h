@@ -30,11 +30,22 @@ std::string decodeNamesFile(std::string_view bytes, const CodePageDecoder& gbk);
 // Whether a file of `size` bytes (nullopt: unknown) is read; else the status text to show.
 std::optional<std::string> namesFileSizeProblem(std::optional<uint64_t> size);
 
-// The lines of pasted or read text, split at CR and LF, empty lines dropped.
-std::vector<std::string> splitNameLines(std::string_view text);
+// What an import did with every non-empty line it read:
+// "读取 6 行：成功 2，已存在跳过 0，非名称跳过 3，失败 1".
+std::string importCountsText(std::string_view source, const Engine::ImportResult& result);
 
-// "读取 3 行：成功 2，已存在跳过 0，失败 1", with the first failures and the click hint.
+// Whether the text read held no name at all (only blank, comment, header or non-name lines).
+bool importFoundNoName(const Engine::ImportResult& result);
+
+// The status line after an import: the counts, and with failures a second line of the click
+// hint and then the first two failures, so that the hint is never the part a narrow window
+// cuts off.
 std::string importReportStatus(std::string_view source, const Engine::ImportResult& result);
+
+// Each line of text (lines end at '\n') cut to maxWidth by measure, an ellipsis in place of
+// what does not fit.
+std::wstring fitStatusLines(std::wstring_view text, int maxWidth,
+                            const std::function<int(std::wstring_view)>& measure);
 
 // The failure lines of the import-error window joined by CR LF: all of them, or those at
 // `indexes` (indexes outside `lines` are skipped).

@@ -11,6 +11,8 @@ namespace {
 
 // Four lines of the help text in the window's font at the right column's least width.
 constexpr int kHelpH = 78;
+// Two lines of the status: the counts of an import with the hint to click, its failures.
+constexpr int kStatusH = 40;
 
 }  // namespace
 
@@ -23,7 +25,7 @@ std::vector<ControlRect> namesLayout(int width, int height, unsigned dpi) {
   auto u = [dpi](int n) { return scaleForDpi(n, dpi); };
   const int x0 = u(16);
   const int lw = u(340);
-  const int status = height - u(26);
+  const int status = height - u(kStatusH + 6);
   const int clear = status - u(34);
   const int buttons = clear - u(36);
   const int rx = x0 + lw + u(24);
@@ -39,7 +41,7 @@ std::vector<ControlRect> namesLayout(int width, int height, unsigned dpi) {
       {kNamesDeleteId, x0 + u(106), buttons, u(100), u(30)},
       {kNamesReannotateId, x0 + u(212), buttons, lw - u(212), u(30)},
       {kNamesClearId, x0, clear, lw, u(28)},
-      {kNamesStatusId, x0, status, width - 2 * x0, u(20)},
+      {kNamesStatusId, x0, status, width - 2 * x0, u(kStatusH)},
       {kNamesTypeLabelId, rx, u(12), u(120), u(20)},
       {kNamesPersonId, rx, u(34), u(240), u(22)},
       {kNamesOrgId, rx, u(58), u(240), u(22)},

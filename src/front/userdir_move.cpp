@@ -55,17 +55,30 @@ std::wstring trimUserDirInput(const std::wstring& text) {
   return text.substr(begin, end - begin);
 }
 
-std::wstring normUserDirPath(std::wstring path, const WideLower& lower) {
-  for (wchar_t& c : path)
-    if (c == L'/') c = L'\\';
-  return withoutTrailingBackslashes(lower(std::move(path)));
+std::wstring normUserDirPath(const std::wstring& path, const WideLower& lower) {
+  return lower(lexicalDirPath(path));
 }
 
+namespace {
+
+std::wstring compareKey(const std::wstring& dir, const WideLower& lower,
+                        const FinalPath& finalPath) {
+  std::wstring final = finalPath ? finalPath(dir) : std::wstring();
+  return normUserDirPath(final.empty() ? dir : final, lower);
+}
+
+}  // namespace
+
 bool userDirsNested(const std::wstring& newDir, const std::wstring& currentDir,
-                    const WideLower& lower) {
-  const std::wstring a = normUserDirPath(newDir, lower);
-  const std::wstring b = normUserDirPath(currentDir, lower);
+                    const WideLower& lower, const FinalPath& finalPath) {
+  const std::wstring a = compareKey(newDir, lower, finalPath);
+  const std::wstring b = compareKey(currentDir, lower, finalPath);
   return isUnder(a, b) || isUnder(b, a);
+}
+
+bool sameUserDir(const std::wstring& a, const std::wstring& b, const WideLower& lower,
+                 const FinalPath& finalPath) {
+  return compareKey(a, lower, finalPath) == compareKey(b, lower, finalPath);
 }
 
 bool isMovedUserFile(const std::wstring& name, const WideLower& lower) {
@@ -115,19 +128,19 @@ UserDirMoveResult moveUserFiles(const std::wstring& currentDir, const std::wstri
 std::optional<UserDirTarget> userDirTarget(const UserDirSaveInput& in, const EnvExpander& expand,
                                            const PathTest& isDirectory,
                                            const PathTest& createDirectory, const WideLower& lower,
-                                           std::wstring& status) {
+                                           std::wstring& status, const FinalPath& finalPath) {
   UserDirTarget target;
   target.pointerText = trimUserDirInput(in.editText);
   if (target.pointerText.empty()) {
     status = kUdEmptyText;
     return std::nullopt;
   }
-  target.dir = withoutTrailingBackslashes(expand(target.pointerText));
+  target.dir = absoluteDirPath(withoutTrailingBackslashes(expand(target.pointerText)), in.exeDir);
   if (!ensureDirectory(target.dir, isDirectory, createDirectory)) {
     status = kUdCreateFailedText;
     return std::nullopt;
   }
-  if (in.migrate && userDirsNested(target.dir, in.currentDir, lower)) {
+  if (in.migrate && userDirsNested(target.dir, in.currentDir, lower, finalPath)) {
     status = kUdNestedText;
     return std::nullopt;
   }

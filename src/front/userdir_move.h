@@ -17,15 +17,23 @@ namespace kavri {
 // pointer file will hold (unexpanded).
 std::wstring trimUserDirInput(const std::wstring& text);
 
-// A directory path for comparisons: '/' as '\', lower-cased by `lower`, no trailing
-// backslashes.
+// A directory path for comparisons: lexicalDirPath of it ('/' as '\', "." and ".." folded,
+// no trailing backslash), lower-cased by `lower`.
 using WideLower = std::function<std::wstring(std::wstring)>;
-std::wstring normUserDirPath(std::wstring path, const WideLower& lower);
+std::wstring normUserDirPath(const std::wstring& path, const WideLower& lower);
 
-// One directory inside the other (compared as normUserDirPath does): a move between them
-// would copy the data into itself or scatter it.
+// The final path of an existing directory, links and junctions followed (on Windows
+// GetFinalPathNameByHandleW); empty when it cannot be told. An empty function compares the
+// paths as written.
+using FinalPath = std::function<std::wstring(const std::wstring&)>;
+
+// One directory inside the other, compared by their final paths as normUserDirPath does: a
+// move between them would copy the data into itself or scatter it.
 bool userDirsNested(const std::wstring& newDir, const std::wstring& currentDir,
-                    const WideLower& lower);
+                    const WideLower& lower, const FinalPath& finalPath = {});
+// The same directory, however it is spelled (case, "..", a link to it).
+bool sameUserDir(const std::wstring& a, const std::wstring& b, const WideLower& lower,
+                 const FinalPath& finalPath = {});
 
 // The files a move copies: settings.ini, welcome_done, user_dict.txt and the conflict
 // copies a synchronisation client makes of it (user_dict*.txt), compared in lower case.
@@ -66,16 +74,17 @@ struct UserDirSaveInput {
   std::wstring editText;
   std::wstring currentDir;
   bool migrate = false;
+  std::wstring exeDir;  // what a relative folder is read against, as at the next start
 };
 struct UserDirTarget {
   std::wstring pointerText;  // trimmed, unexpanded: the pointer file's content
-  std::wstring dir;          // expanded, without trailing backslashes, existing
+  std::wstring dir;          // expanded, absolute, without trailing backslashes, existing
 };
 // The target, or the status text that stops the save. Creates the directory level by level.
 std::optional<UserDirTarget> userDirTarget(const UserDirSaveInput& in, const EnvExpander& expand,
                                            const PathTest& isDirectory,
                                            const PathTest& createDirectory, const WideLower& lower,
-                                           std::wstring& status);
+                                           std::wstring& status, const FinalPath& finalPath = {});
 
 // Window texts.
 inline constexpr wchar_t kUdTitle[] = L"kavri 用户数据目录（同步盘）";

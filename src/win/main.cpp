@@ -2,9 +2,12 @@
 // single-instance mutex, the data and user data directories, the hidden main window with
 // its tray icon, the keyboard hook, the first-run welcome and the message loop.
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/diag.h"
 #include "front/main_options.h"
@@ -247,6 +250,18 @@ void showWelcomeOnce() {
   if (answer == IDYES) openNamesWindow();
 }
 
+// The arguments after the program's name, split by the system's rules: a quoted path with
+// blanks is one argument, and no option is found inside another argument.
+std::vector<std::wstring> commandArguments() {
+  std::vector<std::wstring> args;
+  int count = 0;
+  LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (!argv) return args;
+  for (int i = 1; i < count; ++i) args.emplace_back(argv[i]);
+  LocalFree(argv);
+  return args;
+}
+
 int runMessageLoop() {
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
@@ -260,9 +275,9 @@ int runMessageLoop() {
 }  // namespace
 }  // namespace kavri
 
-int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR cmdLine, int) {
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   using namespace kavri;
-  const MainOptions options = parseMainOptions(cmdLine ? cmdLine : L"");
+  const MainOptions options = parseMainOptions(commandArguments());
   if (const std::optional<int> served = serveRemote(options)) return *served;
 
   UniqueHandle instanceMutex;

@@ -42,6 +42,8 @@ unsigned s_dpi = 96;
 int s_filter = kNamesAll;
 NamesJumpMemory s_jump;
 std::vector<std::string> s_lastErrors;
+// The whole status text; the control shows it fitted to its width.
+std::wstring s_statusText;
 
 int u(int n) {
   return scaleForDpi(n, s_dpi);
@@ -164,19 +166,23 @@ void reportImport(const char* source, const Engine::ImportResult& result) {
   namesSetStatus(importReportStatus(source, result));
 }
 
-void doImport(const std::vector<std::string>& lines) {
-  if (lines.empty()) {
+// Every line of the text counts, blank ones included, so that the line numbers of the
+// failures are those of the text.
+void importText(const std::string& text, const char* source) {
+  const Engine::ImportResult result =
+      appRoot().engine.importNamesFromText(text, categoryToImport());
+  if (importFoundNoName(result)) {
+    s_lastErrors.clear();
     namesSetStatus(kNamesNoLines);
     return;
   }
-  const Engine::ImportResult result = appRoot().engine.importNames(lines, categoryToImport());
   scheduleSave();
   refreshList(nullptr);
-  reportImport(kNamesSourceText, result);
+  reportImport(source, result);
 }
 
 void importPasteBox() {
-  doImport(splitNameLines(windowTextUtf8(s_text)));
+  importText(windowTextUtf8(s_text), kNamesSourceText);
   SetWindowTextW(s_text, L"");
   SetFocus(s_text);
 }
@@ -206,11 +212,7 @@ void importClipboard() {
     namesSetStatus(kNamesClipboardEmpty);
     return;
   }
-  const Engine::ImportResult result =
-      appRoot().engine.importNamesFromText(utf8FromUtf16(*text), categoryToImport());
-  scheduleSave();
-  refreshList(nullptr);
-  reportImport(kNamesSourceClipboard, result);
+  importText(utf8FromUtf16(*text), kNamesSourceClipboard);
 }
 
 std::string gbkToUtf8(std::string_view bytes) {
@@ -260,7 +262,7 @@ void importFile() {
     return;
   }
   bytes.resize(got);
-  doImport(splitNameLines(decodeNamesFile(bytes, gbkToUtf8)));
+  importText(decodeNamesFile(bytes, gbkToUtf8), kNamesSourceText);
 }
 
 // ---------------------------------------------------------------- other commands
@@ -344,7 +346,30 @@ void createControls(HWND hwnd) {
              L"列表按拼音首字母排序，敲字母（A-Z）跳到该字母组。"
              L"Ctrl/Shift 多选、Ctrl+A 全选、Delete 删除、回车或双击编辑。",
              0, kNamesHelpId);
-  s_status = addControl(hwnd, L"STATIC", L"", SS_ENDELLIPSIS | SS_NOTIFY, kNamesStatusId);
+  // Two lines, each fitted to the width by fitStatus: the counts with the click hint, then
+  // the first failures.
+  s_status =
+      addControl(hwnd, L"STATIC", L"", SS_LEFTNOWORDWRAP | SS_NOPREFIX | SS_NOTIFY, kNamesStatusId);
+}
+
+// Shows s_statusText in the status control, each line cut with an ellipsis where the
+// control's width ends.
+void fitStatus() {
+  if (!s_status) return;
+  RECT rc{};
+  GetClientRect(s_status, &rc);
+  HDC dc = GetDC(s_status);
+  if (!dc) return;
+  HGDIOBJ old = SelectObject(dc, s_font.get());
+  const std::wstring shown =
+      fitStatusLines(s_statusText, rc.right - rc.left, [dc](std::wstring_view line) {
+        SIZE size{};
+        GetTextExtentPoint32W(dc, line.data(), static_cast<int>(line.size()), &size);
+        return static_cast<int>(size.cx);
+      });
+  SelectObject(dc, old);
+  ReleaseDC(s_status, dc);
+  SetWindowTextW(s_status, shown.c_str());
 }
 
 void layout(HWND hwnd) {
@@ -353,6 +378,7 @@ void layout(HWND hwnd) {
   GetClientRect(hwnd, &client);
   for (const ControlRect& r : namesLayout(client.right, client.bottom, s_dpi))
     MoveWindow(GetDlgItem(hwnd, r.id), r.x, r.y, r.w, r.h, TRUE);
+  fitStatus();
 }
 
 void resizeToDpi(HWND hwnd, UINT flags) {
@@ -460,6 +486,7 @@ LRESULT CALLBACK cfgProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_DESTROY:
       s_wnd = s_list = s_text = s_status = s_label = s_filterBox = s_lastFocus = nullptr;
+      s_statusText.clear();
       return 0;
     default:
       break;
@@ -489,7 +516,8 @@ const std::vector<std::string>& namesLastErrors() {
 }
 
 void namesSetStatus(const std::string& utf8) {
-  if (s_status) SetWindowTextW(s_status, wideOf(utf8).c_str());
+  s_statusText = wideOf(utf8);
+  fitStatus();
 }
 
 bool namesPersonChecked() {
@@ -576,6 +604,13 @@ void cfgShow(HINSTANCE instance) {
 void cfgDemoImportErrors(HINSTANCE instance) {
   s_lastErrors = demoImportErrors();
   cfgShow(instance);
+  // The status line as after an import of a long list with these failures.
+  Engine::ImportResult result;
+  result.messages = s_lastErrors;
+  result.done = 1196;
+  result.notNames = 2;
+  result.total = result.done + result.notNames + static_cast<int>(result.messages.size());
+  namesSetStatus(importReportStatus(kNamesSourceText, result));
   if (s_wnd && !s_lastErrors.empty()) showImportErrors(s_wnd);
 }
 

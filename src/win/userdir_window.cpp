@@ -57,6 +57,28 @@ bool isDirectory(const std::wstring& path) {
   return attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+// The path the system opens for an existing directory, links and junctions followed, without
+// the "\\?\" prefix; empty when the directory cannot be opened.
+std::wstring finalDirPath(const std::wstring& dir) {
+  UniqueHandle handle(CreateFileW(dir.c_str(), 0,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!handle) return {};
+  std::wstring path(MAX_PATH, L'\0');
+  DWORD n = GetFinalPathNameByHandleW(handle.get(), path.data(), static_cast<DWORD>(path.size()),
+                                      FILE_NAME_NORMALIZED);
+  if (n >= path.size()) {
+    path.resize(n + 1);
+    n = GetFinalPathNameByHandleW(handle.get(), path.data(), static_cast<DWORD>(path.size()),
+                                  FILE_NAME_NORMALIZED);
+  }
+  if (n == 0 || n >= path.size()) return {};
+  path.resize(n);
+  if (path.starts_with(L"\\\\?\\UNC\\")) return L"\\\\" + path.substr(8);
+  if (path.starts_with(L"\\\\?\\")) return path.substr(4);
+  return path;
+}
+
 // The executable's directory, or nothing when its path has no backslash.
 std::optional<std::wstring> exeDirStrict() {
   const std::wstring path = exePath();
@@ -127,23 +149,22 @@ void udSave() {
   const bool migrate = IsDlgButtonChecked(s_udWnd, kIdMigrate) == BST_CHECKED;
   const std::wstring current = appRoot().userDir;
   std::wstring status;
+  const std::optional<std::wstring> dir = exeDirStrict();
   const std::optional<UserDirTarget> target = userDirTarget(
-      {edit, current, migrate}, expandEnv, isDirectory,
+      {edit, current, migrate, dir.value_or(L".")}, expandEnv, isDirectory,
       [](const std::wstring& p) { return CreateDirectoryW(p.c_str(), nullptr) != 0; }, lowerWide,
-      status);
+      status, finalDirPath);
   if (!target) {
     setStatus(status);
     return;
   }
-  const bool copying =
-      migrate && normUserDirPath(target->dir, lowerWide) != normUserDirPath(current, lowerWide);
+  const bool copying = migrate && !sameUserDir(target->dir, current, lowerWide, finalDirPath);
   // The copy must hold every word typed so far; a dictionary the writer could not write
   // (a synchronisation client holding it) would be copied stale.
   if (copying && !saveAndWait()) {
     setStatus(kUdSaveUserDataFailedText);
     return;
   }
-  const std::optional<std::wstring> dir = exeDirStrict();
   if (!dir) {
     setStatus(kUdPointerFailedText);
     return;

@@ -115,7 +115,7 @@ t_paste_and_clipboard_import_fill_the_list() {
   paste_import $'张三\n王'"$kNoReading"$'\n'
   wait_label "已导入名单（全部，1 条）"
   expect_lines "[人] [Z] 张三    zhang san"
-  wait_status "读取 2 行：成功 1，已存在跳过 0，失败 1　｜　第 2 行「王${kNoReading}」"
+  wait_status "读取 2 行：成功 1，已存在跳过 0，非名称跳过 0，失败 1"$'\n'"【点击这里看全部失败明细】第 2 行「王${kNoReading}」"
   [[ -z "$(e2e_control_text "$kNames" "$kPaste")" ]] || e2e_fail "the paste box was not emptied"
   # From the paste box Tab reaches the import button, and Enter presses it.
   e2e_clip_set $'李四\n'
@@ -127,7 +127,7 @@ t_paste_and_clipboard_import_fill_the_list() {
   e2e_click_control "$kNames" "$kImportClip"
   wait_label "已导入名单（全部，3 条）"
   expect_lines $'[司] [B] 北京大学    bei jing da xue\n[人] [L] 李四    li si\n[人] [Z] 张三    zhang san'
-  wait_status "从剪贴板读取 2 行：成功 1，已存在跳过 1，失败 0"
+  wait_status "从剪贴板读取 3 行：成功 1，已存在跳过 1，非名称跳过 1，失败 0"
   e2e_wait_for 15 user_dict_has 北京大学 || e2e_fail "the import was not saved"
   shot_painted names.imported "$kNames"
 }
@@ -135,7 +135,9 @@ t_paste_and_clipboard_import_fill_the_list() {
 t_status_click_opens_the_import_errors() {
   open_names
   paste_import $'李四\n王'"$kNoReading"$'\n陈'"$kNoReading"$'明\n周'"$kNoReading"$'\n'
-  wait_status " …　【点击这里看全部失败明细】"
+  wait_status $'失败 3\n【点击这里看全部失败明细】第 2 行'
+  # The status line's link and hand cursor: a shot of what the user clicks.
+  shot_painted names.status_failures "$kNames"
   e2e_click_control "$kNames" "$kStatus"
   e2e_find_window '^导入失败的明细$' 15 >/dev/null || e2e_fail "the import-error window did not open"
   local expected=$'第 2 行「王'"$kNoReading"$'」：未收录的字：'"$kNoReading"$'\n第 3 行「陈'"$kNoReading"$'明」：未收录的字：'"$kNoReading"$'\n第 4 行「周'"$kNoReading"$'」：未收录的字：'"$kNoReading"
@@ -172,10 +174,21 @@ t_file_import_reads_gbk_and_utf8() {
   import_file "$E2E_CASE_DIR/gbk.csv"
   wait_label "已导入名单（全部，2 条）"
   expect_lines $'[人] [L] 李四    li si\n[人] [W] 王五    wang wu'
-  wait_status "读取 2 行：成功 2"
+  wait_status "读取 3 行：成功 2，已存在跳过 0，非名称跳过 1，失败 0"
   import_file "$E2E_CASE_DIR/utf8.txt"
   wait_label "已导入名单（全部，3 条）"
   wait_status "读取 1 行：成功 1"
+}
+
+# Every pasted line is told for: the note in brackets goes, the lines without a name are
+# counted as skipped, and a name with a character the table lacks fails with its number
+# instead of being stored a syllable short.
+t_every_pasted_line_is_counted() {
+  open_names
+  paste_import $'张三（经理）\nTom Hanks\n12345\n李\U0002A6D6明\n■■\n王小二 13800138000\n'
+  wait_status "读取 6 行：成功 2，已存在跳过 0，非名称跳过 3，失败 1"$'\n'"【点击这里看全部失败明细】第 4 行「李"$'\U0002A6D6'"明」"
+  wait_label "已导入名单（全部，2 条）"
+  expect_lines $'[人] [W] 王小二    wang xiao er\n[人] [Z] 张三    zhang san'
 }
 
 t_letter_jump_and_delete_with_confirmation() {
@@ -249,6 +262,16 @@ demo_windows() {
   e2e_assert_eq 3 "$(wc -l <<<"$lines")" "sample lines"
   [[ "$lines" == *"第 1201 行「测试条目」：拼音音节不合法：ce si" ]] || e2e_fail "sample lines: $lines"
   shot_painted "names.demo_imperr$1" "$kErrors"
+  # The status line fits its two lines: the counts whole, then the hint before the failures
+  # that are cut with an ellipsis where the window ends.
+  local status
+  status=$(names_status)
+  [[ "$status" == $'读取 1201 行：成功 1196，已存在跳过 0，非名称跳过 2，失败 3\n【点击这里看全部失败明细】第 390 行'*"…" ]] ||
+    e2e_fail "status line: $status"
+  e2e_focus "$(e2e_find_window '^导入失败的明细$')"
+  e2e_key Escape
+  e2e_wait_for 10 eval '! e2e_has_class "$kErrors"' || e2e_fail "Esc did not close the error window"
+  shot_painted "names.demo_status$1" "$kNames"
 }
 
 # "W H" of the window of CLASS, frame included.
@@ -268,9 +291,6 @@ t_windows_scale_at_144_dpi() {
   e2e_set_log_pixels 144
   demo_windows .dpi144
   e2e_assert_eq "1140 720" "$(window_size "$kNames")" "window size at 144 DPI"
-  e2e_focus "$(e2e_find_window '^导入失败的明细$')"
-  e2e_key Escape
-  e2e_wait_for 10 eval '! e2e_has_class "$kErrors"' || e2e_fail "Esc did not close the error window"
   e2e_clip_set $'张三\n北京大学\n'
   e2e_click_control "$kNames" "$kImportClip"
   wait_label "已导入名单（全部，2 条）"

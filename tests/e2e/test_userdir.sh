@@ -134,6 +134,19 @@ t_nested_folder_refused_and_existing_dictionary_kept_and_merged() {
     e2e_fail "nested folder: '$(ud_text 2509)'"
   [[ ! -e "$kPointer" ]] || e2e_fail "a pointer file for a refused folder"
   e2e_screenshot userdir.nested >/dev/null
+  # The same folder spelled through ".." and through a link to it is still inside.
+  ln -s "$E2E_CASE_DIR/user" "$E2E_CASE_DIR/link"
+  local spelled
+  for spelled in "$(e2e_winpath "$other")\\..\\user\\x" "$(e2e_winpath "$E2E_CASE_DIR/link")\\y"; do
+    ud_enter "$spelled"
+    win_click "$kTitle" kavri_userdir 2506
+    # The status already shows the refusal: an accepted folder would write the pointer file
+    # and ask to restart instead.
+    sleep 2
+    [[ ! -e "$kPointer" ]] || e2e_fail "a pointer file for '$spelled'"
+    [[ "$(ud_text 2509)" == 新目录不能是当前目录的子目录* ]] ||
+      e2e_fail "nested folder '$spelled': '$(ud_text 2509)'"
+  done
 
   ud_enter "$(e2e_winpath "$other")"
   win_click "$kTitle" kavri_userdir 2506

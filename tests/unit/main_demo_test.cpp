@@ -25,6 +25,17 @@ DemoRequest delayed(bool deleteMode, unsigned ms) {
   return r;
 }
 
+// The arguments after the program's name of a line without quotes.
+std::vector<std::wstring> argsOf(const std::wstring& line) {
+  std::vector<std::wstring> args;
+  for (size_t at = line.find(L' '); at != std::wstring::npos;) {
+    const size_t end = line.find(L' ', at + 1);
+    args.push_back(line.substr(at + 1, end == std::wstring::npos ? end : end - at - 1));
+    at = end;
+  }
+  return args;
+}
+
 TEST(StartupDemosTest, OptionsGiveTheirStatesInFixedOrder) {
   const DemoRequest dabu = compositionDemo(false);
   const DemoRequest strokes = request(DemoKind::strokes, "hhs");
@@ -46,7 +57,8 @@ TEST(StartupDemosTest, OptionsGiveTheirStatesInFixedOrder) {
        {dabu, strokes, radical, date, request(DemoKind::symbols, "dydy")}},
       {L"kavri.exe --demo-symbol= --x", {request(DemoKind::symbols, "")}},
   };
-  for (const Case& c : cases) EXPECT_EQ(startupDemos(parseMainOptions(c.args)), c.demos) << c.args;
+  for (const Case& c : cases)
+    EXPECT_EQ(startupDemos(parseMainOptions(argsOf(c.args))), c.demos) << c.args;
 }
 
 TEST(DemoMessageTest, TheTwoMessagesAndTheirParameter) {

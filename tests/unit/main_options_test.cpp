@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <string>
 #include <vector>
@@ -9,27 +10,39 @@
 namespace kavri {
 namespace {
 
-constexpr wchar_t kExe[] = L"\"C:\\Program Files\\kavri\\kavri.exe\" ";
+using Args = std::vector<std::wstring>;
 
-MainOptions parse(const std::wstring& args) {
-  return parseMainOptions(kExe + args);
+// The arguments of a line without quotes, split at blanks as the system would.
+Args argsOf(const std::wstring& line) {
+  Args args;
+  for (size_t start = 0; start < line.size();) {
+    const size_t end = std::min(line.find(L' ', start), line.size());
+    if (end > start) args.push_back(line.substr(start, end - start));
+    start = end + 1;
+  }
+  return args;
+}
+
+MainOptions parse(const std::wstring& line) {
+  return parseMainOptions(argsOf(line));
 }
 
 TEST(MainOptionsTest, PlainLineHasNoOptions) {
-  for (const wchar_t* line : {L"", L"\"C:\\kavri\\kavri.exe\"", L"kavri.exe --unknown -x"}) {
-    MainOptions o = parseMainOptions(line);
+  for (const wchar_t* line : {L"", L"--unknown -x", L"--config--learn", L"x--quit --minimizedx"}) {
+    MainOptions o = parse(line);
     EXPECT_FALSE(o.quit || o.waitStart || o.userDirGiven || o.userDirWindow || o.config ||
                  o.learn || o.minimized || o.demoCand || o.demoDel || o.symbolProbe || o.uiaProbe ||
-                 o.demoIpc || o.demoSymbolIpc || o.demoSymbol);
+                 o.demoIpc || o.demoSymbolIpc || o.demoSymbol)
+        << line;
   }
 }
 
-TEST(MainOptionsTest, FlagsAreFoundAnywhereInTheLine) {
+TEST(MainOptionsTest, FlagsAreWholeArguments) {
   MainOptions o = parse(
-      L"--minimized --config--learn --wait-start --demo-stroke --demo-rad "
+      L"--minimized --config --learn --wait-start --demo-stroke --demo-rad "
       L"--demo-date --demo-imperr --demo-cand --uia-probe");
   EXPECT_TRUE(o.minimized);
-  EXPECT_TRUE(o.config) << "a plain substring search needs no separator";
+  EXPECT_TRUE(o.config);
   EXPECT_TRUE(o.learn);
   EXPECT_TRUE(o.waitStart);
   EXPECT_TRUE(o.demoStroke && o.demoRad && o.demoDate && o.demoImportErrors && o.demoCand);
@@ -37,30 +50,47 @@ TEST(MainOptionsTest, FlagsAreFoundAnywhereInTheLine) {
   EXPECT_FALSE(o.quit);
 }
 
-TEST(MainOptionsTest, UserDirValueRunsToTheEndOfTheLine) {
+// What CommandLineToArgvW makes of the line is the input: a quoted path is one argument
+// with its quotes gone, an unquoted one with blanks comes in pieces that are joined again.
+TEST(MainOptionsTest, UserDirValueIsItsArgumentAndTheWordsAfterIt) {
   struct Case {
-    std::wstring args;
+    Args args;
     bool given;
     std::wstring value;
     bool window;
+    bool minimized;
   };
   const std::vector<Case> cases = {
-      {L"--userdir=D:\\Sync\\kavri\\", true, L"D:\\Sync\\kavri\\", false},
-      {L"--userdir=%USERPROFILE%\\My Sync --minimized", true, L"%USERPROFILE%\\My Sync --minimized",
-       false},
-      {L"--userdir=", true, L"", false},
-      {L"\"--userdir=D:\\A B\"", true, L"D:\\A B\"", false},
+      {{L"--userdir=D:\\Sync\\kavri\\"}, true, L"D:\\Sync\\kavri\\", false, false},
+      {{L"--userdir=D:\\x", L"--minimized"}, true, L"D:\\x", false, true},
+      // --userdir="C:\My Data\kavri" and the same without quotes as the last argument.
+      {{L"--userdir=C:\\My Data\\kavri"}, true, L"C:\\My Data\\kavri", false, false},
+      {{L"--userdir=C:\\My", L"Data\\kavri"}, true, L"C:\\My Data\\kavri", false, false},
+      {{L"--userdir=%USERPROFILE%\\My", L"Sync", L"--minimized"},
+       true,
+       L"%USERPROFILE%\\My Sync",
+       false,
+       true},
+      // A folder that holds an option's name is a folder, not the option.
+      {{L"--userdir=C:\\tmp\\--quit\\x"}, true, L"C:\\tmp\\--quit\\x", false, false},
+      {{L"--userdir=C:\\a", L"b\\--minimized"}, true, L"C:\\a b\\--minimized", false, false},
+      {{L"--userdir="}, true, L"", false, false},
+      {{L"--userdir=", L"D:\\x"}, true, L"D:\\x", false, false},
       // Only a bare "--userdir" opens the window, also when both forms are given.
-      {L"--userdir", false, L"", true},
-      {L"--userdir --minimized", false, L"", true},
-      {L"--userdir --userdir=E:\\u", true, L"E:\\u", true},
-      {L"--userdir=E:\\u --userdir", true, L"E:\\u --userdir", true},
+      {{L"--userdir"}, false, L"", true, false},
+      {{L"--userdir", L"--minimized"}, false, L"", true, true},
+      {{L"--userdir", L"--userdir=E:\\u"}, true, L"E:\\u", true, false},
+      {{L"--userdir=E:\\u", L"--userdir"}, true, L"E:\\u", true, false},
+      {{L"--userdir=E:\\u", L"--userdir=F:\\v"}, true, L"E:\\u", false, false},
   };
   for (const Case& c : cases) {
-    MainOptions o = parse(c.args);
-    EXPECT_EQ(o.userDirGiven, c.given) << c.args;
-    EXPECT_EQ(o.userDirValue, c.value) << c.args;
-    EXPECT_EQ(o.userDirWindow, c.window) << c.args;
+    MainOptions o = parseMainOptions(c.args);
+    const std::wstring what = c.args.empty() ? L"" : c.args.front();
+    EXPECT_EQ(o.userDirGiven, c.given) << what;
+    EXPECT_EQ(o.userDirValue, c.value) << what;
+    EXPECT_EQ(o.userDirWindow, c.window) << what;
+    EXPECT_EQ(o.minimized, c.minimized) << what;
+    EXPECT_FALSE(o.quit) << what;
   }
 }
 
@@ -78,7 +108,8 @@ TEST(MainOptionsTest, DemoDelayAndDemoDel) {
       {L"--demo-cand --demo-del", false, 0, true},
       {L"--demo-cand --demo-delay=", true, 0, false},
       {L"--demo-cand --demo-delay=x5", true, 0, false},
-      {L"--demo-cand --demo-delay= -20", true, -20, false},
+      {L"--demo-cand --demo-delay=-20", true, -20, false},
+      {L"--demo-cand --demo-delay= 20", true, 0, false},  // the number is another argument
       {L"--demo-cand --demo-delay=99999999999999", true, INT_MAX, false},
   };
   for (const Case& c : cases) {

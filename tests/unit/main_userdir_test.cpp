@@ -127,6 +127,27 @@ TEST(DirTextTest, TrimmedCandidateAndExecutableDirectory) {
   EXPECT_EQ(dirOfModulePath(L"kavri.exe"), L".");
 }
 
+TEST(DirTextTest, PathsAreMadeAbsoluteAgainstTheProgramsFolderAndFolded) {
+  const std::wstring exe = L"C:\\Program Files\\kavri";
+  const std::pair<std::wstring, std::wstring> cases[] = {
+      {L"user2", L"C:\\Program Files\\kavri\\user2"},
+      {L".\\sync\\..\\data", L"C:\\Program Files\\kavri\\data"},
+      {L"..\\kavri-data", L"C:\\Program Files\\kavri-data"},
+      {L"..\\..\\..\\..\\up", L"C:\\up"},  // never above the drive
+      {L"sync/kavri", L"C:\\Program Files\\kavri\\sync\\kavri"},
+      {L"\\Sync\\kavri", L"C:\\Sync\\kavri"},  // from the root of the program's drive
+      {L"D:\\Sync\\.\\kavri\\\\x\\..", L"D:\\Sync\\kavri"},
+      {L"d:/sync/kavri", L"d:\\sync\\kavri"},
+      {L"D:\\", L"D:"},
+      {L"\\\\server\\share\\..\\..\\kavri", L"\\\\server\\share\\kavri"},
+      {L"D:", L"D:"},
+      {L"D:x", L"D:x"},
+      {L"", L""},
+  };
+  for (const auto& [path, want] : cases)
+    EXPECT_EQ(absoluteDirPath(path, exe), want) << utf8FromUtf16(path);
+}
+
 struct Sources {
   bool optionGiven = false;
   std::wstring option;
@@ -182,6 +203,12 @@ TEST(ResolveUserDirTest, PrecedenceOptionThenEnvironmentThenPointerFileThenDefau
       {"pointer file", {false, L"", {}, pointer}, L"C:\\Users\\me\\ptr"},
       {"empty pointer file", {false, L"", {}, std::string("\r\n")}, L"C:\\kavri\\user"},
       {"nothing configured", {false, L"", {}, {}}, L"C:\\kavri\\user"},
+      // A relative folder lies beside the program, wherever the start was made from.
+      {"relative option", {true, L"user2", {}, {}}, L"C:\\kavri\\user2"},
+      {"relative environment value", {false, L"", L"..\\Users\\me", {}}, L"C:\\Users\\me"},
+      {"relative pointer file",
+       {false, L"", {}, std::string("sync\\kavri\r\n")},
+       L"C:\\kavri\\sync\\kavri"},
   };
   for (const Case& c : cases) {
     Resolved r = resolve(c.sources);

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "core/utf.h"
 #include "front/names_import.h"
+#include "front/names_layout.h"
 #include "front/names_texts.h"
 
 namespace kavri {
@@ -63,27 +65,68 @@ TEST(NamesFileSize, EmptyUnknownAndTooLargeAreRefused) {
   EXPECT_NE(tooLarge->find("16 MB"), std::string::npos);
 }
 
-TEST(SplitNameLines, CrAndLfSplitAndEmptyLinesGo) {
-  EXPECT_EQ(splitNameLines("张三\r\n\r\n李四\r王五\n\n"),
-            (std::vector<std::string>{"张三", "李四", "王五"}));
-  EXPECT_TRUE(splitNameLines("\r\n\n").empty());
-  EXPECT_EQ(splitNameLines("赵六"), (std::vector<std::string>{"赵六"}));
-}
-
-TEST(ImportReportStatus, CountsThenFirstTwoFailuresAndTheHint) {
+TEST(ImportReportStatus, CountsThenTheHintAndOnASecondLineTheFirstTwoFailures) {
   Engine::ImportResult r;
   r.total = 10;
-  r.done = 6;
+  r.done = 5;
   r.skipped = 1;
-  EXPECT_EQ(importReportStatus(kNamesSourceText, r), "读取 10 行：成功 6，已存在跳过 1，失败 0");
+  r.notNames = 4;
+  EXPECT_EQ(importReportStatus(kNamesSourceText, r),
+            "读取 10 行：成功 5，已存在跳过 1，非名称跳过 4，失败 0");
+  EXPECT_FALSE(importFoundNoName(r));
   r.messages = {"第 2 行「甲」：a"};
   EXPECT_EQ(importReportStatus(kNamesSourceClipboard, r),
-            "从剪贴板读取 10 行：成功 6，已存在跳过 1，失败 1　｜　第 2 行「甲」：a"
-            "　【点击这里看全部失败明细】");
+            "从剪贴板读取 10 行：成功 5，已存在跳过 1，非名称跳过 4，失败 1\n"
+            "【点击这里看全部失败明细】第 2 行「甲」：a");
   r.messages = {"第 2 行「甲」：a", "第 5 行「乙」：b", "第 9 行「丙」：c"};
   EXPECT_EQ(importReportStatus(kNamesSourceText, r),
-            "读取 10 行：成功 6，已存在跳过 1，失败 3　｜　第 2 行「甲」：a；第 5 行「乙」：b …"
-            "　【点击这里看全部失败明细】");
+            "读取 10 行：成功 5，已存在跳过 1，非名称跳过 4，失败 3\n"
+            "【点击这里看全部失败明细】第 2 行「甲」：a；第 5 行「乙」：b …");
+  Engine::ImportResult comments;
+  comments.total = comments.notNames = 3;
+  EXPECT_TRUE(importFoundNoName(comments));
+}
+
+// A width in the window's font: ideographs and full-width marks one em, the rest half.
+int fakeWidth(std::wstring_view text, unsigned dpi) {
+  int w = 0;
+  for (wchar_t c : text) w += scaleForDpi(c < 0x2E80 ? 8 : 14, dpi);
+  return w;
+}
+
+TEST(FitStatusLines, EachLineIsCutWithAnEllipsis) {
+  auto measure = [](std::wstring_view t) { return static_cast<int>(t.size()) * 10; };
+  EXPECT_EQ(fitStatusLines(L"abc\ndefgh", 50, measure), L"abc\ndefgh");
+  EXPECT_EQ(fitStatusLines(L"abcdefg\nxy", 50, measure), L"abcd…\nxy");
+  EXPECT_EQ(fitStatusLines(utf16FromUtf8("\U0002C317\U0002C317\U0002C317"), 30, measure),
+            utf16FromUtf8("\U0002C317…"))
+      << "a surrogate pair is never split";
+  EXPECT_EQ(fitStatusLines(L"", 50, measure), L"");
+}
+
+// The counts of a large import and the click hint fit the status lines of the window at its
+// own size at 96 and 144 DPI; only the failures after the hint may be cut.
+TEST(FitStatusLines, TheHintFitsAt96And144Dpi) {
+  Engine::ImportResult r;
+  r.total = 12000;
+  r.done = 10000;
+  r.skipped = 1000;
+  r.notNames = 500;
+  r.messages.assign(500, "第 11999 行「欧阳娜娜」：未收录的字：娜");
+  const std::wstring status = utf16FromUtf8(importReportStatus(kNamesSourceClipboard, r));
+  for (unsigned dpi : {96u, 144u}) {
+    const int clientW = scaleForDpi(kNamesWindowW - 16, dpi);
+    const int clientH = scaleForDpi(kNamesWindowH - 39, dpi);
+    int width = 0;
+    for (const ControlRect& c : namesLayout(clientW, clientH, dpi))
+      if (c.id == kNamesStatusId) width = c.w;
+    const std::wstring shown =
+        fitStatusLines(status, width, [dpi](std::wstring_view t) { return fakeWidth(t, dpi); });
+    const size_t second = shown.find(L'\n') + 1;
+    EXPECT_EQ(shown.substr(0, second), status.substr(0, second)) << "the counts, whole, at " << dpi;
+    EXPECT_EQ(shown.compare(second, 13, L"【点击这里看全部失败明细】"), 0) << dpi;
+    EXPECT_TRUE(shown.ends_with(L"…")) << dpi;
+  }
 }
 
 TEST(JoinErrorLines, AllOrSelectedWithCrLf) {

@@ -57,7 +57,7 @@ TEST(NamesLayout, ListAndPasteBoxGrowWithTheWindow) {
   EXPECT_EQ(tall[kNamesPasteId].h - small[kNamesPasteId].h, 300);
   EXPECT_EQ(tall[kNamesPasteId].w - small[kNamesPasteId].w, 256);
   EXPECT_EQ(tall[kNamesListId].w, small[kNamesListId].w);  // the left column is fixed
-  EXPECT_EQ(tall[kNamesStatusId].y, 741 - 26);
+  EXPECT_EQ(tall[kNamesStatusId].y, 741 - 46);
   // A narrow window keeps the right column at its least width.
   EXPECT_EQ(byId(namesLayout(300, 441, 96))[kNamesPasteId].w, 220);
 }

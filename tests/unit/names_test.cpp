@@ -1,6 +1,8 @@
 // The names list: cleaning pasted lines, importing with generated readings, the maintenance
 // operations, and typing imported names.
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
@@ -8,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -86,16 +89,33 @@ TEST(CleanNameLine, StripsDecorationsColumnsAndQuotes) {
       {"\"张三'", "\"张三'"},
       {"3M中国", "3M中国"},
       {"IBM 中国", "IBM 中国"},
+      // Columns separated by blanks: a piece without an ideograph ends the name.
+      {"张三 13800138000", "张三"},
+      {"张三  zhangsan@example.com 北京", "张三"},
+      {"张 三 13800138000", "张 三"},
+      {"\"张三\" 13800138000", "张三"},
+      // A note in brackets after the name goes, nested or not, and so does a second one.
+      {"张三（经理）", "张三"},
+      {"张三 (经理)", "张三"},
+      {"张三【VIP】", "张三"},
+      {"张三[销售部](北京)", "张三"},
+      {"张三（经理（副））", "张三"},
+      {"\"张三（经理）\"", "张三"},
+      {"（张三）", "张三"},
+      {"张三（经理", "张三（经理"},  // nothing closes it: the reading fails on the bracket
+      // A line break inside the line ends the name.
+      {"张三\r李四", "张三"},
+      {"张三\n李四", "张三"},
   };
   for (const Case& c : cases) EXPECT_EQ(cleanNameLine(c.line), c.name) << c.line;
 }
 
 TEST(CleanNameLine, LinesWithoutAName) {
   const char* lines[] = {
-      "",         "   \t\r\n", "# 张三",   "//张三",     "姓名",         "序号\t姓名\t电话",
-      "Name",     "full_name", "\"姓名\"", "John Smith", "12345",        "1. 2. 3.",
-      "-",        "\"\"",      "'",        "ｶﾀｶﾅ",       "\u3000\u3000", "\xe4\xb8",
-      "\xff\xfe", ",张三",
+      "",         "   \t\r\n", "# 张三",    "//张三",     "姓名",         "序号\t姓名\t电话",
+      "Name",     "full_name", "\"姓名\"",  "John Smith", "12345",        "1. 2. 3.",
+      "-",        "\"\"",      "'",         "ｶﾀｶﾅ",       "\u3000\u3000", "\xe4\xb8",
+      "\xff\xfe", ",张三",     "Tom Hanks", "■■",
   };
   for (const char* line : lines) EXPECT_EQ(cleanNameLine(line), "") << line;
 }
@@ -104,7 +124,8 @@ TEST_F(NamesTest, ImportsAMessySpreadsheetList) {
   std::string text = readFile(namesFixture("messy_people.txt"));
   ASSERT_FALSE(text.empty());
   Engine::ImportResult r = eng->importNamesFromText(text, 0);
-  EXPECT_EQ(r.total, 15);
+  EXPECT_EQ(r.total, 21);
+  EXPECT_EQ(r.notNames, 6);  // the header, comments, English and digits
   EXPECT_EQ(r.done, 13);
   EXPECT_EQ(r.skipped, 1);  // 张三 a second time
   EXPECT_EQ(r.messages, std::vector<std::string>{"第 21 行「蒋丽」：未收录的字：蒋"});
@@ -159,7 +180,7 @@ TEST_F(NamesTest, ImportKeepsExistingNamesAndTurnsLearnedWordsIntoNames) {
   addName("单田芳", "dan tian fang", 1);
   eng->dict().upsert("周九", "zhou jiu", 7, kTypeLearned, 0);
   Engine::ImportResult r = eng->importNames({"单田芳", "周九", "", "蒋丽", "李四"}, 0);
-  EXPECT_EQ(r.total, 4);
+  EXPECT_EQ(r.total, 4);  // the blank line is not read
   EXPECT_EQ(r.done, 2);
   EXPECT_EQ(r.skipped, 1);
   EXPECT_EQ(r.messages, std::vector<std::string>{"第 4 行「蒋丽」：未收录的字：蒋"});
@@ -170,6 +191,87 @@ TEST_F(NamesTest, ImportKeepsExistingNamesAndTurnsLearnedWordsIntoNames) {
   EXPECT_EQ(learned->freq, 8007u);
   EXPECT_EQ(eng->dict().userItems.size(), 3u);
   EXPECT_EQ(find("蒋丽"), nullptr);
+}
+
+// Every non-empty line is told for: imported, already there, not a name, or failed with its
+// line number; a name that cannot be read whole is a failure, never stored a syllable short.
+TEST_F(NamesTest, EveryLineIsCountedAndUnreadableNamesFail) {
+  Engine::ImportResult r = eng->importNamesFromText(
+      "张三（经理）\nTom Hanks\n12345\n\n李\U0002C317明\r\n■■\r王\U0002B5E7\n"
+      "王五 13800138000\n张三\n",
+      0);
+  EXPECT_EQ(r.total, 8);
+  EXPECT_EQ(r.done, 2);
+  EXPECT_EQ(r.skipped, 1);
+  EXPECT_EQ(r.notNames, 3);
+  EXPECT_EQ(r.messages,
+            (std::vector<std::string>{"第 5 行「李\U0002C317明」：未收录的字：\U0002C317",
+                                      "第 7 行「王\U0002B5E7」：未收录的字：\U0002B5E7"}));
+  EXPECT_EQ(pinyinOf("张三"), "zhang san");
+  EXPECT_EQ(pinyinOf("王五"), "wang wu");
+  EXPECT_EQ(find("王\U0002B5E7"), nullptr);
+}
+
+// A name is at most 32 characters: a longer line fails with its number (shown cut short)
+// instead of costing the annotator, and one already stored is left as it is by a re-reading.
+TEST_F(NamesTest, OverlongNamesFailAndStoredOnesAreLeftAlone) {
+  std::string chain;
+  for (int i = 0; i < 4000; ++i) chain += "七三";
+  std::string longest;
+  for (int i = 0; i < 16; ++i) longest += "七三";
+  Engine::ImportResult r = eng->importNames({"张三", chain, longest, longest + "七"}, 0);
+  EXPECT_EQ(r.done, 2);
+  ASSERT_EQ(r.messages.size(), 2u);
+  EXPECT_EQ(r.messages[0],
+            "第 2 行「" + longest.substr(0, 8 * 6) + "…」：名称太长（超过 32 个字）");
+  EXPECT_TRUE(r.messages[1].starts_with("第 4 行「七三")) << r.messages[1];
+
+  addName(chain, "qi", 0);
+  Engine::ImportResult again = eng->reannotateNames(true, false);
+  EXPECT_EQ(again.skipped, 1);
+  EXPECT_EQ(pinyinOf(chain), "qi");
+}
+
+// A user dictionary of an older version (no "# pinyin-rev" line) is re-read at start; a
+// stored line of chained place names is no name and neither crashes that nor is changed by
+// it, while the names beside it get their readings.
+TEST(NamesStart, StoredOverlongNameSurvivesTheReadingAtStart) {
+  TempDir data;
+  for (const auto& f : std::filesystem::directory_iterator(test::coreFixtureDir()))
+    std::filesystem::copy(f.path(), data.file(f.path().filename().string()));
+  std::filesystem::copy(namesFixture("char_pinyin.txt"), data.file("char_pinyin.txt"));
+  data.write("proper_pinyin.txt", "七三\tqi san\n");
+  std::string chain;
+  for (int i = 0; i < 4000; ++i) chain += "七三";
+  TempDir user;
+  user.write("user_dict.txt", chain + "\tqi\t8000\t0\t2\t0\n单田芳\tdan\t8000\t0\t2\t0\n");
+  auto eng = std::make_unique<Engine>();
+  // On a stack of the size a Windows program's main thread has, where the start runs.
+  bool started = false;
+  std::function<void()> start = [&] { started = eng->init(data.str(), user.str()); };
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, 2u << 20);
+  pthread_t thread;
+  ASSERT_EQ(pthread_create(
+                &thread, &attr,
+                [](void* f) -> void* {
+                  (*static_cast<std::function<void()>*>(f))();
+                  return nullptr;
+                },
+                &start),
+            0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+  ASSERT_TRUE(started);
+  std::vector<Entry> names;
+  eng->dict().listNames(names, -1);
+  std::map<std::string, std::string> got;
+  for (const Entry& e : names) got[e.word] = e.pinyin;
+  EXPECT_EQ(got["单田芳"], "shan tian fang");
+  if (got.count(chain)) {
+    EXPECT_EQ(got[chain], "qi");
+  }
 }
 
 TEST_F(NamesTest, FailureWithoutReadingTable) {
@@ -321,7 +423,8 @@ TEST_F(NamesTest, ThousandsOfNamesImportQuickly) {
   double ms =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   std::printf("[ names ] imported %d of %d names in %.1f ms\n", r.done, n, ms);
-  EXPECT_EQ(r.total, n);
+  EXPECT_EQ(r.total, n + 1);
+  EXPECT_EQ(r.notNames, 1);  // the header
   EXPECT_EQ(r.done, n);
   EXPECT_TRUE(r.messages.empty());
 }
@@ -347,6 +450,15 @@ TEST(NamesData, SurnameReadings) {
   EXPECT_EQ(got["解缙"], "xie jin");
   EXPECT_EQ(got["仇英"], "qiu ying");
   EXPECT_EQ(got["区家麟"], "ou jia lin");
+
+  // Characters beyond the basic plane are read from the table, not skipped: typing the name
+  // takes every syllable.
+  Engine::ImportResult rare = eng->importNamesFromText("王\U0002B5E7\n李\U0002C317明\n", 0);
+  EXPECT_EQ(rare.done, 2);
+  eng->dict().listNames(names, 0);
+  for (const Entry& e : names) got[e.word] = e.pinyin;
+  EXPECT_EQ(got["王\U0002B5E7"], "wang su");
+  EXPECT_EQ(got["李\U0002C317明"], "li he ming");
 }
 
 // An imported name is typed by its full pinyin and by its initials.
@@ -386,10 +498,10 @@ TEST(NamesCli, ImportsPersonAndOrganisationLists) {
   auto [code, out] = run("import '" + people + "' --person");
   EXPECT_EQ(code, 0);
   EXPECT_EQ(out,
-            "读取 4 行：成功 3，已存在跳过 0，失败 1\n"
+            "读取 5 行：成功 3，已存在跳过 0，非名称跳过 1，失败 1\n"
             "第 5 行「兙解」：未收录的字：兙\n");
   std::tie(code, out) = run("import '" + orgs + "' --org");
-  EXPECT_EQ(out, "读取 1 行：成功 1，已存在跳过 0，失败 0\n");
+  EXPECT_EQ(out, "读取 2 行：成功 1，已存在跳过 0，非名称跳过 1，失败 0\n");
   std::tie(code, out) = run("list");
   EXPECT_NE(out.find("单田芳\tshan tian fang\t人名\n"), std::string::npos) << out;
   EXPECT_NE(out.find("曾国藩\tzeng guo fan\t人名\n"), std::string::npos) << out;
@@ -397,6 +509,35 @@ TEST(NamesCli, ImportsPersonAndOrganisationLists) {
   EXPECT_NE(out.find("北京大学\tbei jing da xue\t机构名\n"), std::string::npos) << out;
   std::tie(code, out) = run("import '" + people + "'");  // no category
   EXPECT_NE(code, 0);
+
+  // The window's rules hold here too: further columns, notes and line ends of every kind,
+  // only comments is no list, and a file beyond 16 MB is refused unread.
+  struct Row {
+    const char* what;
+    std::string bytes;
+    int code;
+    std::string out;
+  } rows[] = {
+      {"columns, notes, CR", "仇英 13800138000\r解缙（学士）\r\n\r曾国藩 zeng@example.com\n", 0,
+       "读取 3 行：成功 1，已存在跳过 2，非名称跳过 0，失败 0\n"},
+      {"a line far too long", "张" + std::string(33 * 3, '\0') + "\n", 0, ""},
+      {"only comments", "# 名单\n// 无\nName\n", 1,
+       "没有读到任何名称（检查是否只有注释/表头/空行）\n"},
+  };
+  rows[1].bytes.clear();
+  for (int i = 0; i < 33; ++i) rows[1].bytes += "解";
+  rows[1].out = "读取 1 行：成功 0，已存在跳过 0，非名称跳过 0，失败 1\n第 1 行「" +
+                rows[1].bytes.substr(0, 16 * 3) + "…」：名称太长（超过 32 个字）\n";
+  for (const Row& row : rows) {
+    std::string file = dir.write("list.txt", row.bytes);
+    std::tie(code, out) = run("import '" + file + "' --person");
+    EXPECT_EQ(WEXITSTATUS(code), row.code) << row.what;
+    EXPECT_EQ(out, row.out) << row.what;
+  }
+  std::filesystem::resize_file(people, (16u << 20) + 1);
+  std::tie(code, out) = run("import '" + people + "' --person");
+  EXPECT_EQ(WEXITSTATUS(code), 1);
+  EXPECT_NE(out.find("超过 16 MB"), std::string::npos) << out;
 }
 
 }  // namespace

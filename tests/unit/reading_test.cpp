@@ -162,10 +162,41 @@ TEST_F(NameTest, ProperNamesWholeAndAsPrefix) {
   EXPECT_EQ(read("重曲"), "zhong qu");
 }
 
+// Proper names chained one after another are read through a loop: neither the depth of a
+// call chain nor the tries grow with them (a line of 七区 repeated once overflowed the stack,
+// and an unreadable end made every split of the chain be tried).
+TEST_F(NameTest, ChainedProperNamesAndTheLengthCap) {
+  d.charReadings["七"] = {{"qi"}, ""};
+  d.charReadings["区"] = {{"qu", "ou"}, ""};
+  d.properPinyin["七区"] = "qi qu";
+  d.properPinyin["七"] = "qi";
+  d.properPinyin["区"] = "ou";
+  std::string chain;
+  std::string want;
+  for (int i = 0; i < 16; ++i) {
+    chain += "七区";
+    want += want.empty() ? "qi qu" : " qi qu";
+  }
+  EXPECT_EQ(read(chain), want);
+  EXPECT_EQ(read("重庆乐乐单", true), "chong qing yue yue dan");
+  EXPECT_EQ(read(chain.substr(0, 30 * 3) + "龙"), "!未收录的字：龙");
+
+  std::string paragraph;
+  for (int i = 0; i < 4000; ++i) paragraph += "七区";
+  EXPECT_EQ(read(paragraph), "!名称太长（超过 32 个字）");
+  EXPECT_EQ(read(chain + "七"), "!名称太长（超过 32 个字）");
+}
+
 TEST_F(NameTest, SurnamesOrderAndSkippedCharacters) {
   EXPECT_EQ(read("单曲", true), "shan qu");
   EXPECT_EQ(read("单曲", false), "dan qu");
   EXPECT_EQ(read("A单1曲", false), "dan qu");
+  EXPECT_EQ(read("单·曲", false), "dan qu");
+  // A character beyond the basic plane is read from the table like any other, and one the
+  // table lacks fails the name instead of leaving it a syllable short.
+  d.charReadings["\U0002B5E7"] = {{"su"}, ""};
+  EXPECT_EQ(read("单\U0002B5E7", true), "shan su");
+  EXPECT_EQ(read("单\U0002C317曲"), "!未收录的字：\U0002C317");
   EXPECT_EQ(read("乐"), "le");  // one character: the best unary score, file order decides
 }
 

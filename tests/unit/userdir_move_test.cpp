@@ -47,10 +47,26 @@ TEST(UserDirMoveTest, NestingIsRefusedBothWaysButNotForSiblingsWithACommonPrefix
       {L"C:\\kavri\\user2", L"C:\\kavri\\user", false},
       {L"C:\\kavri\\user", L"C:\\kavri\\user", false},  // the same folder: nothing to move
       {L"D:\\sync\\kavri", L"C:\\kavri\\user", false},
+      // Spelled with "." and "..", the paths are what they name.
+      {L"C:\\kavri\\user2\\..\\user\\sync", L"C:\\kavri\\user", true},
+      {L"C:\\kavri\\.\\user\\", L"C:\\kavri\\user\\x\\..\\..", true},
+      {L"C:\\kavri\\user\\..\\user2", L"C:\\kavri\\user", false},
+      // D:\Sync is a link to C:\kavri: a folder in it lies in the current one.
+      {L"D:\\Sync\\user\\x", L"C:\\kavri\\user", true},
+      {L"D:\\SYNC", L"C:\\kavri\\user", true},
+  };
+  // Final paths as the system would tell them: a link followed, upper case kept.
+  const FinalPath finalPath = [](const std::wstring& p) -> std::wstring {
+    const std::wstring lowered = asciiLower(p);
+    if (lowered.starts_with(L"d:\\sync")) return L"C:\\KAVRI" + p.substr(7);
+    return {};
   };
   for (const auto& c : cases)
-    EXPECT_EQ(userDirsNested(c.newDir, c.current, asciiLower), c.nested)
+    EXPECT_EQ(userDirsNested(c.newDir, c.current, asciiLower, finalPath), c.nested)
         << utf8FromUtf16(c.newDir) << " vs " << utf8FromUtf16(c.current);
+  EXPECT_TRUE(sameUserDir(L"d:\\sync\\user", L"C:\\kavri\\user\\", asciiLower, finalPath));
+  EXPECT_TRUE(sameUserDir(L"C:/kavri/./user", L"c:\\KAVRI\\user", asciiLower));
+  EXPECT_FALSE(sameUserDir(L"C:\\kavri\\user2", L"C:\\kavri\\user", asciiLower, finalPath));
 }
 
 TEST(UserDirMoveTest, MovedFilesAreTheDictionaryItsConflictCopiesSettingsAndTheMarker) {
@@ -92,9 +108,9 @@ std::wstring fakeExpand(std::wstring s) {
 TEST(UserDirMoveTest, TargetKeepsThePointerTextUnexpandedAndCreatesTheExpandedFolder) {
   FakeDirs fs;
   std::wstring status;
-  const std::optional<UserDirTarget> target =
-      userDirTarget({L"  \"%USERPROFILE%\\OneDrive\\kavri\\\" ", L"C:\\kavri\\user", true},
-                    fakeExpand, fs.isDirectory(), fs.createDirectory(), asciiLower, status);
+  const std::optional<UserDirTarget> target = userDirTarget(
+      {L"  \"%USERPROFILE%\\OneDrive\\kavri\\\" ", L"C:\\kavri\\user", true, L"C:\\kavri"},
+      fakeExpand, fs.isDirectory(), fs.createDirectory(), asciiLower, status);
   ASSERT_TRUE(target.has_value()) << utf8FromUtf16(status);
   EXPECT_EQ(target->pointerText, L"%USERPROFILE%\\OneDrive\\kavri\\");
   EXPECT_EQ(target->dir, L"C:\\Users\\me\\OneDrive\\kavri");
@@ -116,7 +132,7 @@ TEST(UserDirMoveTest, TargetStopsWithTheStatusOfTheFirstFailedRule) {
   for (const auto& c : cases) {
     FakeDirs fs;
     std::wstring status;
-    EXPECT_FALSE(userDirTarget({c.text, L"C:\\kavri\\user", c.migrate}, fakeExpand,
+    EXPECT_FALSE(userDirTarget({c.text, L"C:\\kavri\\user", c.migrate, L"C:\\kavri"}, fakeExpand,
                                fs.isDirectory(), fs.createDirectory(), asciiLower, status))
         << utf8FromUtf16(c.text);
     EXPECT_EQ(status, c.status) << utf8FromUtf16(c.text);
@@ -124,8 +140,8 @@ TEST(UserDirMoveTest, TargetStopsWithTheStatusOfTheFirstFailedRule) {
   // Without the move a parent folder is only a pointer: nothing would be copied into itself.
   FakeDirs fs;
   std::wstring status;
-  EXPECT_TRUE(userDirTarget({L"C:\\kavri", L"C:\\kavri\\user", false}, fakeExpand, fs.isDirectory(),
-                            fs.createDirectory(), asciiLower, status));
+  EXPECT_TRUE(userDirTarget({L"C:\\kavri", L"C:\\kavri\\user", false, L"C:\\kavri"}, fakeExpand,
+                            fs.isDirectory(), fs.createDirectory(), asciiLower, status));
 }
 
 // The move on real folders: files as the Win32 glue sees them ('\' joins are mapped to '/').

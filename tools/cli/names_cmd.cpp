@@ -3,12 +3,16 @@
 #include "names_cmd.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
+#include <system_error>
 
 #include "cli.h"
 #include "core/fs_replace.h"
 #include "core/text.h"
 #include "core/utf.h"
+#include "front/names_import.h"
+#include "front/names_texts.h"
 
 namespace kavri::cli {
 
@@ -57,6 +61,14 @@ int importFile(Engine& eng, const std::vector<std::string>& args) {
       return usageError("import: unexpected '" + args[i] + "'");
   }
   if (file.empty() || cat < 0) return usageError("import needs FILE and --person or --org");
+  // As in the window: a file beyond the size of any names list is something else, refused
+  // before a byte of it is read.
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(pathFromUtf8(file), ec);
+  if (!ec && size > kMaxNamesFileBytes) {
+    std::cerr << "kavri-cli: " << *namesFileSizeProblem(size) << ": " << file << '\n';
+    return kExitFail;
+  }
   // Only a regular file read to its end: a directory, a device or a read error is refused
   // here instead of failing inside the stream.
   std::string bytes;
@@ -74,14 +86,11 @@ int importFile(Engine& eng, const std::vector<std::string>& args) {
     return kExitFail;
   }
   Engine::ImportResult r = eng.importNamesFromText(text, cat);
-  if (r.total == 0) {
-    std::cout << "没有读到任何名称（检查是否只有注释/表头/空行）\n";
+  if (importFoundNoName(r)) {
+    std::cout << kNamesNoLines << '\n';
     return kExitFail;
   }
-  char buf[256];
-  std::snprintf(buf, sizeof buf, "读取 %d 行：成功 %d，已存在跳过 %d，失败 %d\n", r.total, r.done,
-                r.skipped, static_cast<int>(r.messages.size()));
-  std::cout << buf;
+  std::cout << importCountsText(kNamesSourceText, r) << '\n';
   for (const std::string& m : r.messages) std::cout << m << '\n';
   return 0;
 }
