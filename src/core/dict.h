@@ -82,6 +82,11 @@ class Dictionary {
   // saved over it is a deliberate removal rather than the result of a failed load.
   bool userFileUnread = false;
   bool userFileKnown = false;
+  // What user_dict.txt was when loadUser read it, and its lines that are no entries kavri
+  // can use (another encoding, too few columns, a word beyond kMaxUserWordChars): they are
+  // written back as they were, so that no save makes them vanish.
+  FileStamp userFileStamp;
+  std::vector<std::string> userKeptLines;
 
   // System dictionary and derived statistics. loadSystem is loadSystemWords, the list and
   // what typing reads, then buildLateTables: the adjacent-character pairs and the stroke
@@ -126,8 +131,13 @@ class Dictionary {
   void upsert(const std::string& word, const std::string& pinyin, uint32_t freqDelta, uint8_t type,
               uint8_t cat);
   // readComplete (optional) tells whether the whole file was read; a partial read adds nothing.
+  // raised (optional) counts the entries already here that the copy strengthened (a higher
+  // count, a later use, the name flag). The copy's kept lines join userKeptLines.
   int mergeUserFile(const std::string& path, bool* readComplete = nullptr,
-                    const FileReader& read = readWholeFile);
+                    const FileReader& read = readWholeFile, int* raised = nullptr);
+  // Takes in entries found in another program's save (new ones and stronger copies of
+  // known ones), keeping the list sorted and indexed without a re-sort or a rebuild.
+  void adoptUserItems(std::vector<Item> found);
   int normalizeLearnedOrig();
   // The item with exactly this word and pinyin, or null.
   Item* findUser(const std::string& word, const std::string& pinyin);
@@ -215,6 +225,44 @@ float entryScore(const CharFreqs& domainCharFreq, const WordView& e, float listW
 // The same where the caller knows whether e is a single character (isSingleChar of its word).
 float entryScore(const CharFreqs& domainCharFreq, const WordView& e, bool single, float listWeight,
                  int64_t now);
+
+// The longest learned word or sentence, and its pinyin, that the user list takes in: typing
+// costs must not follow what a file holds. Longer lines of a file are kept as they are.
+inline constexpr size_t kMaxUserWordChars = 64;
+inline constexpr size_t kMaxUserPinyinBytes = 512;
+bool fitsUserList(const Entry& e);
+
+// The text of user_dict.txt for these entries and kept lines.
+std::string userFileTextOf(const std::vector<Entry>& entries, const std::vector<Entry>& more,
+                           const std::vector<std::string>& kept);
+// Parses the text of a user file into items (unsorted, equal word and pinyin merged) and the
+// lines to keep verbatim. false when it does not read as a user dictionary at all (most
+// entry lines do not parse).
+bool parseUserText(std::string_view text, std::vector<Dictionary::Item>& items,
+                   std::vector<std::string>& kept);
+// Takes the counts and the name flag of another copy r into q, as a merge of two copies
+// does (the higher count, the later use; a name stays a name). true when q changed.
+bool combineCopies(Entry& q, const Entry& r);
+// Moves an unreadable user dictionary out of the way, under a name no later save or merge
+// takes: path + ".unreadable", numbered when that exists. Empty when it could not be moved.
+std::string keepUserFileAside(const std::string& path);
+// Adds the lines of from that into lacks.
+void addKeptLines(std::vector<std::string>& into, const std::vector<std::string>& from);
+
+// Finds, in a list being merged into, the entry of a word and pinyin, or for a name the
+// first entry of its word, in constant time.
+class MergeIndex {
+ public:
+  void reserve(size_t n);
+  void add(const Entry& e, size_t index);
+  // The index of the entry r merges into, or SIZE_MAX.
+  size_t find(const Entry& r) const;
+
+ private:
+  static std::string keyOf(const Entry& e) { return e.word + '\t' + e.pinyin; }
+  std::unordered_map<std::string, size_t> byReading_;
+  std::unordered_map<std::string, size_t> byWord_;
+};
 
 // The order of both lists: by key, equal keys by freq descending.
 inline bool itemLess(const Dictionary::Item& a, const Dictionary::Item& b) {

@@ -239,7 +239,21 @@ TEST_F(CliTest, HostileUserDirectories) {
          test::TempDir::writeTo(user + "/user_dict.txt", words);
          fs::create_directory(user + "/settings.ini");
        },
-       "choose nihao 1", 3, dictKept},
+       "choose nihao 1", 0,
+       [&](const std::string& user) {
+         dictKept(user);
+         EXPECT_TRUE(fs::is_directory(user + "/settings.ini"));
+       }},
+      {"settings.ini that cannot be read",
+       [&](const std::string& user, const std::string&) {
+         test::TempDir::writeTo(user + "/user_dict.txt", words);
+         ASSERT_EQ(::mkfifo((user + "/settings.ini").c_str(), 0600), 0);
+       },
+       "choose nihao 1", 0,
+       [&](const std::string& user) {
+         dictKept(user);
+         EXPECT_EQ(fs::symlink_status(user + "/settings.ini").type(), fs::file_type::fifo);
+       }},
       {"names file that is a directory",
        [&](const std::string& user, const std::string&) { fs::create_directory(user + "/names"); },
        "names import '" + dir.file("u/names") + "' --person", 1,
