@@ -130,11 +130,15 @@ bool parseUserText(std::string_view text, std::vector<Dictionary::Item>& items,
     ++lines;
     std::string key;
     if (parseUserLine(line, e)) key = Dictionary::keyOf(e.pinyin, kFoldAll);
-    if (key.empty() || !fitsUserList(e)) {
+    if (key.empty()) {
       kept.emplace_back(line);
       continue;
     }
     ++parsed;
+    if (!fitsUserList(e)) {  // an entry, but none that typing should ever have to pass over
+      kept.emplace_back(line);
+      continue;
+    }
     auto [it, fresh] = firstOf.try_emplace(e.word + '\t' + e.pinyin, items.size());
     if (!fresh) {
       Entry& first = items[it->second].entry;
