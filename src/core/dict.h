@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -87,6 +89,17 @@ class Dictionary {
   // written back as they were, so that no save makes them vanish.
   FileStamp userFileStamp;
   std::vector<std::string> userKeptLines;
+  // Counts the changes of userItems (every one passes the initial-letter index), so that a
+  // list merged elsewhere from a copy replaces it only while nothing changed since the copy.
+  uint64_t userRevision = 0;
+  // While a copy of the list is merged elsewhere: the changes made to the list meanwhile, to
+  // be made again on the merged copy. A change that is not recorded (an edit of names, a
+  // repair of readings) breaks the record, and the copy is merged anew.
+  struct UserJournal {
+    bool broken = false;
+    std::vector<std::function<void(Dictionary&)>> changes;
+  };
+  std::optional<UserJournal> userJournal;
 
   // System dictionary and derived statistics. loadSystem is loadSystemWords, the list and
   // what typing reads, then buildLateTables: the adjacent-character pairs and the stroke
@@ -138,6 +151,9 @@ class Dictionary {
   // Takes in entries found in another program's save (new ones and stronger copies of
   // known ones), keeping the list sorted and indexed without a re-sort or a rebuild.
   void adoptUserItems(std::vector<Item> found);
+  // The same for any number of entries, with one sort and one rebuild: for a list that is
+  // not the one typing reads (a copy merged on another thread). Returns how many were new.
+  int mergeUserItems(std::vector<Item> found, int* raised = nullptr);
   int normalizeLearnedOrig();
   // The item with exactly this word and pinyin, or null.
   Item* findUser(const std::string& word, const std::string& pinyin);
@@ -200,6 +216,12 @@ class Dictionary {
   size_t setNamePinyins(const std::unordered_map<std::string, std::string>& readings);
   bool renameName(const std::string& oldWord, const std::string& newWord,
                   const std::string& pinyin);
+
+ private:
+  // Inside a change that userJournal records (learn, upsert, the removals of learned words).
+  int journaledDepth_ = 0;
+  friend class JournaledChange;
+  void noteUserChange();
 };
 
 // A single character's frequency raised part of the way towards its domain frequency.

@@ -107,6 +107,27 @@ std::string keepUserFileAside(const std::string& path) {
   return {};
 }
 
+// Records one change of the list in userJournal, when there is one, and marks the changes
+// of the list it makes on its way as recorded.
+class JournaledChange {
+ public:
+  JournaledChange(Dictionary& d, std::function<void(Dictionary&)> redo) : d_(d) {
+    if (d_.userJournal) d_.userJournal->changes.push_back(std::move(redo));
+    ++d_.journaledDepth_;
+  }
+  ~JournaledChange() { --d_.journaledDepth_; }
+  JournaledChange(const JournaledChange&) = delete;
+  JournaledChange& operator=(const JournaledChange&) = delete;
+
+ private:
+  Dictionary& d_;
+};
+
+void Dictionary::noteUserChange() {
+  ++userRevision;
+  if (userJournal && journaledDepth_ == 0) userJournal->broken = true;
+}
+
 bool fitsUserList(const Entry& e) {
   return e.pinyin.size() <= kMaxUserPinyinBytes && utf8Chars(e.word) <= kMaxUserWordChars;
 }
@@ -247,6 +268,7 @@ void Dictionary::sortUser() {
 
 void Dictionary::learn(const Entry& entry, int64_t now) {
   if (!fitsUserList(entry)) return;
+  JournaledChange change(*this, [entry, now](Dictionary& d) { d.learn(entry, now); });
   if (Item* item = findUser(entry.word, entry.pinyin)) {
     Entry before = item->entry;
     item->entry.freq = saturatingAdd(item->entry.freq, 1);
@@ -271,6 +293,8 @@ void Dictionary::upsert(const std::string& word, const std::string& pinyin, uint
   probe.word = word;
   probe.pinyin = pinyin;
   if (!fitsUserList(probe)) return;
+  JournaledChange change(*this,
+                         [=](Dictionary& d) { d.upsert(word, pinyin, freqDelta, type, cat); });
   if (Item* item = findUser(word, pinyin)) {
     Entry before = item->entry;
     item->entry.freq = saturatingAdd(item->entry.freq, freqDelta);
@@ -341,11 +365,20 @@ int Dictionary::mergeUserFile(const std::string& path, bool* readComplete, const
   if (readComplete) *readComplete = result == FileRead::Complete;
   if (raised) *raised = 0;
   if (result != FileRead::Complete) return 0;
+  int stronger = 0;
+  const int added = mergeUserItems(std::move(copy), &stronger);
+  if (raised) *raised = stronger;
+  addKeptLines(userKeptLines, kept);
+  return added;
+}
+
+int Dictionary::mergeUserItems(std::vector<Item> found, int* raised) {
   MergeIndex index;
-  index.reserve(userItems.size() + copy.size());
+  index.reserve(userItems.size() + found.size());
   for (size_t i = 0; i < userItems.size(); ++i) index.add(userItems[i].entry, i);
   int added = 0, stronger = 0;
-  for (Item& r : copy) {
+  for (Item& r : found) {
+    if (!fitsUserList(r.entry)) continue;
     size_t at = index.find(r.entry);
     if (at == SIZE_MAX) {
       index.add(r.entry, userItems.size());
@@ -356,7 +389,6 @@ int Dictionary::mergeUserFile(const std::string& path, bool* readComplete, const
     }
   }
   if (raised) *raised = stronger;
-  addKeptLines(userKeptLines, kept);
   if (added + stronger > 0) {
     sortUser();
     rebuildInitialIndex();
@@ -415,6 +447,7 @@ int Dictionary::normalizeLearnedOrig() {
 
 bool Dictionary::removeLearned(const std::string& word) {
   if (word.empty()) return false;
+  JournaledChange change(*this, [word](Dictionary& d) { d.removeLearned(word); });
   size_t erased = std::erase_if(userItems, [&](const Item& item) {
     return item.entry.type == kTypeLearned && item.entry.word == word;
   });
@@ -425,6 +458,7 @@ bool Dictionary::removeLearned(const std::string& word) {
 
 size_t Dictionary::removeLearnedBatch(const std::vector<std::string>& words) {
   if (words.empty()) return 0;
+  JournaledChange change(*this, [words](Dictionary& d) { d.removeLearnedBatch(words); });
   std::unordered_set<std::string> set(words.begin(), words.end());
   size_t erased = std::erase_if(userItems, [&](const Item& item) {
     return item.entry.type == kTypeLearned && set.count(item.entry.word) > 0;
@@ -434,6 +468,7 @@ size_t Dictionary::removeLearnedBatch(const std::vector<std::string>& words) {
 }
 
 size_t Dictionary::clearLearned() {
+  JournaledChange change(*this, [](Dictionary& d) { d.clearLearned(); });
   size_t erased =
       std::erase_if(userItems, [](const Item& item) { return item.entry.type == kTypeLearned; });
   if (erased > 0) rebuildInitialIndex();
@@ -447,6 +482,7 @@ void Dictionary::listLearned(std::vector<Entry>& out) const {
 }
 
 void Dictionary::rebuildInitialIndex() {
+  noteUserChange();
   initialIndex.clear();
   learnedWords.clear();
   for (const Item& item : userItems) {
@@ -471,6 +507,7 @@ std::string Dictionary::indexInitials(const Entry& e) {
 }
 
 void Dictionary::indexUserEntry(const Entry& e) {
+  noteUserChange();
   if (e.type == kTypeLearned) learnedWords.insert(e.word);
   std::string initials = indexInitials(e);
   if (initials.empty()) return;
@@ -484,6 +521,7 @@ void Dictionary::indexUserEntry(const Entry& e) {
 }
 
 void Dictionary::unindexUserEntry(const Entry& e) {
+  noteUserChange();
   std::string initials = indexInitials(e);
   if (initials.empty()) return;
   auto bucket = initialIndex.find(initials);

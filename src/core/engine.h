@@ -216,6 +216,13 @@ class Engine {
   FileIo io_;
   std::shared_ptr<UserFileSync> userSync_;
   uint64_t saveCount_ = 0;
+  // Entries found on disk that are too many to take in on this thread: merged into a copy of
+  // the list on a side thread, and swapped in while the list is as it was copied.
+  struct Adoption;
+  std::vector<Dictionary::Item> adoptPending_;
+  std::shared_ptr<Adoption> adoption_;
+  std::unique_ptr<SideTask> adoptTask_;
+  void adoptFound(std::vector<Dictionary::Item> found);
   Settings settings_;
   bool settingsUnread_ = false;  // settings.ini exists but could not be read
   Dictionary dict_;

@@ -1,11 +1,14 @@
 // Settings, persistence of the user data and the merge of the conflict copies of
 // user_dict.txt that file-synchronisation clients leave in the user data directory.
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 #include "core/diag.h"
 #include "core/engine.h"
@@ -14,6 +17,10 @@
 namespace kavri {
 
 namespace {
+
+// Up to this many entries found on disk are taken into the list on the engine's thread at
+// once (a few milliseconds); more are merged into a copy on a side thread.
+constexpr size_t kAdoptInPlace = 2048;
 
 // An empty list never replaces a user dictionary file larger than this whose entries this
 // run has not seen: that emptiness comes from a failed load, not from the user.
@@ -147,12 +154,55 @@ bool Engine::persistUserData() {
   return ok && save->writeUser;
 }
 
+struct Engine::Adoption {
+  std::atomic<bool> done{false};
+  std::vector<Dictionary::Item> found;  // back to adoptPending_ when the copy cannot be used
+  Dictionary list;                      // only its user list and indexes are used
+};
+
 void Engine::noteSaved(bool userFileWritten) {
   if (userFileWritten) dict_.userFileKnown = true;
   if (!userSync_) return;
   dict_.userFileUnread = userSync_->unread();
-  std::vector<Dictionary::Item> found = userSync_->takeFound();
-  if (!found.empty()) dict_.adoptUserItems(std::move(found));
+  adoptFound(userSync_->takeFound());
+}
+
+void Engine::adoptFound(std::vector<Dictionary::Item> found) {
+  if (adoption_ && adoption_->done) {
+    adoptTask_.reset();  // joins a thread that has finished
+    Dictionary::UserJournal journal = std::move(*dict_.userJournal);
+    dict_.userJournal.reset();
+    if (!journal.broken) {
+      std::swap(dict_.userItems, adoption_->list.userItems);
+      std::swap(dict_.initialIndex, adoption_->list.initialIndex);
+      std::swap(dict_.learnedWords, adoption_->list.learnedWords);
+      ++dict_.userRevision;
+      for (const auto& change : journal.changes) change(dict_);
+    } else {
+      found.insert(found.begin(), std::make_move_iterator(adoption_->found.begin()),
+                   std::make_move_iterator(adoption_->found.end()));
+    }
+    adoption_.reset();
+  }
+  adoptPending_.insert(adoptPending_.end(), std::make_move_iterator(found.begin()),
+                       std::make_move_iterator(found.end()));
+  if (adoptPending_.empty() || adoption_) return;
+  if (adoptPending_.size() <= kAdoptInPlace) {
+    dict_.adoptUserItems(std::exchange(adoptPending_, {}));
+    return;
+  }
+  // The words are not lost meanwhile: every save carries them until the list holds them.
+  auto job = std::make_shared<Adoption>();
+  job->found = std::exchange(adoptPending_, {});
+  job->list.userItems = dict_.userItems;
+  dict_.userJournal.emplace();
+  adoptTask_ = std::make_unique<SideTask>([job] {
+    int raised = 0;
+    if (job->list.mergeUserItems(job->found, &raised) + raised == 0)
+      job->list.rebuildInitialIndex();  // else the merge made the index
+    job->done = true;
+  });
+  adoption_ = std::move(job);
 }
 
 std::optional<UserDataSave> Engine::prepareSave() {

@@ -60,9 +60,45 @@ void UserFileSync::trackRemovals(const UserSnapshot& snap) {
   lastSaved_ = std::move(now);
 }
 
-bool UserFileSync::mergeDisk(const FileStamp& now, const UserSnapshot& snap,
-                             std::vector<Entry>& entries, std::vector<Entry>& more,
-                             std::vector<std::string>& kept, std::vector<Dictionary::Item>& found,
+void UserFileSync::take(Merge& m, const UserSnapshot& snap, const Entry& r, bool fromDisk) {
+  if (!m.copied) {
+    m.entries = snap.entries;
+    m.index.reserve(m.entries.size() + 64);
+    for (size_t i = 0; i < m.entries.size(); ++i) m.index.add(m.entries[i], i);
+    m.copied = true;
+  }
+  const size_t at = m.index.find(r);
+  if (at == SIZE_MAX) {
+    // Gone from this run's list since the start: the user removed it here.
+    if (removed_.count(readingHash(r)) > 0) return;
+    m.index.add(r, m.entries.size() + m.more.size());
+    m.more.push_back(r);
+    if (fromDisk) m.found.push_back(Dictionary::Item{Dictionary::keyOf(r.pinyin, kFoldAll), r});
+    return;
+  }
+  Entry& q = at < m.entries.size() ? m.entries[at] : m.more[at - m.entries.size()];
+  if (!combineCopies(q, r) || !fromDisk) return;
+  for (Dictionary::Item& f : m.found)
+    if (f.entry.word == q.word && f.entry.pinyin == q.pinyin) return void(f.entry = q);
+  m.found.push_back(Dictionary::Item{Dictionary::keyOf(q.pinyin, kFoldAll), q});
+}
+
+void UserFileSync::carryUnadopted(Merge& m, const UserSnapshot& snap) {
+  if (unadopted_.empty()) return;
+  std::vector<Entry> still;
+  for (const Entry& u : unadopted_) {
+    take(m, snap, u, false);
+    // Held as strong by the list now, or removed: the engine has it, or wants it gone.
+    const size_t at = m.index.find(u);
+    if (at == SIZE_MAX) continue;
+    const Entry& have = at < m.entries.size() ? snap.entries[at] : m.more[at - m.entries.size()];
+    Entry probe = have;
+    if (at >= m.entries.size() || combineCopies(probe, u)) still.push_back(u);
+  }
+  unadopted_ = std::move(still);
+}
+
+bool UserFileSync::mergeDisk(Merge& m, const FileStamp& now, const UserSnapshot& snap,
                              const FileIo& io) {
   if (!now.exists) return true;  // removed by another program: nothing of it to take in
   std::string bytes;
@@ -90,36 +126,12 @@ bool UserFileSync::mergeDisk(const FileStamp& now, const UserSnapshot& snap,
                             fileNameOf(aside));
     return true;
   }
-  entries = snap.entries;
-  MergeIndex index;
-  index.reserve(entries.size() + items.size());
-  for (size_t i = 0; i < entries.size(); ++i) index.add(entries[i], i);
-  size_t taken = 0, stronger = 0;
-  for (Dictionary::Item& r : items) {
-    const size_t at = index.find(r.entry);
-    if (at == SIZE_MAX) {
-      // Gone from this run's list since the start: the user removed it here.
-      if (removed_.count(readingHash(r.entry)) > 0) continue;
-      index.add(r.entry, entries.size() + more.size());
-      more.push_back(r.entry);
-      found.push_back(std::move(r));
-      ++taken;
-      continue;
-    }
-    Entry& q = at < entries.size() ? entries[at] : more[at - entries.size()];
-    if (!combineCopies(q, r.entry)) continue;
-    ++stronger;
-    if (at < entries.size()) {
-      found.push_back(Dictionary::Item{Dictionary::keyOf(q.pinyin, kFoldAll), q});
-    } else {
-      for (Dictionary::Item& f : found)
-        if (f.entry.word == q.word && f.entry.pinyin == q.pinyin) f.entry = q;
-    }
-  }
-  addKeptLines(kept, diskKept);
-  diagReport(io.diag, "user_dict.txt was changed by another program: took in " +
-                          std::to_string(taken) + " entries and " + std::to_string(stronger) +
-                          " stronger counts before saving");
+  const size_t before = m.found.size();
+  for (const Dictionary::Item& r : items) take(m, snap, r.entry, true);
+  addKeptLines(m.kept, diskKept);
+  diagReport(io.diag, "user_dict.txt was changed by another program: " +
+                          std::to_string(m.found.size() - before) +
+                          " entries of it were new or stronger, merged before saving");
   return true;
 }
 
@@ -133,15 +145,15 @@ bool UserFileSync::save(const UserSnapshot& snap, const FileIo& io) {
   }
   for (int i = 0; i < kMergeTries; ++i) {
     const FileStamp now = statFile(path_);
-    std::vector<Entry> merged, more;
-    std::vector<std::string> kept = kept_;
-    addKeptLines(kept, snap.kept);
-    std::vector<Dictionary::Item> found;
+    Merge m;
+    m.kept = kept_;
+    addKeptLines(m.kept, snap.kept);
+    carryUnadopted(m, snap);
     const bool changed = unread_ || !now.sameMetadata(disk_);
-    if (changed && !mergeDisk(now, snap, merged, more, kept, found, io)) return false;
-    const std::vector<Entry>& entries = merged.empty() ? snap.entries : merged;
-    Pending p{snap.id, {}, now, kept, std::move(found)};
-    if (!prepareFile(path_, userFileTextOf(entries, more, kept), p.file, io.write)) {
+    if (changed && !mergeDisk(m, now, snap, io)) return false;
+    const std::vector<Entry>& entries = m.copied ? m.entries : snap.entries;
+    Pending p{snap.id, {}, now, std::move(m.kept), std::move(m.found)};
+    if (!prepareFile(path_, userFileTextOf(entries, m.more, p.kept), p.file, io.write)) {
       diagReport(io.diag, "user_dict.txt could not be saved");
       return false;
     }
@@ -165,6 +177,7 @@ bool UserFileSync::finish(const FileIo& io) {
   disk_ = pending_->file.written;
   unread_ = false;
   kept_ = std::move(pending_->kept);
+  for (const Dictionary::Item& f : pending_->found) unadopted_.push_back(f.entry);
   std::lock_guard lock(resultMutex_);
   unreadSeen_ = false;
   found_.insert(found_.end(), std::make_move_iterator(pending_->found.begin()),

@@ -45,11 +45,21 @@ class UserFileSync {
   bool unread() const;
 
  private:
-  // Entries of the file as it is now that the snapshot lacks or holds weaker. false when it
-  // cannot be read now (it stays as it is).
-  bool mergeDisk(const FileStamp& now, const UserSnapshot& snap, std::vector<Entry>& entries,
-                 std::vector<Entry>& more, std::vector<std::string>& kept,
-                 std::vector<Dictionary::Item>& found, const FileIo& io);
+  // The snapshot with what the writes so far found and the engine's list does not show yet
+  // (unadopted_), and then with what the file holds now when it changed.
+  struct Merge {
+    std::vector<Entry> entries;  // a copy of the snapshot's, once anything is merged into it
+    std::vector<Entry> more;     // found beyond them
+    MergeIndex index;
+    bool copied = false;
+    std::vector<std::string> kept;
+    std::vector<Dictionary::Item> found;
+  };
+  // Takes r into the merge; false when it is dropped (removed in this run).
+  void take(Merge& m, const UserSnapshot& snap, const Entry& r, bool fromDisk);
+  void carryUnadopted(Merge& m, const UserSnapshot& snap);
+  // false when the file cannot be read now (it stays as it is).
+  bool mergeDisk(Merge& m, const FileStamp& now, const UserSnapshot& snap, const FileIo& io);
   void trackRemovals(const UserSnapshot& snap);
   bool finish(const FileIo& io);
 
@@ -68,6 +78,9 @@ class UserFileSync {
   std::unordered_set<uint64_t> removed_;
   std::vector<std::string> kept_;        // lines kept verbatim from the files merged
   std::vector<Dictionary::Item> found_;  // under resultMutex_
+  // Entries found in the file that no snapshot since showed as strong: every save carries
+  // them until the engine's list holds them, so that none is lost while it takes them in.
+  std::vector<Entry> unadopted_;
   // A save written but not yet renamed into place, the file it was merged with, and what
   // that save found.
   struct Pending {

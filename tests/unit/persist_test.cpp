@@ -2,10 +2,12 @@
 // the revision marker and the merge of synchronisation conflict copies.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <streambuf>
+#include <thread>
 
 #include <sys/stat.h>
 
@@ -520,6 +522,45 @@ TEST_F(SharedFileTest, FileReplacedBetweenSavesIsMergedAndRemovalsStay) {
   EXPECT_TRUE(holds(eng, "远7")) << "the engine's own list took them in";
   EXPECT_EQ(eng.dict().userItems.size(), back.dict().userItems.size());
   EXPECT_TRUE(test::tempFilesBeside(userPath()).empty());
+}
+
+// Many entries found at once (a file unreadable at start, read later) are merged into a copy
+// of the list beside typing; what the user does meanwhile is kept, also when it is a change
+// the copy cannot replay (merged anew then), and no save misses them.
+TEST_F(PersistTest, ManyFoundEntriesAreTakenInBesideTyping) {
+  std::string text = "# pinyin-rev: 2\n";
+  for (int i = 0; i < 5000; ++i) text += "远" + std::to_string(i) + "\tyuan\t2\t0\t3\t0\n";
+  for (bool unrecorded : {false, true}) {
+    SCOPED_TRACE(unrecorded ? "an unrecorded change meanwhile" : "recorded changes");
+    TempDir d;
+    std::string path = d.write("user_dict.txt", text);
+    Engine e;
+    {
+      test::FailingReader locked(e, {path});
+      ASSERT_TRUE(e.init(test::coreFixtureDir(), d.str()));
+    }
+    auto holds = [&e](const std::string& word) {
+      return std::any_of(e.dict().userItems.begin(), e.dict().userItems.end(),
+                         [&](const Dictionary::Item& item) { return item.entry.word == word; });
+    };
+    e.dict().learn(Entry{"先学", "xian xue", 1, kTypeLearned, 5, 0}, 5);
+    ASSERT_TRUE(e.persistUserData());  // finds the 5000 and starts taking them in
+    e.dict().learn(Entry{"后学", "hou xue", 1, kTypeLearned, 6, 0}, 6);
+    EXPECT_EQ(e.forgetLearned({"先学"}), 1u);
+    if (unrecorded) e.dict().rebuildInitialIndex();
+    for (int round = 0; round < 1000 && !holds("远4999"); ++round) {
+      ASSERT_TRUE(e.persistUserData());
+      ASSERT_NE(readFile(path).find("远4999\tyuan"), std::string::npos) << "every save has them";
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(holds("远4999") && holds("远0") && holds("后学"));
+    EXPECT_FALSE(holds("先学"));
+    EXPECT_EQ(e.dict().userItems.size(), 5001u);
+    ASSERT_TRUE(e.persistUserData());
+    Engine back;
+    ASSERT_TRUE(back.init(test::coreFixtureDir(), d.str()));
+    EXPECT_EQ(back.dict().userItems.size(), 5001u);
+  }
 }
 
 TEST_F(SharedFileTest, FileChangedIntoNoWordListIsSetAside) {
