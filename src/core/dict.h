@@ -271,19 +271,40 @@ std::string keepUserFileAside(const std::string& path);
 // Adds the lines of from that into lacks.
 void addKeptLines(std::vector<std::string>& into, const std::vector<std::string>& from);
 
+// A hash of an entry's word and pinyin, and of its word alone.
+uint64_t readingHash(const Entry& e);
+uint64_t wordHash(std::string_view word);
+
 // Finds, in a list being merged into, the entry of a word and pinyin, or for a name the
-// first entry of its word, in constant time.
+// first entry of its word, in constant time. It keeps hashes and indexes only: find reads
+// the entries through at(index).
 class MergeIndex {
  public:
-  void reserve(size_t n);
-  void add(const Entry& e, size_t index);
+  void reserve(size_t n) {
+    byReading_.reserve(n);
+    byWord_.reserve(n);
+  }
+  void add(const Entry& e, size_t index) {
+    byReading_.emplace(readingHash(e), index);
+    byWord_.emplace(wordHash(e.word), index);
+  }
   // The index of the entry r merges into, or SIZE_MAX.
-  size_t find(const Entry& r) const;
+  template <class At>
+  size_t find(const Entry& r, const At& at) const {
+    size_t best = SIZE_MAX;
+    for (auto [i, end] = byReading_.equal_range(readingHash(r)); i != end; ++i) {
+      const Entry& q = at(i->second);
+      if (q.word == r.word && q.pinyin == r.pinyin) best = std::min(best, i->second);
+    }
+    if (best != SIZE_MAX || r.type != kTypeName) return best;
+    for (auto [i, end] = byWord_.equal_range(wordHash(r.word)); i != end; ++i)
+      if (at(i->second).word == r.word) best = std::min(best, i->second);
+    return best;
+  }
 
  private:
-  static std::string keyOf(const Entry& e) { return e.word + '\t' + e.pinyin; }
-  std::unordered_map<std::string, size_t> byReading_;
-  std::unordered_map<std::string, size_t> byWord_;
+  std::unordered_multimap<uint64_t, size_t> byReading_;
+  std::unordered_multimap<uint64_t, size_t> byWord_;
 };
 
 // The order of both lists: by key, equal keys by freq descending.

@@ -137,7 +137,7 @@ bool fitsUserList(const Entry& e) {
 // encoding) and would lose its words if taken as it reads.
 bool parseUserText(std::string_view text, std::vector<Dictionary::Item>& items,
                    std::vector<std::string>& kept) {
-  std::unordered_map<std::string, size_t> firstOf;  // word TAB pinyin -> index in items
+  std::unordered_multimap<uint64_t, size_t> firstOf;  // readingHash -> index in items
   size_t lines = 0, parsed = 0;
   Entry e;
   while (!text.empty()) {
@@ -160,13 +160,18 @@ bool parseUserText(std::string_view text, std::vector<Dictionary::Item>& items,
       kept.emplace_back(line);
       continue;
     }
-    auto [it, fresh] = firstOf.try_emplace(e.word + '\t' + e.pinyin, items.size());
-    if (!fresh) {
-      Entry& first = items[it->second].entry;
-      first.freq = saturatingAdd(first.freq, e.freq);
-      first.lastUsed = std::max(first.lastUsed, e.lastUsed);
+    const uint64_t hash = readingHash(e);
+    Entry* first = nullptr;
+    for (auto [i, end] = firstOf.equal_range(hash); i != end && !first; ++i) {
+      Entry& q = items[i->second].entry;
+      if (q.word == e.word && q.pinyin == e.pinyin) first = &q;
+    }
+    if (first) {
+      first->freq = saturatingAdd(first->freq, e.freq);
+      first->lastUsed = std::max(first->lastUsed, e.lastUsed);
       continue;
     }
+    firstOf.emplace(hash, items.size());
     items.push_back(Dictionary::Item{std::move(key), e});
   }
   return parsed * 2 >= lines;
@@ -208,21 +213,14 @@ void addKeptLines(std::vector<std::string>& into, const std::vector<std::string>
   into.insert(into.end(), fresh.begin(), fresh.end());
 }
 
-void MergeIndex::reserve(size_t n) {
-  byReading_.reserve(n);
+uint64_t wordHash(std::string_view word) {
+  return contentHash(word);
 }
 
-void MergeIndex::add(const Entry& e, size_t index) {
-  byReading_.try_emplace(keyOf(e), index);
-  byWord_.try_emplace(e.word, index);
-}
-
-size_t MergeIndex::find(const Entry& r) const {
-  auto it = byReading_.find(keyOf(r));
-  if (it != byReading_.end()) return it->second;
-  if (r.type != kTypeName) return SIZE_MAX;
-  auto w = byWord_.find(r.word);
-  return w == byWord_.end() ? SIZE_MAX : w->second;
+uint64_t readingHash(const Entry& e) {
+  uint64_t h = contentHash(e.word);
+  h ^= 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+  return h ^ (contentHash(e.pinyin) * 1099511628211ull);
 }
 
 bool Dictionary::loadUser(const std::string& path, const FileIo& io) {
@@ -377,9 +375,11 @@ int Dictionary::mergeUserItems(std::vector<Item> found, int* raised) {
   index.reserve(userItems.size() + found.size());
   for (size_t i = 0; i < userItems.size(); ++i) index.add(userItems[i].entry, i);
   int added = 0, stronger = 0;
+  userItems.reserve(userItems.size() + found.size());
+  auto entryAt = [this](size_t i) -> const Entry& { return userItems[i].entry; };
   for (Item& r : found) {
     if (!fitsUserList(r.entry)) continue;
-    size_t at = index.find(r.entry);
+    size_t at = index.find(r.entry, entryAt);
     if (at == SIZE_MAX) {
       index.add(r.entry, userItems.size());
       userItems.push_back(std::move(r));

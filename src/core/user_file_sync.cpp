@@ -21,12 +21,6 @@ std::string fileNameOf(const std::string& path) {
 
 }  // namespace
 
-uint64_t readingHash(const Entry& e) {
-  uint64_t h = contentHash(e.word);
-  h ^= 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
-  return h ^ (contentHash(e.pinyin) * 1099511628211ull);
-}
-
 UserFileSync::UserFileSync(std::string path, FileStamp read,
                            const std::vector<Dictionary::Item>& loaded, bool unread)
     : unreadSeen_(unread), path_(std::move(path)), disk_(read), unread_(unread) {
@@ -67,7 +61,7 @@ void UserFileSync::take(Merge& m, const UserSnapshot& snap, const Entry& r, bool
     for (size_t i = 0; i < m.entries.size(); ++i) m.index.add(m.entries[i], i);
     m.copied = true;
   }
-  const size_t at = m.index.find(r);
+  const size_t at = m.index.find(r, m.at());
   if (at == SIZE_MAX) {
     // Gone from this run's list since the start: the user removed it here.
     if (removed_.count(readingHash(r)) > 0) return;
@@ -89,7 +83,7 @@ void UserFileSync::carryUnadopted(Merge& m, const UserSnapshot& snap) {
   for (const Entry& u : unadopted_) {
     take(m, snap, u, false);
     // Held as strong by the list now, or removed: the engine has it, or wants it gone.
-    const size_t at = m.index.find(u);
+    const size_t at = m.index.find(u, m.at());
     if (at == SIZE_MAX) continue;
     const Entry& have = at < m.entries.size() ? snap.entries[at] : m.more[at - m.entries.size()];
     Entry probe = have;

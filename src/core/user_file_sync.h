@@ -54,6 +54,11 @@ class UserFileSync {
     bool copied = false;
     std::vector<std::string> kept;
     std::vector<Dictionary::Item> found;
+    auto at() const {
+      return [this](size_t i) -> const Entry& {
+        return i < entries.size() ? entries[i] : more[i - entries.size()];
+      };
+    }
   };
   // Takes r into the merge; false when it is dropped (removed in this run).
   void take(Merge& m, const UserSnapshot& snap, const Entry& r, bool fromDisk);
@@ -92,8 +97,5 @@ class UserFileSync {
   };
   std::optional<Pending> pending_;
 };
-
-// The hash UserFileSync keeps of an entry's word and pinyin.
-uint64_t readingHash(const Entry& e);
 
 }  // namespace kavri
