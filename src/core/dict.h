@@ -95,8 +95,9 @@ class Dictionary {
   // While a copy of the list is merged elsewhere: the changes made to the list meanwhile, to
   // be made again on the merged copy. A change that is not recorded (an edit of names, a
   // repair of readings) breaks the record, and the copy is merged anew.
+  // (No member initialisers: an optional of it is declared while Dictionary is incomplete.)
   struct UserJournal {
-    bool broken = false;
+    bool broken;
     std::vector<std::function<void(Dictionary&)>> changes;
   };
   std::optional<UserJournal> userJournal;

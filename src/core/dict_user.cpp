@@ -133,10 +133,13 @@ bool fitsUserList(const Entry& e) {
 }
 
 // Lines with the same word and pinyin are merged into the first of them. A file most of
-// whose entry lines do not parse is in another shape (tabs turned into blanks, another
-// encoding) and would lose its words if taken as it reads.
+// whose entry lines do not parse (and that kavri did not write) is in another shape (tabs turned
+// into blanks, another encoding) and would lose its words if taken as it reads.
 bool parseUserText(std::string_view text, std::vector<Dictionary::Item>& items,
                    std::vector<std::string>& kept) {
+  // A file that kavri wrote is a word list whatever its other lines: they are kept lines
+  // of an earlier save, and a save must read back as it was written.
+  const bool ours = text.starts_with(kHeader.substr(0, kHeader.size() - 1));
   std::unordered_multimap<uint64_t, size_t> firstOf;  // readingHash -> index in items
   size_t lines = 0, parsed = 0;
   Entry e;
@@ -174,7 +177,7 @@ bool parseUserText(std::string_view text, std::vector<Dictionary::Item>& items,
     firstOf.emplace(hash, items.size());
     items.push_back(Dictionary::Item{std::move(key), e});
   }
-  return parsed * 2 >= lines;
+  return ours || parsed * 2 >= lines;
 }
 
 std::string userFileTextOf(const std::vector<Entry>& entries, const std::vector<Entry>& more,

@@ -72,6 +72,11 @@ bool Engine::init(const std::string& dataDirUtf8, const std::string& userDirUtf8
   bool hasUser = !userDir_.empty();
   if (hasUser) {
     const std::string userPath = userDir_ + "/user_dict.txt";
+    // What an earlier start found on disk belongs to that list, not to this one.
+    adoptTask_.reset();
+    adoption_.reset();
+    adoptPending_.clear();
+    dict_.userJournal.reset();
     dict_.loadUser(userPath, io_);
     userSync_ = std::make_shared<UserFileSync>(userPath, dict_.userFileStamp, dict_.userItems,
                                                dict_.userFileUnread);

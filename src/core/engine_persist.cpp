@@ -195,7 +195,7 @@ void Engine::adoptFound(std::vector<Dictionary::Item> found) {
   auto job = std::make_shared<Adoption>();
   job->found = std::exchange(adoptPending_, {});
   job->list.userItems = dict_.userItems;
-  dict_.userJournal.emplace();
+  dict_.userJournal = Dictionary::UserJournal{false, {}};
   adoptTask_ = std::make_unique<SideTask>([job] {
     int raised = 0;
     if (job->list.mergeUserItems(job->found, &raised) + raised == 0)

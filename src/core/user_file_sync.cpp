@@ -29,6 +29,10 @@ UserFileSync::UserFileSync(std::string path, FileStamp read,
   std::sort(lastSaved_.begin(), lastSaved_.end());
 }
 
+UserFileSync::~UserFileSync() {
+  if (pending_) discardFile(pending_->file);
+}
+
 bool UserFileSync::unread() const {
   std::lock_guard lock(resultMutex_);
   return unreadSeen_;

@@ -30,6 +30,8 @@ class UserFileSync {
   // be read (then nothing is written before it was).
   UserFileSync(std::string path, FileStamp read, const std::vector<Dictionary::Item>& loaded,
                bool unread);
+  // A copy still waiting for its rename is not left behind.
+  ~UserFileSync();
   UserFileSync(const UserFileSync&) = delete;
   UserFileSync& operator=(const UserFileSync&) = delete;
 
