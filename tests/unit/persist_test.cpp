@@ -275,6 +275,21 @@ TEST_F(PersistTest, SavesBothFilesAndLoadsThemBack) {
   EXPECT_EQ(again.userDictPinyinRev(), 2);
 }
 
+// settings.ini says what the program would write: it is left as it is, and a save costs no
+// second file written and flushed.
+TEST_F(PersistTest, UnchangedSettingsAreNotRewritten) {
+  std::string path = dir.write("settings.ini", "flat_rising=1\nnasal=1\n");
+  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(48);
+  fs::last_write_time(path, old);
+  ASSERT_TRUE(start());
+  eng.dict().learn(Entry{"中国", "zhong guo", 1, kTypeLearned, 1, 0}, 1);
+  ASSERT_TRUE(eng.persistUserData());
+  EXPECT_EQ(fs::last_write_time(path), old);
+  dir.write("settings.ini", "nasal=1\n");
+  ASSERT_TRUE(eng.persistUserData());
+  EXPECT_EQ(readFile(path), "flat_rising=1\nnasal=1\n");
+}
+
 // The guard keeps a failed load from wiping a full file, but not a deliberate clear.
 TEST_F(PersistTest, EmptyListGuard) {
   struct Case {
