@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -84,6 +86,23 @@ class Dictionary {
   // saved over it is a deliberate removal rather than the result of a failed load.
   bool userFileUnread = false;
   bool userFileKnown = false;
+  // What user_dict.txt was when loadUser read it, and its lines that are no entries kavri
+  // can use (another encoding, too few columns, a word beyond kMaxUserWordChars): they are
+  // written back as they were, so that no save makes them vanish.
+  FileStamp userFileStamp;
+  std::vector<std::string> userKeptLines;
+  // Counts the changes of userItems (every one passes the initial-letter index), so that a
+  // list merged elsewhere from a copy replaces it only while nothing changed since the copy.
+  uint64_t userRevision = 0;
+  // While a copy of the list is merged elsewhere: the changes made to the list meanwhile, to
+  // be made again on the merged copy. A change that is not recorded (an edit of names, a
+  // repair of readings) breaks the record, and the copy is merged anew.
+  // (No member initialisers: an optional of it is declared while Dictionary is incomplete.)
+  struct UserJournal {
+    bool broken;
+    std::vector<std::function<void(Dictionary&)>> changes;
+  };
+  std::optional<UserJournal> userJournal;
 
   // System dictionary and derived statistics. loadSystem is loadSystemWords, the list and
   // what typing reads, then buildLateTables: the adjacent-character pairs and the stroke
@@ -128,8 +147,16 @@ class Dictionary {
   void upsert(const std::string& word, const std::string& pinyin, uint32_t freqDelta, uint8_t type,
               uint8_t cat);
   // readComplete (optional) tells whether the whole file was read; a partial read adds nothing.
+  // raised (optional) counts the entries already here that the copy strengthened (a higher
+  // count, a later use, the name flag). The copy's kept lines join userKeptLines.
   int mergeUserFile(const std::string& path, bool* readComplete = nullptr,
-                    const FileReader& read = readWholeFile);
+                    const FileReader& read = readWholeFile, int* raised = nullptr);
+  // Takes in entries found in another program's save (new ones and stronger copies of
+  // known ones), keeping the list sorted and indexed without a re-sort or a rebuild.
+  void adoptUserItems(std::vector<Item> found);
+  // The same for any number of entries, with one sort and one rebuild: for a list that is
+  // not the one typing reads (a copy merged on another thread). Returns how many were new.
+  int mergeUserItems(std::vector<Item> found, int* raised = nullptr);
   int normalizeLearnedOrig();
   // The item with exactly this word and pinyin, or null.
   Item* findUser(const std::string& word, const std::string& pinyin);
@@ -192,6 +219,12 @@ class Dictionary {
   size_t setNamePinyins(const std::unordered_map<std::string, std::string>& readings);
   bool renameName(const std::string& oldWord, const std::string& newWord,
                   const std::string& pinyin);
+
+ private:
+  // Inside a change that userJournal records (learn, upsert, the removals of learned words).
+  int journaledDepth_ = 0;
+  friend class JournaledChange;
+  void noteUserChange();
 };
 
 // A single character's frequency raised part of the way towards its domain frequency.
@@ -217,6 +250,65 @@ float entryScore(const CharFreqs& domainCharFreq, const WordView& e, float listW
 // The same where the caller knows whether e is a single character (isSingleChar of its word).
 float entryScore(const CharFreqs& domainCharFreq, const WordView& e, bool single, float listWeight,
                  int64_t now);
+
+// The longest learned word or sentence, and its pinyin, that the user list takes in: typing
+// costs must not follow what a file holds. Longer lines of a file are kept as they are.
+inline constexpr size_t kMaxUserWordChars = 64;
+inline constexpr size_t kMaxUserPinyinBytes = 512;
+bool fitsUserList(const Entry& e);
+
+// The text of user_dict.txt for these entries and kept lines.
+std::string userFileTextOf(const std::vector<Entry>& entries, const std::vector<Entry>& more,
+                           const std::vector<std::string>& kept);
+// Parses the text of a user file into items (unsorted, equal word and pinyin merged) and the
+// lines to keep verbatim. false when it does not read as a user dictionary at all (most
+// entry lines do not parse).
+bool parseUserText(std::string_view text, std::vector<Dictionary::Item>& items,
+                   std::vector<std::string>& kept);
+// Takes the counts and the name flag of another copy r into q, as a merge of two copies
+// does (the higher count, the later use; a name stays a name). true when q changed.
+bool combineCopies(Entry& q, const Entry& r);
+// Moves an unreadable user dictionary out of the way, under a name no later save or merge
+// takes: path + ".unreadable", numbered when that exists. Empty when it could not be moved.
+std::string keepUserFileAside(const std::string& path);
+// Adds the lines of from that into lacks.
+void addKeptLines(std::vector<std::string>& into, const std::vector<std::string>& from);
+
+// A hash of an entry's word and pinyin, and of its word alone.
+uint64_t readingHash(const Entry& e);
+uint64_t wordHash(std::string_view word);
+
+// Finds, in a list being merged into, the entry of a word and pinyin, or for a name the
+// first entry of its word, in constant time. It keeps hashes and indexes only: find reads
+// the entries through at(index).
+class MergeIndex {
+ public:
+  void reserve(size_t n) {
+    byReading_.reserve(n);
+    byWord_.reserve(n);
+  }
+  void add(const Entry& e, size_t index) {
+    byReading_.emplace(readingHash(e), index);
+    byWord_.emplace(wordHash(e.word), index);
+  }
+  // The index of the entry r merges into, or SIZE_MAX.
+  template <class At>
+  size_t find(const Entry& r, const At& at) const {
+    size_t best = SIZE_MAX;
+    for (auto [i, end] = byReading_.equal_range(readingHash(r)); i != end; ++i) {
+      const Entry& q = at(i->second);
+      if (q.word == r.word && q.pinyin == r.pinyin) best = std::min(best, i->second);
+    }
+    if (best != SIZE_MAX || r.type != kTypeName) return best;
+    for (auto [i, end] = byWord_.equal_range(wordHash(r.word)); i != end; ++i)
+      if (at(i->second).word == r.word) best = std::min(best, i->second);
+    return best;
+  }
+
+ private:
+  std::unordered_multimap<uint64_t, size_t> byReading_;
+  std::unordered_multimap<uint64_t, size_t> byWord_;
+};
 
 // The order of both lists: by key, equal keys by freq descending.
 inline bool itemLess(const Dictionary::Item& a, const Dictionary::Item& b) {

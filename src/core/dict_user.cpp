@@ -28,6 +28,11 @@ bool isCommentOrBlank(std::string_view line) {
   return line.empty() || line[0] == '#';
 }
 
+// The comment lines every save writes anew; the others are the user's and are kept.
+bool isOwnComment(std::string_view line) {
+  return line.starts_with("# kavri user dict") || line.starts_with("# pinyin-rev");
+}
+
 // One line of a user file; false for the lines the reader skips.
 bool parseUserLine(std::string_view line, Entry& e) {
   WordView w;
@@ -36,55 +41,58 @@ bool parseUserLine(std::string_view line, Entry& e) {
   return true;
 }
 
-// Parses the text of a user file into items (unsorted): lines with the same word and
-// pinyin are merged into the first of them. Returns whether it reads as a user dictionary:
-// a file most of whose entry lines do not parse is in another shape (tabs turned into
-// blanks, another encoding) and would lose its words if taken as it reads.
-bool parseUserText(std::string_view text, std::vector<Dictionary::Item>& items) {
-  std::unordered_map<std::string, size_t> firstOf;  // word TAB pinyin -> index in items
-  size_t lines = 0, parsed = 0;
-  Entry e;
-  while (!text.empty()) {
-    size_t nl = text.find('\n');
-    std::string_view line = text.substr(0, nl);
-    text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
-    if (isCommentOrBlank(line)) continue;
-    ++lines;
-    if (!parseUserLine(line, e)) continue;
-    std::string key = Dictionary::keyOf(e.pinyin, kFoldAll);
-    if (key.empty()) continue;
-    ++parsed;
-    auto [it, fresh] = firstOf.try_emplace(e.word + '\t' + e.pinyin, items.size());
-    if (!fresh) {
-      Entry& first = items[it->second].entry;
-      first.freq = saturatingAdd(first.freq, e.freq);
-      first.lastUsed = std::max(first.lastUsed, e.lastUsed);
-      continue;
-    }
-    items.push_back(Dictionary::Item{std::move(key), e});
-  }
-  return parsed * 2 >= lines;
-}
-
 // Reads a user file whole. Failed means it exists but was not read to its end (locked by
 // another program, an I/O error, no regular file): its words are unknown, not absent.
 FileRead readUserFile(const std::string& path, std::vector<Dictionary::Item>& items,
-                      const FileReader& read) {
+                      std::vector<std::string>& kept, const FileReader& read,
+                      FileStamp* stamp = nullptr) {
   std::error_code ec;
   auto type = std::filesystem::symlink_status(pathFromUtf8(path), ec).type();
   if (type == std::filesystem::file_type::not_found) return FileRead::Missing;
+  FileStamp before = statFile(path);
+  std::string bytes;
+  if (!read(path, bytes)) return FileRead::Failed;
+  if (stamp) {
+    *stamp = before;
+    stamp->hash = contentHash(bytes);
+  }
   std::string text;
-  if (!readTextFile(path, text, read)) return FileRead::Failed;
-  if (!parseUserText(text, items)) {
+  if (!decodeTextFile(bytes, text)) text = std::move(bytes);
+  if (!parseUserText(text, items, kept)) {
     items.clear();
+    kept.clear();
     return FileRead::Unparsable;
   }
   return FileRead::Complete;
 }
 
-// Moves an unreadable user dictionary out of the way, under a name no later save or merge
-// takes: path + ".unreadable", numbered when that exists. Empty when it could not be moved.
-std::string keepAside(const std::string& path) {
+std::string fileNameOf(const std::string& path) {
+  std::u8string s = pathFromUtf8(path).filename().u8string();
+  return std::string(s.begin(), s.end());
+}
+
+void appendDecimal(std::string& out, long long v) {
+  out += std::to_string(v);
+}
+
+void appendEntryLine(std::string& out, const Entry& e) {
+  out += e.word;
+  out += '\t';
+  out += e.pinyin;
+  out += '\t';
+  appendDecimal(out, e.freq);
+  out += '\t';
+  appendDecimal(out, e.lastUsed);
+  out += '\t';
+  appendDecimal(out, e.type);
+  out += '\t';
+  appendDecimal(out, e.cat);
+  out += '\n';
+}
+
+}  // namespace
+
+std::string keepUserFileAside(const std::string& path) {
   constexpr int kTries = 100;
   std::error_code ec;
   for (int i = 1; i <= kTries; ++i) {
@@ -99,23 +107,133 @@ std::string keepAside(const std::string& path) {
   return {};
 }
 
-std::string fileNameOf(const std::string& path) {
-  std::u8string s = pathFromUtf8(path).filename().u8string();
-  return std::string(s.begin(), s.end());
+// Records one change of the list in userJournal, when there is one, and marks the changes
+// of the list it makes on its way as recorded.
+class JournaledChange {
+ public:
+  JournaledChange(Dictionary& d, std::function<void(Dictionary&)> redo) : d_(d) {
+    if (d_.userJournal) d_.userJournal->changes.push_back(std::move(redo));
+    ++d_.journaledDepth_;
+  }
+  ~JournaledChange() { --d_.journaledDepth_; }
+  JournaledChange(const JournaledChange&) = delete;
+  JournaledChange& operator=(const JournaledChange&) = delete;
+
+ private:
+  Dictionary& d_;
+};
+
+void Dictionary::noteUserChange() {
+  ++userRevision;
+  if (userJournal && journaledDepth_ == 0) userJournal->broken = true;
 }
 
-void appendDecimal(std::string& out, long long v) {
-  out += std::to_string(v);
+bool fitsUserList(const Entry& e) {
+  return e.pinyin.size() <= kMaxUserPinyinBytes && utf8Chars(e.word) <= kMaxUserWordChars;
 }
 
-}  // namespace
+// Lines with the same word and pinyin are merged into the first of them. A file most of
+// whose entry lines do not parse (and that kavri did not write) is in another shape (tabs turned
+// into blanks, another encoding) and would lose its words if taken as it reads.
+bool parseUserText(std::string_view text, std::vector<Dictionary::Item>& items,
+                   std::vector<std::string>& kept) {
+  // A file that kavri wrote is a word list whatever its other lines: they are kept lines
+  // of an earlier save, and a save must read back as it was written.
+  const bool ours = text.starts_with(kHeader.substr(0, kHeader.size() - 1));
+  std::unordered_multimap<uint64_t, size_t> firstOf;  // readingHash -> index in items
+  size_t lines = 0, parsed = 0;
+  Entry e;
+  while (!text.empty()) {
+    size_t nl = text.find('\n');
+    std::string_view line = text.substr(0, nl);
+    text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
+    if (isCommentOrBlank(line)) {
+      if (!line.empty() && line[0] == '#' && !isOwnComment(line)) kept.emplace_back(line);
+      continue;
+    }
+    ++lines;
+    std::string key;
+    if (parseUserLine(line, e)) key = Dictionary::keyOf(e.pinyin, kFoldAll);
+    if (key.empty()) {
+      kept.emplace_back(line);
+      continue;
+    }
+    ++parsed;
+    if (!fitsUserList(e)) {  // an entry, but none that typing should ever have to pass over
+      kept.emplace_back(line);
+      continue;
+    }
+    const uint64_t hash = readingHash(e);
+    Entry* first = nullptr;
+    for (auto [i, end] = firstOf.equal_range(hash); i != end && !first; ++i) {
+      Entry& q = items[i->second].entry;
+      if (q.word == e.word && q.pinyin == e.pinyin) first = &q;
+    }
+    if (first) {
+      first->freq = saturatingAdd(first->freq, e.freq);
+      first->lastUsed = std::max(first->lastUsed, e.lastUsed);
+      continue;
+    }
+    firstOf.emplace(hash, items.size());
+    items.push_back(Dictionary::Item{std::move(key), e});
+  }
+  return ours || parsed * 2 >= lines;
+}
+
+std::string userFileTextOf(const std::vector<Entry>& entries, const std::vector<Entry>& more,
+                           const std::vector<std::string>& kept) {
+  std::string out;
+  out.reserve(64 + (entries.size() + more.size()) * 48);
+  out += kHeader;
+  out += kRevisionLine;
+  for (const Entry& e : entries) appendEntryLine(out, e);
+  for (const Entry& e : more) appendEntryLine(out, e);
+  for (const std::string& line : kept) {
+    out += line;
+    out += '\n';
+  }
+  return out;
+}
+
+bool combineCopies(Entry& q, const Entry& r) {
+  const Entry before = q;
+  q.freq = std::max(q.freq, r.freq);
+  q.lastUsed = std::max(q.lastUsed, r.lastUsed);
+  if (r.type == kTypeName) {
+    q.type = kTypeName;
+    q.cat = r.cat;
+  }
+  return q.freq != before.freq || q.lastUsed != before.lastUsed || q.type != before.type ||
+         q.cat != before.cat;
+}
+
+void addKeptLines(std::vector<std::string>& into, const std::vector<std::string>& from) {
+  if (from.empty()) return;
+  std::unordered_set<std::string_view> have(into.begin(), into.end());
+  std::vector<std::string> fresh;
+  for (const std::string& line : from)
+    if (have.insert(line).second) fresh.push_back(line);
+  into.insert(into.end(), fresh.begin(), fresh.end());
+}
+
+uint64_t wordHash(std::string_view word) {
+  return contentHash(word);
+}
+
+uint64_t readingHash(const Entry& e) {
+  uint64_t h = contentHash(e.word);
+  h ^= 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+  return h ^ (contentHash(e.pinyin) * 1099511628211ull);
+}
 
 bool Dictionary::loadUser(const std::string& path, const FileIo& io) {
   userItems.clear();
-  FileRead result = readUserFile(path, userItems, io.read);
+  userKeptLines.clear();
+  userFileStamp = FileStamp{};
+  FileRead result = readUserFile(path, userItems, userKeptLines, io.read, &userFileStamp);
   if (result == FileRead::Unparsable) {
     // Its words are not lost by starting empty, as long as nothing is saved over it.
-    std::string aside = keepAside(path);
+    std::string aside = keepUserFileAside(path);
     if (aside.empty()) {
       diagReport(io.diag, fileNameOf(path) +
                               ": most lines are not entries; left as it is and not saved over");
@@ -139,26 +257,10 @@ bool Dictionary::saveUser(const std::string& path, const FileWriteOps& ops) cons
 }
 
 std::string Dictionary::userFileText() const {
-  std::string out;
-  out.reserve(64 + userItems.size() * 48);
-  out += kHeader;
-  out += kRevisionLine;
-  for (const Item& item : userItems) {
-    const Entry& e = item.entry;
-    out += e.word;
-    out += '\t';
-    out += e.pinyin;
-    out += '\t';
-    appendDecimal(out, e.freq);
-    out += '\t';
-    appendDecimal(out, e.lastUsed);
-    out += '\t';
-    appendDecimal(out, e.type);
-    out += '\t';
-    appendDecimal(out, e.cat);
-    out += '\n';
-  }
-  return out;
+  std::vector<Entry> entries;
+  entries.reserve(userItems.size());
+  for (const Item& item : userItems) entries.push_back(item.entry);
+  return userFileTextOf(entries, {}, userKeptLines);
 }
 
 void Dictionary::sortUser() {
@@ -166,6 +268,8 @@ void Dictionary::sortUser() {
 }
 
 void Dictionary::learn(const Entry& entry, int64_t now) {
+  if (!fitsUserList(entry)) return;
+  JournaledChange change(*this, [entry, now](Dictionary& d) { d.learn(entry, now); });
   if (Item* item = findUser(entry.word, entry.pinyin)) {
     Entry before = item->entry;
     item->entry.freq = saturatingAdd(item->entry.freq, 1);
@@ -186,6 +290,12 @@ void Dictionary::learn(const Entry& entry, int64_t now) {
 
 void Dictionary::upsert(const std::string& word, const std::string& pinyin, uint32_t freqDelta,
                         uint8_t type, uint8_t cat) {
+  Entry probe;
+  probe.word = word;
+  probe.pinyin = pinyin;
+  if (!fitsUserList(probe)) return;
+  JournaledChange change(*this,
+                         [=](Dictionary& d) { d.upsert(word, pinyin, freqDelta, type, cat); });
   if (Item* item = findUser(word, pinyin)) {
     Entry before = item->entry;
     item->entry.freq = saturatingAdd(item->entry.freq, freqDelta);
@@ -248,37 +358,69 @@ void Dictionary::userItemChanged(Item& item, const Entry& before) {
     learnedWords.erase(before.word);
 }
 
-int Dictionary::mergeUserFile(const std::string& path, bool* readComplete, const FileReader& read) {
+int Dictionary::mergeUserFile(const std::string& path, bool* readComplete, const FileReader& read,
+                              int* raised) {
   std::vector<Item> copy;
-  FileRead result = readUserFile(path, copy, read);
+  std::vector<std::string> kept;
+  FileRead result = readUserFile(path, copy, kept, read);
   if (readComplete) *readComplete = result == FileRead::Complete;
-  int added = 0;
-  if (result == FileRead::Complete) {
-    for (Item& r : copy) {
-      auto same = [&](const Item& q) {
-        return q.entry.word == r.entry.word && q.entry.pinyin == r.entry.pinyin;
-      };
-      auto it = std::find_if(userItems.begin(), userItems.end(), same);
-      if (it == userItems.end() && r.entry.type == kTypeName)
-        it = std::find_if(userItems.begin(), userItems.end(),
-                          [&](const Item& q) { return q.entry.word == r.entry.word; });
-      if (it == userItems.end()) {
-        userItems.push_back(std::move(r));
-        ++added;
-        continue;
-      }
-      Entry& q = it->entry;
-      q.freq = std::max(q.freq, r.entry.freq);
-      q.lastUsed = std::max(q.lastUsed, r.entry.lastUsed);
-      if (r.entry.type == kTypeName) {
-        q.type = kTypeName;
-        q.cat = r.entry.cat;
-      }
+  if (raised) *raised = 0;
+  if (result != FileRead::Complete) return 0;
+  int stronger = 0;
+  const int added = mergeUserItems(std::move(copy), &stronger);
+  if (raised) *raised = stronger;
+  addKeptLines(userKeptLines, kept);
+  return added;
+}
+
+int Dictionary::mergeUserItems(std::vector<Item> found, int* raised) {
+  MergeIndex index;
+  index.reserve(userItems.size() + found.size());
+  for (size_t i = 0; i < userItems.size(); ++i) index.add(userItems[i].entry, i);
+  int added = 0, stronger = 0;
+  userItems.reserve(userItems.size() + found.size());
+  auto entryAt = [this](size_t i) -> const Entry& { return userItems[i].entry; };
+  for (Item& r : found) {
+    if (!fitsUserList(r.entry)) continue;
+    size_t at = index.find(r.entry, entryAt);
+    if (at == SIZE_MAX) {
+      index.add(r.entry, userItems.size());
+      userItems.push_back(std::move(r));
+      ++added;
+    } else if (combineCopies(userItems[at].entry, r.entry)) {
+      ++stronger;
     }
   }
-  sortUser();
-  rebuildInitialIndex();
+  if (raised) *raised = stronger;
+  if (added + stronger > 0) {
+    sortUser();
+    rebuildInitialIndex();
+  }
   return added;
+}
+
+void Dictionary::adoptUserItems(std::vector<Item> found) {
+  std::vector<Item> fresh;
+  for (Item& r : found) {
+    if (!fitsUserList(r.entry)) continue;
+    Item* q = findUser(r.entry.word, r.entry.pinyin);
+    if (!q) {
+      fresh.push_back(std::move(r));
+      continue;
+    }
+    Entry before = q->entry;
+    if (combineCopies(q->entry, r.entry)) userItemChanged(*q, before);
+  }
+  if (fresh.empty()) return;
+  // One pass over the list whatever the number of new entries: the old ones sort before
+  // equal new ones, as addUserItem would place them.
+  std::stable_sort(fresh.begin(), fresh.end(), itemLess);
+  for (const Item& r : fresh) indexUserEntry(r.entry);
+  size_t old = userItems.size();
+  userItems.insert(userItems.end(), std::make_move_iterator(fresh.begin()),
+                   std::make_move_iterator(fresh.end()));
+  std::inplace_merge(userItems.begin(), userItems.begin() + static_cast<ptrdiff_t>(old),
+                     userItems.end(), itemLess);
 }
 
 int Dictionary::normalizeLearnedOrig() {
@@ -308,6 +450,7 @@ int Dictionary::normalizeLearnedOrig() {
 
 bool Dictionary::removeLearned(const std::string& word) {
   if (word.empty()) return false;
+  JournaledChange change(*this, [word](Dictionary& d) { d.removeLearned(word); });
   size_t erased = std::erase_if(userItems, [&](const Item& item) {
     return item.entry.type == kTypeLearned && item.entry.word == word;
   });
@@ -318,6 +461,7 @@ bool Dictionary::removeLearned(const std::string& word) {
 
 size_t Dictionary::removeLearnedBatch(const std::vector<std::string>& words) {
   if (words.empty()) return 0;
+  JournaledChange change(*this, [words](Dictionary& d) { d.removeLearnedBatch(words); });
   std::unordered_set<std::string> set(words.begin(), words.end());
   size_t erased = std::erase_if(userItems, [&](const Item& item) {
     return item.entry.type == kTypeLearned && set.count(item.entry.word) > 0;
@@ -327,6 +471,7 @@ size_t Dictionary::removeLearnedBatch(const std::vector<std::string>& words) {
 }
 
 size_t Dictionary::clearLearned() {
+  JournaledChange change(*this, [](Dictionary& d) { d.clearLearned(); });
   size_t erased =
       std::erase_if(userItems, [](const Item& item) { return item.entry.type == kTypeLearned; });
   if (erased > 0) rebuildInitialIndex();
@@ -340,6 +485,7 @@ void Dictionary::listLearned(std::vector<Entry>& out) const {
 }
 
 void Dictionary::rebuildInitialIndex() {
+  noteUserChange();
   initialIndex.clear();
   learnedWords.clear();
   for (const Item& item : userItems) {
@@ -364,6 +510,7 @@ std::string Dictionary::indexInitials(const Entry& e) {
 }
 
 void Dictionary::indexUserEntry(const Entry& e) {
+  noteUserChange();
   if (e.type == kTypeLearned) learnedWords.insert(e.word);
   std::string initials = indexInitials(e);
   if (initials.empty()) return;
@@ -377,6 +524,7 @@ void Dictionary::indexUserEntry(const Entry& e) {
 }
 
 void Dictionary::unindexUserEntry(const Entry& e) {
+  noteUserChange();
   std::string initials = indexInitials(e);
   if (initials.empty()) return;
   auto bucket = initialIndex.find(initials);

@@ -82,8 +82,20 @@ bool Engine::init(const std::string& dataDirUtf8, const std::string& userDirUtf8
   // stays false nothing is ever written (the paths would otherwise point at the root).
   bool hasUser = !userDir_.empty();
   if (hasUser) {
-    dict_.loadUser(userDir_ + "/user_dict.txt", io_);
-    settings_.load(userDir_ + "/settings.ini", io_.read);
+    const std::string userPath = userDir_ + "/user_dict.txt";
+    // What an earlier start found on disk belongs to that list, not to this one.
+    adoptTask_.reset();
+    adoption_.reset();
+    adoptPending_.clear();
+    dict_.userJournal.reset();
+    dict_.loadUser(userPath, io_);
+    userSync_ = std::make_shared<UserFileSync>(userPath, dict_.userFileStamp, dict_.userItems,
+                                               dict_.userFileUnread);
+    const std::string settingsPath = userDir_ + "/settings.ini";
+    if (!settings_.load(settingsPath, io_.read) && statFile(settingsPath).exists) {
+      settingsUnread_ = true;
+      diagReport(io_.diag, "settings.ini cannot be read: left as it is, the defaults are used");
+    }
     loaded_ = true;
     mergeSyncConflicts();
     if (dict_.normalizeLearnedOrig() > 0) persistUserData();

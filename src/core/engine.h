@@ -5,8 +5,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/dict.h"
@@ -14,6 +16,7 @@
 #include "core/entry.h"
 #include "core/pinyin.h"
 #include "core/side_task.h"
+#include "core/user_file_sync.h"
 
 namespace kavri {
 
@@ -25,18 +28,28 @@ struct Settings : FuzzyOptions {
 };
 
 // What one save of the user data writes, taken on the engine's thread so that the writing
-// itself can happen anywhere.
+// itself (and the making of the text) can happen anywhere.
 struct UserDataSave {
   std::string userPath;
-  std::string userText;
+  UserSnapshot user;
+  // The engine's record of the file, which merges what another program wrote there; without
+  // one the snapshot is written as it is.
+  std::shared_ptr<UserFileSync> sync;
   bool writeUser = false;  // false: the user dictionary file must be left alone
   std::string settingsPath;
   std::string settingsText;
+  bool writeSettings = true;  // false: settings.ini could not be read and is kept as it is
+  // The text the snapshot alone makes.
+  std::string userText() const { return userFileTextOf(user.entries, {}, user.kept); }
 };
 
 // Writes a save; true when the user dictionary was written (or was to be left alone) and
 // settings.ini was written. Failures are told to io.diag.
 bool writeUserData(const UserDataSave& save, bool* userWritten = nullptr, const FileIo& io = {});
+
+// Whether a file of the user directory is a conflicting copy of user_dict.txt that a
+// synchronisation client left there (merged at start, then removed).
+bool isConflictCopyName(std::string_view name);
 
 // Longest composition, in typed letters and apostrophes: far beyond any word or sentence
 // anyone types in one go, and it keeps each key's time and memory bounded. Letters beyond
@@ -148,6 +161,7 @@ class Engine {
   void setDiagSink(DiagSink sink) { io_.diag = std::move(sink); }
   const FileIo& fileIo() const { return io_; }
   std::optional<UserDataSave> prepareSave();
+  // Takes in what the saves since found in the file (words another program wrote there).
   void noteSaved(bool userFileWritten);
   uint64_t userDictFileSize() const;
   int userDictPinyinRev() const;
@@ -205,7 +219,17 @@ class Engine {
   std::string userDir_;
   bool loaded_ = false;
   FileIo io_;
+  std::shared_ptr<UserFileSync> userSync_;
+  uint64_t saveCount_ = 0;
+  // Entries found on disk that are too many to take in on this thread: merged into a copy of
+  // the list on a side thread, and swapped in while the list is as it was copied.
+  struct Adoption;
+  std::vector<Dictionary::Item> adoptPending_;
+  std::shared_ptr<Adoption> adoption_;
+  std::unique_ptr<SideTask> adoptTask_;
+  void adoptFound(std::vector<Dictionary::Item> found);
   Settings settings_;
+  bool settingsUnread_ = false;  // settings.ini exists but could not be read
   Dictionary dict_;
   SentenceDecoder decoder_;  // the sentence lattices kept from key to key
   LookupMemo lookupMemo_;    // the word lists of short inputs kept from key to key

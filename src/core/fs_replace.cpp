@@ -219,28 +219,89 @@ bool isTempNameOf(std::string_view fileName, std::string_view baseName) {
   return true;
 }
 
-bool writeFileSafely(const std::string& path, const std::string& content, const FileWriteOps& ops) {
-  std::string tmp;
-  std::unique_ptr<std::ostream> out;
-  // A taken name (another save's, or anything planted there) is never written through.
-  for (int i = 0; i < kTempNameTries && !out; ++i) {
-    tmp = tempPathFor(path);
-    out = ops.open(tmp);
+FileStamp statFile(const std::string& path) {
+  FileStamp st;
+  std::error_code ec;
+  std::filesystem::path p = pathFromUtf8(path);
+  auto status = std::filesystem::status(p, ec);
+  if (ec || !std::filesystem::exists(status)) return st;
+  st.exists = true;
+  uintmax_t size = std::filesystem::is_regular_file(status) ? std::filesystem::file_size(p, ec) : 0;
+  st.size = ec ? 0 : static_cast<uint64_t>(size);
+  auto time = std::filesystem::last_write_time(p, ec);
+  st.mtime = ec ? 0 : static_cast<int64_t>(time.time_since_epoch().count());
+  return st;
+}
+
+uint64_t contentHash(std::string_view bytes) {
+  uint64_t h = 14695981039346656037ull;
+  for (unsigned char c : bytes) {
+    h ^= c;
+    h *= 1099511628211ull;
   }
-  if (!out) return false;
-  out->write(content.data(), static_cast<std::streamsize>(content.size()));
-  bool complete = !out->fail();
-  complete = ops.close(*out) && complete;
-  out.reset();
-  if (!complete || !ops.replace(tmp, path)) {
-    // A temporary copy must never be mistaken for the real file later, nor pile up.
-    std::error_code ec;
-    std::filesystem::remove(pathFromUtf8(tmp), ec);
+  return h;
+}
+
+std::string saveTargetOf(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::path p = pathFromUtf8(path);
+  if (!std::filesystem::is_symlink(std::filesystem::symlink_status(p, ec))) return path;
+  // A dangling link is written through as well: it names where the user wants the file.
+  std::filesystem::path target = std::filesystem::weakly_canonical(p, ec);
+  return ec ? path : utf8Name(target);
+}
+
+bool prepareFile(const std::string& path, const std::string& content, PreparedFile& out,
+                 const FileWriteOps& ops) {
+  out = PreparedFile{};
+  out.target = saveTargetOf(path);
+  std::unique_ptr<std::ostream> stream;
+  // A taken name (another save's, or anything planted there) is never written through.
+  for (int i = 0; i < kTempNameTries && !stream; ++i) {
+    out.tmp = tempPathFor(out.target);
+    stream = ops.open(out.tmp);
+  }
+  if (!stream) return false;
+#ifndef _WIN32
+  // Before the first byte: a private file's words are never readable by others, not even
+  // in the temporary copy.
+  std::error_code ec;
+  auto old = std::filesystem::status(pathFromUtf8(out.target), ec);
+  if (!ec && std::filesystem::is_regular_file(old))
+    std::filesystem::permissions(pathFromUtf8(out.tmp), old.permissions(), ec);
+#endif
+  stream->write(content.data(), static_cast<std::streamsize>(content.size()));
+  bool complete = !stream->fail();
+  complete = ops.close(*stream) && complete;
+  stream.reset();
+  if (!complete) {
+    discardFile(out);
     return false;
   }
-  syncDirectoryOf(path);
-  removeStaleTempFiles(path, kStaleTempAge);
+  out.written = statFile(out.tmp);
+  out.written.hash = contentHash(content);
   return true;
+}
+
+bool commitFile(const PreparedFile& file, const FileWriteOps& ops) {
+  if (!ops.replace(file.tmp, file.target)) return false;
+  syncDirectoryOf(file.target);
+  removeStaleTempFiles(file.target, kStaleTempAge);
+  return true;
+}
+
+void discardFile(const PreparedFile& file) {
+  // A temporary copy must never be mistaken for the real file later, nor pile up.
+  std::error_code ec;
+  if (!file.tmp.empty()) std::filesystem::remove(pathFromUtf8(file.tmp), ec);
+}
+
+bool writeFileSafely(const std::string& path, const std::string& content, const FileWriteOps& ops) {
+  PreparedFile file;
+  if (!prepareFile(path, content, file, ops)) return false;
+  if (commitFile(file, ops)) return true;
+  discardFile(file);
+  return false;
 }
 
 int removeStaleTempFiles(const std::string& path, std::chrono::seconds maxAge) {

@@ -48,9 +48,53 @@ std::string tempPathFor(const std::string& path);
 // Whether fileName is a temporary name tempPathFor gives for a file named baseName.
 bool isTempNameOf(std::string_view fileName, std::string_view baseName);
 
+// What a file was when it was last read or written, to tell whether another program
+// changed it since. Size and modification time are asked of the file system; the hash is of
+// the bytes, so that a file rewritten with the same content counts as unchanged.
+struct FileStamp {
+  bool exists = false;
+  uint64_t size = 0;
+  int64_t mtime = 0;  // in the file system's clock ticks
+  uint64_t hash = 0;
+  // The same file as far as the file system tells, without reading it.
+  bool sameMetadata(const FileStamp& o) const {
+    return exists == o.exists && size == o.size && mtime == o.mtime;
+  }
+};
+
+// Size and modification time of path (through a link), hash left 0; exists false when there
+// is nothing there.
+FileStamp statFile(const std::string& path);
+
+// A 64-bit FNV-1a hash of bytes, for FileStamp::hash.
+uint64_t contentHash(std::string_view bytes);
+
+// Where a save of path really writes: the target of a symbolic link (so that the link stays
+// a link), else path itself.
+std::string saveTargetOf(const std::string& path);
+
+// A new file's contents written to a temporary file beside its target, flushed to the disk,
+// waiting to take the target's place. written is the temporary file's stamp, which the
+// target has once the rename is done.
+struct PreparedFile {
+  std::string tmp;
+  std::string target;
+  FileStamp written;
+};
+
+// The first half of writeFileSafely: the temporary file, with the mode of the file it will
+// replace. false (and nothing left behind) when it could not be written completely.
+bool prepareFile(const std::string& path, const std::string& content, PreparedFile& out,
+                 const FileWriteOps& ops = defaultFileWriteOps());
+// The second half: the rename. false leaves the temporary file for another try.
+bool commitFile(const PreparedFile& file, const FileWriteOps& ops = defaultFileWriteOps());
+// Removes a temporary file that will not be committed.
+void discardFile(const PreparedFile& file);
+
 // Writes content to path through a temporary file of its own. true only when the new file
 // is in place; otherwise the previous file is untouched and the temporary file is removed.
-// Two saves at once each replace the file whole: the last one to finish wins.
+// Two saves at once each replace the file whole: the last one to finish wins. A symbolic
+// link is written through, and the new file keeps the old one's mode.
 bool writeFileSafely(const std::string& path, const std::string& content,
                      const FileWriteOps& ops = defaultFileWriteOps());
 

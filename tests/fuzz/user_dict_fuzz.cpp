@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the user_dict.txt reader, then checks what a save must keep:
 // saving and loading again gives the same entries, and merging the same file back into
-// what it loaded adds nothing. A file the reader refuses is kept aside byte for byte.
+// what it loaded adds nothing; the lines it cannot use come back as they were. A file the
+// reader refuses is kept aside byte for byte.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -65,8 +66,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kavri::Dictionary back;
   back.loadUser(copy);
   if (!sameItems(d.userItems, back.userItems)) std::abort();
+  if (back.userKeptLines != d.userKeptLines) std::abort();
+  for (const kavri::Dictionary::Item& item : back.userItems)
+    if (!kavri::fitsUserList(item.entry)) std::abort();
   if (back.mergeUserFile(input) != 0) std::abort();
   if (!sameItems(d.userItems, back.userItems)) std::abort();
+  if (back.userKeptLines != d.userKeptLines) std::abort();
   std::vector<kavri::Entry> learned;
   back.listLearned(learned);
   if (back.clearLearned() != learned.size()) std::abort();

@@ -239,7 +239,67 @@ TEST_F(CliTest, HostileUserDirectories) {
          test::TempDir::writeTo(user + "/user_dict.txt", words);
          fs::create_directory(user + "/settings.ini");
        },
-       "choose nihao 1", 3, dictKept},
+       "choose nihao 1", 0,
+       [&](const std::string& user) {
+         dictKept(user);
+         EXPECT_TRUE(fs::is_directory(user + "/settings.ini"));
+       }},
+      {"settings.ini that cannot be read",
+       [&](const std::string& user, const std::string&) {
+         test::TempDir::writeTo(user + "/user_dict.txt", words);
+         ASSERT_EQ(::mkfifo((user + "/settings.ini").c_str(), 0600), 0);
+       },
+       "choose nihao 1", 0,
+       [&](const std::string& user) {
+         dictKept(user);
+         EXPECT_EQ(fs::symlink_status(user + "/settings.ini").type(), fs::file_type::fifo);
+       }},
+      {"dictionary that is a link",
+       [&](const std::string& user, const std::string&) {
+         fs::create_directories(user + "/real");
+         test::TempDir::writeTo(user + "/real/words.txt", words);
+         fs::create_symlink(user + "/real/words.txt", user + "/user_dict.txt");
+       },
+       "choose nihao 1", 0,
+       [&](const std::string& user) {
+         EXPECT_TRUE(fs::is_symlink(user + "/user_dict.txt"));
+         EXPECT_NE(readFile(user + "/real/words.txt").find("你好\tni hao\t1\t"), std::string::npos);
+         EXPECT_TRUE(test::tempFilesBeside(user + "/real/words.txt").empty());
+       }},
+      {"private dictionary",
+       [&](const std::string& user, const std::string&) {
+         test::TempDir::writeTo(user + "/user_dict.txt", words);
+         ASSERT_EQ(::chmod((user + "/user_dict.txt").c_str(), 0600), 0);
+       },
+       "choose nihao 1", 0,
+       [&](const std::string& user) {
+         struct stat st {};
+         ASSERT_EQ(::stat((user + "/user_dict.txt").c_str(), &st), 0);
+         EXPECT_EQ(st.st_mode & 0777, 0600u);
+       }},
+      {"lines in another encoding",
+       [&](const std::string& user, const std::string&) {
+         test::TempDir::writeTo(user + "/user_dict.txt", words + "\xC4\xE3\tni\t3\t0\t3\t0\n");
+       },
+       "choose nihao 1", 0,
+       [&](const std::string& user) {
+         dictKept(user);
+         EXPECT_NE(readFile(user + "/user_dict.txt").find("\n\xC4\xE3\tni\t3\t0\t3\t0\n"),
+                   std::string::npos);
+       }},
+      {"backup and link beside the dictionary",
+       [&](const std::string& user, const std::string& victim) {
+         test::TempDir::writeTo(user + "/user_dict.txt", words);
+         test::TempDir::writeTo(user + "/user_dict_backup_2024.txt", "山\tshan\t1\t0\t3\t0\n");
+         fs::create_symlink(victim, user + "/user_dict (1).txt");
+       },
+       "choose nihao 1", 0,
+       [&](const std::string& user) {
+         dictKept(user);
+         EXPECT_TRUE(fs::exists(user + "/user_dict_backup_2024.txt"));
+         EXPECT_TRUE(fs::is_symlink(user + "/user_dict (1).txt"));
+         EXPECT_EQ(readFile(user + "/user_dict.txt").find("山"), std::string::npos);
+       }},
       {"names file that is a directory",
        [&](const std::string& user, const std::string&) { fs::create_directory(user + "/names"); },
        "names import '" + dir.file("u/names") + "' --person", 1,

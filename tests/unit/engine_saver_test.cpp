@@ -19,7 +19,7 @@ using namespace std::chrono_literals;
 UserDataSave saveOf(const std::string& text) {
   UserDataSave s;
   s.userPath = "user_dict.txt";
-  s.userText = text;
+  s.user.kept = {text};
   s.writeUser = true;
   return s;
 }
@@ -40,7 +40,7 @@ struct FakeDisk {
       return false;
     }
     std::lock_guard lock(mutex);
-    written.push_back(s.userText);
+    written.push_back(s.user.kept.front());
     return true;
   }
   std::vector<std::string> all() {

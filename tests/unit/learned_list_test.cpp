@@ -113,7 +113,7 @@ TEST_F(LearnedForgetTest, ClearingAllIsSavedOverALargeFile) {
   std::optional<UserDataSave> save = eng->prepareSave();
   ASSERT_TRUE(save.has_value());
   EXPECT_TRUE(save->writeUser);
-  EXPECT_EQ(save->userText.find("力量"), std::string::npos);
+  EXPECT_EQ(save->userText().find("力量"), std::string::npos);
   EXPECT_EQ(eng->forgetAllLearned(), 0u);
 }
 

@@ -2,10 +2,14 @@
 // the revision marker and the merge of synchronisation conflict copies.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <streambuf>
+#include <thread>
+
+#include <sys/stat.h>
 
 #include "core/engine.h"
 #include "core/fs_replace.h"
@@ -271,6 +275,21 @@ TEST_F(PersistTest, SavesBothFilesAndLoadsThemBack) {
   EXPECT_EQ(again.userDictPinyinRev(), 2);
 }
 
+// settings.ini says what the program would write: it is left as it is, and a save costs no
+// second file written and flushed.
+TEST_F(PersistTest, UnchangedSettingsAreNotRewritten) {
+  std::string path = dir.write("settings.ini", "flat_rising=1\nnasal=1\n");
+  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(48);
+  fs::last_write_time(path, old);
+  ASSERT_TRUE(start());
+  eng.dict().learn(Entry{"中国", "zhong guo", 1, kTypeLearned, 1, 0}, 1);
+  ASSERT_TRUE(eng.persistUserData());
+  EXPECT_EQ(fs::last_write_time(path), old);
+  dir.write("settings.ini", "nasal=1\n");
+  ASSERT_TRUE(eng.persistUserData());
+  EXPECT_EQ(readFile(path), "flat_rising=1\nnasal=1\n");
+}
+
 // The guard keeps a failed load from wiping a full file, but not a deliberate clear.
 TEST_F(PersistTest, EmptyListGuard) {
   struct Case {
@@ -443,6 +462,294 @@ TEST_F(PersistTest, CopiesStayWhileTheMainDictionaryIsUnreadable) {
   ASSERT_TRUE(start());
   EXPECT_EQ(readFile(userPath()), old);
   EXPECT_TRUE(fs::exists(copy));
+}
+
+// What another program writes into user_dict.txt while kavri runs: a second kavri, or a
+// synchronisation client that replaces the file whole.
+class SharedFileTest : public PersistTest {
+ protected:
+  static bool holds(const Engine& e, const std::string& word) {
+    for (const auto& item : e.dict().userItems)
+      if (item.entry.word == word) return true;
+    return false;
+  }
+  static void learn(Engine& e, const std::string& word, int64_t now = 10) {
+    e.dict().learn(Entry{word, "ci", 1, kTypeLearned, now, 0}, now);
+  }
+  // Replaces the file the way a synchronisation client does: a new file renamed over it.
+  void replaceFromOutside(const std::string& text) {
+    std::string tmp = dir.write("incoming.part", text);
+    fs::rename(tmp, userPath());
+  }
+};
+
+TEST_F(SharedFileTest, TwoProcessesSavingOneFolderLoseNoWord) {
+  Engine other;
+  ASSERT_TRUE(start());
+  ASSERT_TRUE(other.init(test::coreFixtureDir(), dir.str()));
+  std::vector<std::string> words;
+  for (int i = 0; i < 40; ++i) {
+    Engine& e = i % 2 == 0 ? eng : other;
+    words.push_back("词" + std::to_string(i));
+    learn(e, words.back(), 100 + i);
+    ASSERT_TRUE(e.persistUserData()) << i;
+  }
+  Engine back;
+  ASSERT_TRUE(back.init(test::coreFixtureDir(), dir.str()));
+  for (const std::string& w : words) EXPECT_TRUE(holds(back, w)) << w;
+  EXPECT_EQ(back.dict().userItems.size(), words.size());
+  // Each process took in the other's words as well.
+  ASSERT_TRUE(eng.persistUserData());
+  for (const std::string& w : words) EXPECT_TRUE(holds(eng, w)) << w;
+}
+
+TEST_F(SharedFileTest, FileReplacedBetweenSavesIsMergedAndRemovalsStay) {
+  dir.write("user_dict.txt",
+            "# pinyin-rev: 2\n中国\tzhong guo\t9\t100\t3\t0\n"
+            "旧词\tjiu ci\t3\t0\t3\t0\n");
+  ASSERT_TRUE(start());
+  learn(eng, "新词");
+  ASSERT_TRUE(eng.persistUserData());
+  EXPECT_EQ(eng.forgetLearned({"旧词"}), 1u);
+  ASSERT_TRUE(eng.persistUserData());
+  // The other machine's file: twenty words of its own, a higher count of one of ours, a name
+  // flag, and the word removed here (it had not seen the removal).
+  std::string theirs =
+      "# pinyin-rev: 2\n中国\tzhong guo\t50\t900\t3\t0\n旧词\tjiu ci\t3\t0\t3\t0\n";
+  for (int i = 0; i < 20; ++i) theirs += "远" + std::to_string(i) + "\tyuan\t2\t0\t3\t0\n";
+  theirs += "新词\tci\t1\t10\t2\t1\n";
+  replaceFromOutside(theirs);
+  learn(eng, "再学");
+  ASSERT_TRUE(eng.persistUserData());
+  Engine back;
+  ASSERT_TRUE(back.init(test::coreFixtureDir(), dir.str()));
+  for (int i = 0; i < 20; ++i) EXPECT_TRUE(holds(back, "远" + std::to_string(i))) << i;
+  EXPECT_TRUE(holds(back, "再学") && holds(back, "新词") && holds(back, "中国"));
+  EXPECT_FALSE(holds(back, "旧词")) << "removed in this session: stays removed";
+  for (const auto& item : back.dict().userItems) {
+    if (item.entry.word == "中国") {
+      EXPECT_EQ(item.entry.freq, 50u);
+    }
+    if (item.entry.word == "新词") {
+      EXPECT_EQ(item.entry.type, kTypeName);
+    }
+  }
+  EXPECT_TRUE(holds(eng, "远7")) << "the engine's own list took them in";
+  EXPECT_EQ(eng.dict().userItems.size(), back.dict().userItems.size());
+  EXPECT_TRUE(test::tempFilesBeside(userPath()).empty());
+}
+
+// Many entries found at once (a file unreadable at start, read later) are merged into a copy
+// of the list beside typing; what the user does meanwhile is kept, also when it is a change
+// the copy cannot replay (merged anew then), and no save misses them.
+TEST_F(PersistTest, ManyFoundEntriesAreTakenInBesideTyping) {
+  std::string text = "# pinyin-rev: 2\n";
+  for (int i = 0; i < 5000; ++i) text += "远" + std::to_string(i) + "\tyuan\t2\t0\t3\t0\n";
+  for (bool unrecorded : {false, true}) {
+    SCOPED_TRACE(unrecorded ? "an unrecorded change meanwhile" : "recorded changes");
+    TempDir d;
+    std::string path = d.write("user_dict.txt", text);
+    Engine e;
+    {
+      test::FailingReader locked(e, {path});
+      ASSERT_TRUE(e.init(test::coreFixtureDir(), d.str()));
+    }
+    auto holds = [&e](const std::string& word) {
+      return std::any_of(e.dict().userItems.begin(), e.dict().userItems.end(),
+                         [&](const Dictionary::Item& item) { return item.entry.word == word; });
+    };
+    e.dict().learn(Entry{"先学", "xian xue", 1, kTypeLearned, 5, 0}, 5);
+    ASSERT_TRUE(e.persistUserData());  // finds the 5000 and starts taking them in
+    e.dict().learn(Entry{"后学", "hou xue", 1, kTypeLearned, 6, 0}, 6);
+    EXPECT_EQ(e.forgetLearned({"先学"}), 1u);
+    if (unrecorded) e.dict().rebuildInitialIndex();
+    for (int round = 0; round < 1000 && !holds("远4999"); ++round) {
+      ASSERT_TRUE(e.persistUserData());
+      ASSERT_NE(readFile(path).find("远4999\tyuan"), std::string::npos) << "every save has them";
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(holds("远4999") && holds("远0") && holds("后学"));
+    EXPECT_FALSE(holds("先学"));
+    EXPECT_EQ(e.dict().userItems.size(), 5001u);
+    ASSERT_TRUE(e.persistUserData());
+    Engine back;
+    ASSERT_TRUE(back.init(test::coreFixtureDir(), d.str()));
+    EXPECT_EQ(back.dict().userItems.size(), 5001u);
+  }
+}
+
+TEST_F(SharedFileTest, FileChangedIntoNoWordListIsSetAside) {
+  dir.write("user_dict.txt", "中国\tzhong guo\t9\t100\t3\t0\n");
+  std::vector<std::string> diag;
+  eng.setDiagSink([&](const std::string& line) { diag.push_back(line); });
+  ASSERT_TRUE(start());
+  std::string blanks = "中国 zhong guo 9 100 3 0\n人 ren 1 0 3 0\n";
+  replaceFromOutside(blanks);
+  learn(eng, "新词");
+  ASSERT_TRUE(eng.persistUserData());
+  EXPECT_EQ(readFile(dir.file("user_dict.txt.unreadable")), blanks);
+  EXPECT_NE(readFile(userPath()).find("新词\tci"), std::string::npos);
+  ASSERT_FALSE(diag.empty());
+  EXPECT_NE(diag.back().find("user_dict.txt.unreadable"), std::string::npos) << diag.back();
+}
+
+// Lines the reader cannot use (another encoding, too few columns, a word longer than a
+// learned entry may be, a comment of the user's) stay in the file, once each.
+TEST_F(SharedFileTest, UnusableLinesAreKeptVerbatim) {
+  const std::string gbk = "\xD6\xD0\xB9\xFA\tzhong guo\t1\t0\t3\t0";
+  const std::string twoColumns = "手写\tshou xie";
+  std::string huge;
+  while (huge.size() < 300000) huge += "长";
+  const std::string longLine = huge + "\tchang\t1\t0\t3\t0";
+  const std::string comment = "# my own words";
+  dir.write("user_dict.txt", "# pinyin-rev: 2\n" + comment + "\n中国\tzhong guo\t9\t100\t3\t0\n" +
+                                 gbk + "\n" + twoColumns + "\n" + longLine +
+                                 "\n人\tren\t1\t0\t3\t0\n");
+  ASSERT_TRUE(start());
+  EXPECT_EQ(eng.dict().userItems.size(), 2u);
+  for (int round = 0; round < 2; ++round) {
+    learn(eng, "新词" + std::to_string(round));
+    ASSERT_TRUE(eng.persistUserData());
+    Engine back;
+    ASSERT_TRUE(back.init(test::coreFixtureDir(), dir.str()));
+    eng.persistUserData();
+  }
+  std::string saved = readFile(userPath());
+  for (const std::string* line : {&gbk, &twoColumns, &longLine, &comment}) {
+    size_t at = saved.find("\n" + *line + "\n");
+    EXPECT_NE(at, std::string::npos) << line->substr(0, 40);
+    EXPECT_EQ(saved.find("\n" + *line + "\n", at + 1), std::string::npos) << "written once";
+  }
+  EXPECT_NE(saved.find("新词1\tci"), std::string::npos);
+}
+
+// Only the names that synchronisation clients give their conflicting copies count.
+TEST(ConflictCopyNameTest, NamesOfTheClients) {
+  struct Row {
+    const char* name;
+    bool copy;
+  };
+  const Row rows[] = {
+      {"user_dict-LAPTOP-7F3K.txt", true},                            // OneDrive
+      {"user_dict-DESKTOP-2.txt", true},                              // OneDrive, numbered
+      {"user_dict-moved.txt", true},                                  // this program's move
+      {"user_dict (1).txt", true},                                    // Google Drive, Windows
+      {"user_dict (Li Lei's conflicted copy 2024-03-05).txt", true},  // Dropbox
+      {"user_dict (conflicted copy 2024-03-05 101530).txt", true},    // Nextcloud, ownCloud
+      {"user_dict_conflict-20240305-101530.txt", true},               // older ownCloud
+      {"user_dict.sync-conflict-20240305-101530-ABCD123.txt", true},  // Syncthing
+      {"user_dict (SFConflict li@example.com 2024-03-05-10-15-30).txt", true},  // Seafile
+      {"user_dict.Conflict.txt", true},                                         // Resilio Sync
+      {"user_dict.Conflict2.txt", true},                                        // Resilio, numbered
+      {"user_dict.txt", false},
+      {"user_dict_backup_2024.txt", false},
+      {"user_dictionary notes.txt", false},
+      {"user_dict.txt.bak", false},
+      {"User_dict (1).txt", false},
+      {"user_dict2.txt", false},
+      {"user_dict - Copy.txt", false},
+      {"user_dict (copy).txt", false},
+      {"user_dict-.txt", false},
+      {"user_dict-my notes.txt", false},
+      {"user_dict.txt.unreadable", false},
+  };
+  for (const Row& r : rows) EXPECT_EQ(isConflictCopyName(r.name), r.copy) << r.name;
+}
+
+TEST_F(PersistTest, ConflictCopiesAreNeverFollowedThroughALink) {
+  dir.write("user_dict.txt", "中国\tzhong guo\t9\t100\t3\t0\n");
+  std::string elsewhere = dir.write("elsewhere.txt", "人\tren\t1\t0\t3\t0\n");
+  fs::create_symlink(elsewhere, dir.file("user_dict (1).txt"));
+  ASSERT_TRUE(start());
+  EXPECT_FALSE(has("人"));
+  EXPECT_TRUE(fs::is_symlink(dir.file("user_dict (1).txt")));
+  EXPECT_EQ(readFile(elsewhere), "人\tren\t1\t0\t3\t0\n");
+}
+
+// A copy that only strengthens known entries (a higher count, the name flag) holds what the
+// main file lacks: it goes only once the merge is on the disk.
+TEST_F(PersistTest, CopyThatOnlyRaisesCountsStaysUntilTheMergeIsSaved) {
+  const std::string main = "中国\tzhong guo\t9\t100\t3\t0\n张三\tzhang san\t5\t0\t3\t0\n";
+  dir.write("user_dict.txt", main);
+  std::string copy = dir.write("user_dict (1).txt",
+                               "中国\tzhong guo\t50\t100\t3\t0\n张三\tzhang san\t5\t0\t2\t0\n");
+  {
+    Engine failing;
+    WriteOpsScope scope(failing);
+    scope.ops().replace = [](const std::string&, const std::string&) { return false; };
+    ASSERT_TRUE(failing.init(test::coreFixtureDir(), dir.str()));
+    EXPECT_TRUE(fs::exists(copy));
+    EXPECT_EQ(readFile(userPath()), main);
+  }
+  ASSERT_TRUE(start());
+  EXPECT_FALSE(fs::exists(copy));
+  Engine back;
+  ASSERT_TRUE(back.init(test::coreFixtureDir(), dir.str()));
+  for (const auto& item : back.dict().userItems) {
+    if (item.entry.word == "中国") {
+      EXPECT_EQ(item.entry.freq, 50u);
+    }
+    if (item.entry.word == "张三") {
+      EXPECT_EQ(item.entry.type, kTypeName);
+    }
+  }
+}
+
+// A symbolic link stays a link to the file it names, and a private file stays private.
+TEST_F(PersistTest, LinkAndModeOfTheDictionaryAreKept) {
+  fs::create_directories(dir.file("real"));
+  std::string target = dir.write("real/words.txt", "中国\tzhong guo\t9\t100\t3\t0\n");
+  ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
+  fs::create_symlink(target, userPath());
+  std::string settings = dir.write("settings.ini", "flat_rising=0\n");
+  ASSERT_EQ(::chmod(settings.c_str(), 0600), 0);
+  ASSERT_TRUE(start());
+  eng.dict().learn(Entry{"西安", "xi an", 1, kTypeLearned, 5, 0}, 5);
+  ASSERT_TRUE(eng.persistUserData());
+  EXPECT_TRUE(fs::is_symlink(userPath()));
+  EXPECT_NE(readFile(target).find("西安\txi an"), std::string::npos);
+  EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(fs::status(settings).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_TRUE(test::tempFilesBeside(target).empty());
+}
+
+// A file another program holds: the finished copy waits, and only the rename is tried again
+// for as long as the same save is retried and the file stays as it was.
+TEST(UserFileSyncTest, HeldFileRetriesTheRenameNotTheWrite) {
+  TempDir dir;
+  std::string path = dir.write("user_dict.txt", "中国\tzhong guo\t9\t100\t3\t0\n");
+  Dictionary d;
+  ASSERT_TRUE(d.loadUser(path));
+  UserFileSync sync(path, d.userFileStamp, d.userItems, false);
+  int opens = 0, renames = 0;
+  bool held = true;
+  FileIo io;
+  FileWriteOps real = defaultFileWriteOps();
+  io.write.open = [&](const std::string& tmp) {
+    ++opens;
+    return real.open(tmp);
+  };
+  io.write.replace = [&](const std::string& tmp, const std::string& target) {
+    ++renames;
+    return !held && real.replace(tmp, target);
+  };
+  UserSnapshot snap{1, {Entry{"西安", "xi an", 1, kTypeLearned, 5, 0}}, {}};
+  EXPECT_FALSE(sync.save(snap, io));
+  EXPECT_FALSE(sync.save(snap, io));
+  EXPECT_EQ(opens, 1);
+  EXPECT_EQ(renames, 2);
+  EXPECT_EQ(test::tempFilesBeside(path).size(), 1u);
+  held = false;
+  EXPECT_TRUE(sync.save(snap, io));
+  EXPECT_EQ(opens, 1);
+  EXPECT_NE(readFile(path).find("西安"), std::string::npos);
+  EXPECT_TRUE(test::tempFilesBeside(path).empty());
+  // A newer list is written anew.
+  snap.id = 2;
+  EXPECT_TRUE(sync.save(snap, io));
+  EXPECT_EQ(opens, 2);
 }
 
 }  // namespace

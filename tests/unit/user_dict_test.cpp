@@ -298,6 +298,64 @@ TEST_F(UserDictTest, InPlaceUpdatesMatchAFullRebuild) {
   }
 }
 
+// Entries another program saved come into the list in one pass: sorted and indexed as a
+// full rebuild would make them, the known ones strengthened, not doubled.
+TEST_F(UserDictTest, AdoptedEntriesMatchAFullRebuild) {
+  for (int i = 0; i < 30; ++i) d.learn(makeEntry("中" + std::to_string(i), "zhong guo"), i);
+  d.learn(makeEntry("西安", "xi an"), 5);
+  std::vector<Dictionary::Item> found;
+  for (int i = 0; i < 40; i += 3) {
+    Entry e = makeEntry("中" + std::to_string(i), "zhong guo");
+    e.freq = static_cast<uint32_t>(i % 7);
+    found.push_back({Dictionary::keyOf(e.pinyin), e});
+  }
+  Entry raised = makeEntry("西安", "xi an", kTypeName, 1);
+  raised.freq = 9;
+  found.push_back({Dictionary::keyOf(raised.pinyin), raised});
+  d.adoptUserItems(found);
+  EXPECT_EQ(d.userItems.size(), 31u + 4u);  // 30, 33, 36 and 39 are new
+  const Entry* xian = findEntry(d, "西安", "xi an");
+  ASSERT_NE(xian, nullptr);
+  EXPECT_EQ(std::tie(xian->freq, xian->type), std::make_tuple(9u, kTypeName));
+  ASSERT_TRUE(sortedByKeyThenFreq(d.userItems));
+  Dictionary rebuilt;
+  rebuilt.userItems = d.userItems;
+  rebuilt.rebuildInitialIndex();
+  EXPECT_EQ(d.learnedWords, rebuilt.learnedWords);
+  ASSERT_EQ(d.initialIndex.size(), rebuilt.initialIndex.size());
+  for (const auto& [initials, entries] : rebuilt.initialIndex) {
+    const std::vector<Entry>& mine = d.initialIndex[initials];
+    ASSERT_EQ(mine.size(), entries.size()) << initials;
+    for (size_t i = 0; i < entries.size(); ++i)
+      EXPECT_EQ(std::tie(mine[i].word, mine[i].freq), std::tie(entries[i].word, entries[i].freq));
+  }
+}
+
+// What typing passes over stays bounded whatever a file or a choice holds: a longer word is
+// neither learned nor indexed (the file keeps its line).
+TEST_F(UserDictTest, OverlongEntriesAreNotTakenIn) {
+  std::string word, pinyin;
+  for (size_t i = 0; i < kMaxUserWordChars; ++i) {
+    word += "中";
+    pinyin += pinyin.empty() ? "zhong" : " zhong";
+  }
+  d.learn(makeEntry(word, pinyin), 1);
+  EXPECT_NE(findEntry(d, word, pinyin), nullptr) << "the longest that fits";
+  d.learn(makeEntry(word + "中", pinyin + " zhong"), 1);
+  d.upsert(word + "中", pinyin + " zhong", 5, kTypeName, 0);
+  EXPECT_EQ(d.userItems.size(), 1u);
+  TempDir dir;
+  std::string huge;
+  for (int i = 0; i < 100000; ++i) huge += "深";
+  std::string path =
+      dir.write("user_dict.txt", huge + "\tshen\t1\t0\t3\t0\n深\tshen\t1\t0\t3\t0\n");
+  Dictionary f;
+  ASSERT_TRUE(f.loadUser(path));
+  ASSERT_EQ(f.userItems.size(), 1u);
+  ASSERT_EQ(f.userKeptLines.size(), 1u);
+  EXPECT_EQ(f.userKeptLines[0], huge + "\tshen\t1\t0\t3\t0");
+}
+
 TEST_F(UserDictTest, UpsertAddsOrStrengthens) {
   d.upsert("张三", "zhang san", 5, kTypeName, 0);
   d.upsert("张三", "zhang san", 3, kTypeName, 1);
