@@ -226,10 +226,12 @@ TEST_F(NamesTest, OverlongNamesFailAndStoredOnesAreLeftAlone) {
             "第 2 行「" + longest.substr(0, 8 * 6) + "…」：名称太长（超过 32 个字）");
   EXPECT_TRUE(r.messages[1].starts_with("第 4 行「七三")) << r.messages[1];
 
-  addName(chain, "qi", 0);
+  // Past the name cap but within what the dictionary takes in at all.
+  std::string stored = longest + "七三七三";
+  addName(stored, "qi", 0);
   Engine::ImportResult again = eng->reannotateNames(true, false);
   EXPECT_EQ(again.skipped, 1);
-  EXPECT_EQ(pinyinOf(chain), "qi");
+  EXPECT_EQ(pinyinOf(stored), "qi");
 }
 
 // A user dictionary of an older version (no "# pinyin-rev" line) is re-read at start; a
