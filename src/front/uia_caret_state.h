@@ -56,6 +56,9 @@ class CaretHost {
   // Whether w is the foreground window or the root ancestor of it.
   virtual bool isForegroundOrItsRoot(CaretWindow w) = 0;
   virtual void log(const std::string& line) = 0;
+  // Worker, with the lock held: a query for w found a current point. Whoever placed a
+  // window without it may now move it; this must not block.
+  virtual void answered(CaretWindow w) { (void)w; }
 };
 
 class CaretLocatorState {
@@ -71,6 +74,10 @@ class CaretLocatorState {
   // GUI thread. A caret point for window w, waiting at most waitMs (at least the minimum
   // wait when nothing is cached for w); false when none is known in time.
   bool caretPoint(CaretWindow w, CaretPt& out, uint32_t waitMs);
+  // GUI thread, the keyboard's path: never waits. The cached point (refreshed in the
+  // background when old), else the stale copy; on a miss a query is asked for, and
+  // CaretHost::answered tells when it has found a point.
+  bool caretPointNow(CaretWindow w, CaretPt& out);
   // GUI thread. Focus moved to the top-level window root: drop the cache, prefetch.
   void onFocusChange(CaretWindow root);
 
@@ -115,6 +122,7 @@ class CaretLocatorState {
   uint32_t focusGen_ = 0;
   Slot cache_;
   Slot stale_;
+  Slot rough_;  // the last element-rectangle answer, never cached, for the keyboard's path
   CaretWindow retryWindow_ = nullptr;
   uint64_t retryAt_ = 0;
   int retryCount_ = 0;
