@@ -154,6 +154,11 @@ bool CaretLocatorState::caretPointNow(CaretWindow w, CaretPt& out) {
   return stale;
 }
 
+bool CaretLocatorState::passwordFocus(CaretWindow w) {
+  Locked lock(sync_);
+  return w && passwordWindow_ == w;
+}
+
 void CaretLocatorState::onFocusChange(CaretWindow root) {
   if (!root) return;
   Locked lock(sync_);
@@ -162,6 +167,7 @@ void CaretLocatorState::onFocusChange(CaretWindow root) {
   reqWindow_ = root;
   cache_.valid = false;
   rough_.valid = false;
+  passwordWindow_ = nullptr;
   clearRetry();
   busy_ = true;
   logf("UIA focus-CHANGE hwnd=%p gen=%u", root, focusGen_);
@@ -223,6 +229,7 @@ void CaretLocatorState::publishLocked(const Request& r, const CaretQueryResult& 
   resPt_ = res.ok ? res.pt : CaretPt{};
   doneSeq_ = r.seq;
   const bool current = r.gen == focusGen_;
+  if (current) passwordWindow_ = res.password ? r.window : nullptr;
   if (res.ok) {
     resOk_ = current;
     // A whole element's corner is only a guess at the caret: good enough once, not to keep.

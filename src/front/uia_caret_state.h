@@ -37,6 +37,7 @@ struct CaretQueryResult {
   const char* strategy = "none";  // a static string
   int emptyDoc = -1;              // -1 unknown, 0 text present, 1 empty or invisible start
   uint16_t firstChar = 0;
+  bool password = false;  // the focused element is a password field
 };
 
 class CaretSync {
@@ -93,6 +94,9 @@ class CaretLocatorState {
   bool takeWorkLocked(Request& r, uint32_t& sleepMs);
   void publishLocked(const Request& r, const CaretQueryResult& res);
 
+  // GUI thread, never waits: the last current query for w found a password field.
+  bool passwordFocus(CaretWindow w);
+
   const char* lastStrategy() const { return lastStrategy_; }
   bool failed() const { return failed_; }
 
@@ -127,6 +131,7 @@ class CaretLocatorState {
   uint64_t retryAt_ = 0;
   int retryCount_ = 0;
   bool failed_ = false;
+  CaretWindow passwordWindow_ = nullptr;
   const char* lastStrategy_ = "none";
 };
 

@@ -371,8 +371,10 @@ struct FakeProbe : CaretElementProbe {
   bool selection = true;
   std::optional<CaretRect> selRect, prevRect, atRect;
   int prevAsked = 0;
+  bool password = false;
 
   bool samePid() override { return pidOk; }
+  bool isPassword() override { return password; }
   bool controlType(long& t) override { return get(type, t); }
   bool elementRect(CaretRect& r) override { return get(element, r); }
   bool windowRect(CaretRect& r) override { return get(window, r); }
@@ -608,6 +610,32 @@ TEST(CaretLocator, KeyPathFallsBackToStaleAndRoughPoints) {
   EXPECT_EQ(p.x, 10) << "an old corner gives way to the stale caret";
   sim.idle(20);
   EXPECT_EQ(sim.started.size(), asked + 1) << "and a new query is asked";
+  EXPECT_EQ(sim.waits, 0);
+}
+
+TEST(CaretLocator, PasswordFieldIsKnownWithoutWaiting) {
+  FakeProbe probe;
+  probe.password = true;
+  probe.type = 50033;  // a pane without a rectangle: no point, but the answer counts
+  probe.element.reset();
+  const CaretQueryResult pw = runCaretQuery(probe);
+  EXPECT_TRUE(pw.password);
+  EXPECT_FALSE(pw.ok);
+  probe.pidOk = false;
+  EXPECT_FALSE(runCaretQuery(probe).password) << "another process's element says nothing";
+
+  Sim sim;
+  CaretQueryResult plain = found(1, 2);
+  sim.script = {{10, pw}, {10, plain}};
+  sim.state.onFocusChange(kWinA);
+  EXPECT_FALSE(sim.state.passwordFocus(kWinA)) << "not known before the query";
+  sim.idle(10);
+  EXPECT_TRUE(sim.state.passwordFocus(kWinA));
+  EXPECT_FALSE(sim.state.passwordFocus(kWinB));
+  sim.state.onFocusChange(kWinA);
+  EXPECT_FALSE(sim.state.passwordFocus(kWinA)) << "a focus change forgets it";
+  sim.idle(10);
+  EXPECT_FALSE(sim.state.passwordFocus(kWinA)) << "the next field is no password field";
   EXPECT_EQ(sim.waits, 0);
 }
 
