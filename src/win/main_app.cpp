@@ -6,6 +6,7 @@
 #include "win/candidate.h"
 #include "win/hook.h"
 #include "win/main_tray.h"
+#include "win/stand_aside_win.h"
 #include "win/uia_caret.h"
 
 namespace kavri {
@@ -46,6 +47,12 @@ void applyReply(const Reply& reply) {
   if (reply.saveDue) {
     if (appRoot().mainWindow) PostMessageW(appRoot().mainWindow, kMsgSaveDue, 0, 0);
   }
+}
+
+void foregroundChanged(HWND window) {
+  if (!window || window == appRoot().mainWindow) return;
+  applyReply(appRoot().session.focusMoved(window));
+  traySetCannotType(cannotTypeIn(window));
 }
 
 void turnCandidatePage(int delta) {

@@ -29,9 +29,14 @@ AppRoot& appRoot();
 // Posted to the main window when a save is due, so that the snapshot is taken after the
 // keyboard hook's callback has returned.
 inline constexpr UINT kMsgSaveDue = WM_APP + 7;
+// Posted by the foreground WinEvent with the new foreground window in wParam.
+inline constexpr UINT kMsgForegroundChanged = WM_APP + 8;
 
 // Hides or shows the candidate window, types the text, updates the tray and posts a due save.
 void applyReply(const Reply& reply);
+// The foreground window changed: the composition of the old one is cancelled, and the
+// tray says when kavri cannot type into the new one.
+void foregroundChanged(HWND window);
 // The mouse's page turn on the candidate window.
 void turnCandidatePage(int delta);
 // Chinese input on or off (the tray menu).
