@@ -43,7 +43,7 @@ class Font {
 };
 
 HWND s_hwnd = nullptr;
-CandSnapshot s_view;  // what the window shows
+CandSnapshot s_view;         // what the window shows
 bool s_showPending = false;  // a snapshot waits for kMsgShowPending
 PageTurnHandler s_onTurn = nullptr;
 CandMetrics s_metrics;

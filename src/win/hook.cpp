@@ -37,8 +37,8 @@ bool keyHeld(int key) {
 // state; 0 for a dead key, a key that types nothing or more than one unit.
 char16_t charOfKey(const KBDLLHOOKSTRUCT& key, HWND foreground) {
   BYTE state[256] = {};
-  for (const int k : {VK_SHIFT, VK_LSHIFT, VK_RSHIFT, VK_CONTROL, VK_LCONTROL, VK_RCONTROL,
-                      VK_MENU, VK_LMENU, VK_RMENU}) {
+  for (const int k : {VK_SHIFT, VK_LSHIFT, VK_RSHIFT, VK_CONTROL, VK_LCONTROL, VK_RCONTROL, VK_MENU,
+                      VK_LMENU, VK_RMENU}) {
     if (keyHeld(k)) state[k] = 0x80;
   }
   if ((GetKeyState(VK_CAPITAL) & 1) != 0) state[VK_CAPITAL] = 0x01;

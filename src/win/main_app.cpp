@@ -38,6 +38,23 @@ AppRoot& appRoot() {
   return *root;
 }
 
+namespace {
+
+bool s_cannotType = false;
+HWND s_checkedWindow = nullptr;  // the window the integrity check last looked at
+
+// The foreground timer runs only while a change of the foreground window matters.
+void watchForeground() {
+  HWND main = appRoot().mainWindow;
+  if (!main) return;
+  if (appRoot().session.inputActive() || s_cannotType)
+    SetTimer(main, kTimerForeground, kForegroundPollMs, nullptr);
+  else
+    KillTimer(main, kTimerForeground);
+}
+
+}  // namespace
+
 void applyReply(const Reply& reply) {
   for (const std::string& line : reply.log) dbgLogA("%s", line.c_str());
   if (reply.window == WindowChange::hide) candHide();
@@ -47,12 +64,18 @@ void applyReply(const Reply& reply) {
   if (reply.saveDue) {
     if (appRoot().mainWindow) PostMessageW(appRoot().mainWindow, kMsgSaveDue, 0, 0);
   }
+  if (reply.window != WindowChange::none) watchForeground();
 }
 
 void foregroundChanged(HWND window) {
   if (!window || window == appRoot().mainWindow) return;
-  applyReply(appRoot().session.focusMoved(window));
-  traySetCannotType(cannotTypeIn(window));
+  if (window != appRoot().session.targetWindow()) applyReply(appRoot().session.focusMoved(window));
+  if (window != s_checkedWindow) {
+    s_checkedWindow = window;
+    s_cannotType = cannotTypeIn(window);
+    traySetCannotType(s_cannotType);
+  }
+  watchForeground();
 }
 
 void turnCandidatePage(int delta) {

@@ -31,6 +31,11 @@ AppRoot& appRoot();
 inline constexpr UINT kMsgSaveDue = WM_APP + 7;
 // Posted by the foreground WinEvent with the new foreground window in wParam.
 inline constexpr UINT kMsgForegroundChanged = WM_APP + 8;
+// While something is composed (or the tray warns about the window in front), the main
+// window also looks at the foreground window on this timer: not every system reports
+// every change as an event.
+inline constexpr UINT_PTR kTimerForeground = 8;
+inline constexpr UINT kForegroundPollMs = 250;
 
 // Hides or shows the candidate window, types the text, updates the tray and posts a due save.
 void applyReply(const Reply& reply);

@@ -187,6 +187,7 @@ LRESULT CALLBACK wndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_TIMER:
       if (wParam == kTimerHookWatch) hookWatchTick();
+      if (wParam == kTimerForeground) foregroundChanged(GetForegroundWindow());
       return 0;
     case WM_POWERBROADCAST:
       onPowerEvent(wParam);
