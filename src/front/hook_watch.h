@@ -12,7 +12,7 @@ namespace kavri {
 inline constexpr uint32_t kHookWatchPeriodMs = 3000;
 inline constexpr uint64_t kHookProbeAnswerMs = 1000;
 // The system's input time runs a little ahead of the hook's own clock reading.
-inline constexpr uint64_t kHookInputGraceMs = 500;
+inline constexpr uint64_t kHookInputGraceMs = 50;
 
 enum class WatchStep { none, probe, reinstall };
 

@@ -165,6 +165,12 @@ void hookRemove() {
   s_session = nullptr;
 }
 
+void hookDrop() {
+  if (s_hook) UnhookWindowsHookEx(s_hook);
+  s_hook = nullptr;
+  dbgLogA("HOOK dropped");
+}
+
 bool hookReinstall(const char* why) {
   if (!s_session) return false;
   if (s_hook) UnhookWindowsHookEx(s_hook);
@@ -179,6 +185,7 @@ void hookWatchTick() {
   const uint64_t now = GetTickCount64();
   switch (s_watch.tick(lastInputTick(now), now)) {
     case WatchStep::probe:
+      dbgLogA("HOOK probe");
       sendProbe();
       break;
     case WatchStep::reinstall:

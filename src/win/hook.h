@@ -34,6 +34,8 @@ HWND hookLastTypingWindow();
 void hookRemove();
 // Ctrl, Alt or a Windows key is held.
 bool modifierHeld();
+// Removes the hook behind the watch's back, as Windows does (kMsgDropHook, for the tests).
+void hookDrop();
 // Puts the hook back (Windows may have removed it); logs why. False when it failed.
 bool hookReinstall(const char* why);
 // The main window's watch timer: probes, or reinstalls when input went past the hook.

@@ -31,6 +31,9 @@ AppRoot& appRoot();
 inline constexpr UINT kMsgSaveDue = WM_APP + 7;
 // Posted by the foreground WinEvent with the new foreground window in wParam.
 inline constexpr UINT kMsgForegroundChanged = WM_APP + 8;
+// Removes the keyboard hook as Windows does after a stall, without telling the watch: the
+// end-to-end tests check that the watch puts it back.
+inline constexpr UINT kMsgDropHook = WM_APP + 9;
 // While something is composed (or the tray warns about the window in front), the main
 // window also looks at the foreground window on this timer: not every system reports
 // every change as an event.

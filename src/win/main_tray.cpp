@@ -185,6 +185,9 @@ LRESULT CALLBACK wndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case kMsgForegroundChanged:
       foregroundChanged(reinterpret_cast<HWND>(wParam));
       return 0;
+    case kMsgDropHook:
+      hookDrop();
+      return 0;
     case WM_TIMER:
       if (wParam == kTimerHookWatch) hookWatchTick();
       if (wParam == kTimerForeground) foregroundChanged(GetForegroundWindow());

@@ -136,4 +136,28 @@ t_character_beyond_the_bmp_arrives_whole() {
   e2e_wait_text $'王\xf0\xab\x97\xa7'
 }
 
+dbg_has() { grep -q "$1" "$E2E_APP_DIR/kavri_dbg.log" 2>/dev/null; }
+
+# Windows removes a hook that stalled without a word; the main window's watch notices keys
+# the hook never saw, proves it with a probe and puts the hook back.
+t_removed_hook_is_put_back() {
+  : >"$E2E_APP_DIR/kavri_dbg.log"
+  KAVRI_DBG=1 E2E_NO_WAIT=1 e2e_start_kavri
+  e2e_wait_for 45 e2e_has_class kavri_main || e2e_fail "kavri_main window did not appear"
+  e2e_start_testapp
+  e2e_focus "$TESTAPP_WIN"
+  e2e_type "nihao "
+  e2e_wait_text "你好"
+  e2e_testapp --post=kavri_main:$((0x8000 + 9)) || e2e_fail "could not reach kavri_main"
+  e2e_wait_for 5 dbg_has "HOOK dropped" || e2e_fail "the hook was not dropped"
+  # Without the hook the letters reach the application as they are.
+  sleep 0.5
+  e2e_type "x"
+  e2e_wait_text "你好x"
+  e2e_wait_for 15 dbg_has "HOOK reinstall why=probe-unseen ok=1" ||
+    e2e_fail "the hook was not put back: $(grep HOOK "$E2E_APP_DIR/kavri_dbg.log")"
+  e2e_type "wo "
+  e2e_wait_text "你好x我"
+}
+
 e2e_main "$@"

@@ -8,6 +8,8 @@
 //   --resources=EXE         load EXE's icons 1 and 2 and its version as Windows does; print
 //                           "icon ID SIZE R G B" (colour of the background beside the glyph)
 //                           and "version A.B.C.D"
+//   --post=CLASS:MSG        post message number MSG to the top-level window of CLASS, exit 0
+//                           when it was posted
 //   --inject=KEYS           press and release each key (a-z, space) with SendInput by key
 //                           code, as an on-screen keyboard does, then exit 0
 // Window options: --title=TEXT (default kavri-testapp), --password (a one-line password
@@ -17,6 +19,7 @@
 #include <shellapi.h>
 
 #include <cstdio>
+#include <cwchar>
 #include <cwctype>
 #include <string>
 
@@ -228,6 +231,12 @@ int probe(int argc, wchar_t** argv, bool& handled) {
   }
   std::wstring exe = optionValue(argc, argv, L"resources");
   if (!exe.empty()) return printResources(exe);
+  std::wstring post = optionValue(argc, argv, L"post");
+  if (const size_t colon = post.rfind(L':'); colon != std::wstring::npos) {
+    HWND w = FindWindowW(post.substr(0, colon).c_str(), nullptr);
+    const UINT msg = static_cast<UINT>(std::wcstoul(post.c_str() + colon + 1, nullptr, 10));
+    return w && PostMessageW(w, msg, 0, 0) ? 0 : 1;
+  }
   std::wstring keys = optionValue(argc, argv, L"inject");
   if (!keys.empty()) return injectKeys(keys);
   handled = false;
