@@ -21,6 +21,8 @@ namespace {
 constexpr UINT kToUnicodeKeepState = 0x4;
 // An unassigned key code: the probe's key-up means nothing to any program.
 constexpr WORD kProbeVk = 0xE8;
+// A callback slower than this is logged: Windows removes a hook that keeps overrunning.
+constexpr uint64_t kSlowCallbackMs = 50;
 
 HHOOK s_hook = nullptr;
 InputSession* s_session = nullptr;
@@ -102,8 +104,13 @@ LRESULT CALLBACK llHookProc(int code, WPARAM message, LPARAM lParam) {
       return CallNextHookEx(s_hook, code, message, lParam);
     }
   }
+  const uint64_t start = GetTickCount64();
   const Reply reply = s_session->handle(keyEventFrom(*key, down, foreground));
   carryOut(reply);
+  if (const uint64_t ms = GetTickCount64() - start; ms > kSlowCallbackMs) {
+    dbgLogA("HOOK slow ms=%llu vk=0x%02lX", static_cast<unsigned long long>(ms),
+            static_cast<unsigned long>(key->vkCode));
+  }
   if (reply.action == KeyAction::swallow) return 1;
   return CallNextHookEx(s_hook, code, message, lParam);
 }

@@ -158,6 +158,7 @@ t_removed_hook_is_put_back() {
     e2e_fail "the hook was not put back: $(grep HOOK "$E2E_APP_DIR/kavri_dbg.log")"
   e2e_type "wo "
   e2e_wait_text "你好x我"
+  ! dbg_has "HOOK slow" || e2e_fail "slow hook callbacks: $(grep "HOOK slow" "$E2E_APP_DIR/kavri_dbg.log")"
 }
 
 e2e_main "$@"
