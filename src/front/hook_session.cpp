@@ -101,8 +101,9 @@ void InputSession::dropInput() {
 Reply InputSession::focusMoved(TargetWindow window) {
   beginReply();
   if (window != target_) {
+    // A state no window has typed into yet (a demonstration) goes with the first one.
+    if (target_) dropInput();
     target_ = window;
-    dropInput();
   }
   return finishReply(KeyAction::pass);
 }

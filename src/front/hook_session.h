@@ -128,7 +128,7 @@ class InputSession {
   Reply demo(const DemoRequest& request);
   // The keys now go to another window: what was composed for the old one is cancelled as
   // Esc cancels it, so that none of it lands in the new one. The same window again does
-  // nothing.
+  // nothing; a state no key has typed (a demonstration) stays for the first window.
   Reply focusMoved(TargetWindow window);
   // Drops whatever is being composed in any mode and hides the window, as Esc does: the
   // keys now go somewhere kavri stands aside from.

@@ -69,7 +69,9 @@ void applyReply(const Reply& reply) {
 
 void foregroundChanged(HWND window) {
   if (!window || window == appRoot().mainWindow) return;
-  if (window != appRoot().session.targetWindow()) applyReply(appRoot().session.focusMoved(window));
+  // Without a window of its own (a demonstration) the state waits for the first key's.
+  const TargetWindow target = appRoot().session.targetWindow();
+  if (target && window != target) applyReply(appRoot().session.focusMoved(window));
   if (window != s_checkedWindow) {
     s_checkedWindow = window;
     s_cannotType = cannotTypeIn(window);

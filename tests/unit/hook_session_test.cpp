@@ -1,5 +1,6 @@
 // A composition belongs to the window it was typed in: when the keys go to another window,
 // what was composed is cancelled as Esc cancels it and nothing of it is typed there.
+#include "front/main_demo.h"
 #include "hook_fake.h"
 
 namespace kavri::test {
@@ -62,6 +63,18 @@ TEST_F(FocusTest, TheSameWindowKeepsTheComposition) {
   kb.type("nihao{Space}");
   EXPECT_EQ(kb.fe.appText, "你好") << "typing goes on in the new window";
   EXPECT_EQ(kb.session.targetWindow(), kWordpad);
+}
+
+TEST_F(FocusTest, ADemonstrationStaysForTheFirstWindow) {
+  DemoRequest dabu;
+  dabu.kind = DemoKind::composition;
+  dabu.letters = "dabu";
+  kb.deliver(kb.session.demo(dabu));
+  ASSERT_EQ(eng.raw(), "dabu");
+  moveTo(kWordpad);
+  EXPECT_EQ(eng.raw(), "dabu") << "shown beside whatever window is in front";
+  moveTo(kNotepad);
+  EXPECT_EQ(eng.raw(), "") << "and it belongs to that window from then on";
 }
 
 TEST_F(FocusTest, CancelInputIsEscWithoutAKey) {
