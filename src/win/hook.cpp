@@ -30,6 +30,14 @@ ReplyHandler s_onReply = nullptr;
 HWND s_own = nullptr;
 HWND s_lastTyping = nullptr;
 HookWatch s_watch;
+bool s_sessionNotices = false;  // the main window gets WM_WTSSESSION_CHANGE
+
+// Looked up at run time: the session notifications are a nicety, not a need. The library
+// stays loaded for the process.
+void* wtsFunction(const char* name) {
+  static HMODULE s_wts = LoadLibraryW(L"wtsapi32.dll");
+  return s_wts ? reinterpret_cast<void*>(GetProcAddress(s_wts, name)) : nullptr;
+}
 
 bool keyHeld(int key) {
   return GetAsyncKeyState(key) < 0;
@@ -152,14 +160,11 @@ void hookSetOwnWindow(HWND own) {
   s_own = own;
   if (!own) return;
   SetTimer(own, kTimerHookWatch, kHookWatchPeriodMs, nullptr);
-  // Looked up at run time: the session notifications are a nicety, not a need.
   using RegisterFn = BOOL(WINAPI*)(HWND, DWORD);
-  if (HMODULE wts = LoadLibraryW(L"wtsapi32.dll")) {
-    auto reg = reinterpret_cast<RegisterFn>(
-        reinterpret_cast<void*>(GetProcAddress(wts, "WTSRegisterSessionNotification")));
-    constexpr DWORD kThisSession = 0;  // NOTIFY_FOR_THIS_SESSION
-    if (!reg || !reg(own, kThisSession)) dbgLogA("HOOK no session notifications");
-  }
+  auto reg = reinterpret_cast<RegisterFn>(wtsFunction("WTSRegisterSessionNotification"));
+  constexpr DWORD kThisSession = 0;  // NOTIFY_FOR_THIS_SESSION
+  s_sessionNotices = reg && reg(own, kThisSession);
+  if (!s_sessionNotices) dbgLogA("HOOK no session notifications");
 }
 
 HWND hookLastTypingWindow() {
@@ -170,6 +175,13 @@ void hookRemove() {
   if (s_hook) UnhookWindowsHookEx(s_hook);
   s_hook = nullptr;
   s_session = nullptr;
+  if (s_sessionNotices && s_own) {
+    using UnregisterFn = BOOL(WINAPI*)(HWND);
+    if (auto unreg =
+            reinterpret_cast<UnregisterFn>(wtsFunction("WTSUnRegisterSessionNotification")))
+      unreg(s_own);
+    s_sessionNotices = false;
+  }
 }
 
 void hookDrop() {
