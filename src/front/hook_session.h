@@ -51,7 +51,7 @@ inline constexpr uint32_t kOem7 = 0xDE;  // ' "
 struct KeyEvent {
   uint32_t vk = 0;
   bool down = true;
-  bool injected = false;  // synthesized input, our own output among it
+  bool injected = false;  // kavri's own synthesized output (other programs' is typing)
   bool altDown = false;   // the system's Alt-held flag of the event
   bool shift = false;     // Shift held
   bool capsLock = false;

@@ -27,6 +27,9 @@ class HookWatch {
   WatchStep tick(uint64_t lastInput, uint64_t now);
   // The hook was just installed again.
   void reinstalled(uint64_t now);
+  // A window above our integrity level is in front: its keys never reach a hook of ours
+  // and a probe would not either, so input until now proves nothing.
+  void blind(uint64_t now) { reinstalled(now); }
   // Whether the hook is to be installed again after this event.
   static bool reinstallAfter(SystemEvent e);
 

@@ -199,9 +199,13 @@ bool hookReinstall(const char* why) {
   return s_hook != nullptr;
 }
 
-void hookWatchTick() {
+void hookWatchTick(bool foregroundAbove) {
   if (!s_session) return;
   const uint64_t now = GetTickCount64();
+  if (foregroundAbove) {
+    s_watch.blind(now);
+    return;
+  }
   switch (s_watch.tick(lastInputTick(now), now)) {
     case WatchStep::probe:
       dbgLogA("HOOK probe");

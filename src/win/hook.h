@@ -39,7 +39,9 @@ void hookDrop();
 // Puts the hook back (Windows may have removed it); logs why. False when it failed.
 bool hookReinstall(const char* why);
 // The main window's watch timer: probes, or reinstalls when input went past the hook.
-void hookWatchTick();
+// While a window above our integrity level is in front (foregroundAbove) its keys never
+// reach us, and nothing is concluded.
+void hookWatchTick(bool foregroundAbove);
 // Resume, unlock, session connect and the like; name is for the log.
 void hookSystemEvent(SystemEvent event, const char* name);
 // Types UTF-16 units into the window with the keyboard focus, one press and one release

@@ -75,9 +75,14 @@ void foregroundChanged(HWND window) {
   if (window != s_checkedWindow) {
     s_checkedWindow = window;
     s_cannotType = cannotTypeIn(window);
+    dbgLogA("FG window=%p cannot-type=%d", static_cast<void*>(window), s_cannotType ? 1 : 0);
     traySetCannotType(s_cannotType);
   }
   watchForeground();
+}
+
+bool foregroundAboveUs() {
+  return s_cannotType;
 }
 
 void turnCandidatePage(int delta) {

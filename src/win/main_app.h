@@ -45,6 +45,8 @@ void applyReply(const Reply& reply);
 // The foreground window changed: the composition of the old one is cancelled, and the
 // tray says when kavri cannot type into the new one.
 void foregroundChanged(HWND window);
+// The window in front runs above our integrity level (as last checked).
+bool foregroundAboveUs();
 // The mouse's page turn on the candidate window.
 void turnCandidatePage(int delta);
 // Chinese input on or off (the tray menu).

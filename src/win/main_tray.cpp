@@ -189,7 +189,7 @@ LRESULT CALLBACK wndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       hookDrop();
       return 0;
     case WM_TIMER:
-      if (wParam == kTimerHookWatch) hookWatchTick();
+      if (wParam == kTimerHookWatch) hookWatchTick(foregroundAboveUs());
       if (wParam == kTimerForeground) foregroundChanged(GetForegroundWindow());
       return 0;
     case WM_POWERBROADCAST:

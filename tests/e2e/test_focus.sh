@@ -8,7 +8,8 @@ source "$(dirname "$0")/lib.sh"
 # Starts kavri.exe, the test application and a second one titled kavri-testapp-b beside
 # it (its text in $TEXT_B); the focus goes to the first.
 start_two() {
-  E2E_NO_WAIT=1 e2e_start_kavri
+  : >"$E2E_APP_DIR/kavri_dbg.log"
+  KAVRI_DBG=1 E2E_NO_WAIT=1 e2e_start_kavri
   e2e_wait_for 45 e2e_has_class kavri_main || e2e_fail "kavri_main window did not appear"
   e2e_start_testapp
   TEXT_B=$E2E_CASE_DIR/text_b.txt
@@ -22,6 +23,7 @@ start_two() {
 }
 
 text_b() { cat "$TEXT_B" 2>/dev/null; }
+dbg_has() { grep -q "$1" "$E2E_APP_DIR/kavri_dbg.log" 2>/dev/null; }
 text_b_is() { [[ "$(text_b)" == "$1" ]]; }
 cand_shown() { cand_geometry >/dev/null; }
 cand_hidden() { ! cand_geometry >/dev/null; }
@@ -95,6 +97,10 @@ t_focus_change_cancels_every_mode() {
   e2e_type "wo "
   e2e_wait_for 10 text_b_is "我" || e2e_fail "second window holds '$(text_b)'"
   e2e_assert_eq "" "$(e2e_text)" "first window"
+  dbg_has "INPUT cancelled" || e2e_fail "no cancelled composition in the debug log"
+  # Both windows run at our own integrity level: the tray never says kavri cannot type.
+  dbg_has "FG window=.* cannot-type=0" || e2e_fail "the foreground window was never checked"
+  ! dbg_has "cannot-type=1" || e2e_fail "the tray warned about an ordinary window"
 }
 
 t_onscreen_keyboard_keys_compose() {
@@ -135,8 +141,6 @@ t_character_beyond_the_bmp_arrives_whole() {
   e2e_type "wangzhe "
   e2e_wait_text $'王\xf0\xab\x97\xa7'
 }
-
-dbg_has() { grep -q "$1" "$E2E_APP_DIR/kavri_dbg.log" 2>/dev/null; }
 
 # Windows removes a hook that stalled without a word; the main window's watch notices keys
 # the hook never saw, proves it with a probe and puts the hook back.

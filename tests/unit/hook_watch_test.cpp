@@ -47,6 +47,17 @@ TEST(HookWatch, AProbeNeverSeenPutsTheHookBack) {
   EXPECT_EQ(w.tick(now - 10, now), WatchStep::probe) << "new unseen input is probed again";
 }
 
+TEST(HookWatch, KeysOfAWindowAboveUsProveNothing) {
+  HookWatch w;
+  uint64_t now = 100000;
+  w.keySeen(now);
+  now += kHookWatchPeriodMs;
+  ASSERT_EQ(w.tick(now - 100, now), WatchStep::probe);
+  w.blind(now + 10);  // the probe cannot reach such a window's input either
+  now += kHookWatchPeriodMs;
+  EXPECT_EQ(w.tick(now - kHookWatchPeriodMs, now), WatchStep::none) << "no reinstall";
+}
+
 TEST(HookWatch, SystemEventsThatLoseHooks) {
   EXPECT_TRUE(HookWatch::reinstallAfter(SystemEvent::resume));
   EXPECT_TRUE(HookWatch::reinstallAfter(SystemEvent::sessionUnlock));
