@@ -92,7 +92,7 @@ LRESULT CALLBACK llHookProc(int code, WPARAM message, LPARAM lParam) {
   if (code != HC_ACTION || !s_session) return CallNextHookEx(s_hook, code, message, lParam);
   const auto* key = reinterpret_cast<const KBDLLHOOKSTRUCT*>(lParam);
   s_watch.keySeen(GetTickCount64());
-  if (key->dwExtraInfo == kHookProbeMark) return 1;
+  if (key->dwExtraInfo == kHookProbeMark && key->vkCode == kProbeVk) return 1;
   bool down = false;
   if (message == WM_KEYDOWN || message == WM_SYSKEYDOWN)
     down = true;
