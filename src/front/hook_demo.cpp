@@ -18,6 +18,8 @@ Reply InputSession::demo(const DemoRequest& r) {
     chineseMode_ = true;
     reply_.modeChanged = true;
   }
+  // Not typed anywhere: the state belongs to the window the next key goes to.
+  target_ = nullptr;
   switch (r.kind) {
     case DemoKind::composition:
     case DemoKind::radicalFilter:

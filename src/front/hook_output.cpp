@@ -12,41 +12,43 @@ namespace kavri {
 
 namespace {
 
-constexpr uint32_t kVkPeriod = 0xBE;
-constexpr uint32_t kVkQuote = 0xDE;
-
-// A key without Shift and with Shift; 0 means no punctuation for that Shift state.
-struct PunctKey {
-  uint32_t vk;
-  char16_t plain;
-  char16_t shifted;
+// The character a key types, read from the user's layout at the edge, decides the mark:
+// a key that types '/' gives ／ on whatever keyboard it sits.
+struct PunctChar {
+  char16_t ch;
+  char16_t mark;
 };
 
-constexpr std::array<PunctKey, 23> kPunct{{
-    {0x31, 0, u'\uFF01'},          // ！
-    {0x32, 0, u'\uFF20'},          // ＠
-    {0x33, 0, u'\uFF03'},          // ＃
-    {0x34, 0, u'\uFFE5'},          // ￥
-    {0x35, 0, u'\uFF05'},          // ％
-    {0x36, 0, u'\u2026'},          // … typed twice: ……
-    {0x37, 0, u'\uFF06'},          // ＆
-    {0x38, 0, u'\uFF0A'},          // ＊
-    {0x39, 0, u'\uFF08'},          // （
-    {0x30, 0, u'\uFF09'},          // ）
-    {0xBA, u'\uFF1B', u'\uFF1A'},  // ； ：
-    {0xBB, u'\uFF1D', u'\uFF0B'},  // ＝ ＋
-    {0x92, u'\uFF1D', u'\uFF0B'},  // the NEC keypad equals, as =
-    {0xBC, u'\uFF0C', u'\u300A'},  // ， 《
-    {0xBD, u'\uFF0D', u'\u2014'},  // － and —, typed twice: ——
-    {0xBE, u'\u3002', u'\u300B'},  // 。 》
-    {0xBF, u'\uFF0F', u'\uFF1F'},  // ／ ？
-    {0xC0, u'\u00B7', u'\uFF5E'},  // · ～
-    {0xDB, u'\u3014', u'\u3010'},  // 〔 【
-    {0xDC, u'\u3001', u'\uFF5C'},  // 、 ｜
-    {0xDD, u'\u3015', u'\u3011'},  // 〕 】
-    {0xDE, u'\u2018', u'\u201D'},  // ‘ ”, each then paired by pairedQuote
-    {0xE2, u'\u3001', u'|'},       // 、 and the ASCII bar
+constexpr std::array<PunctChar, 32> kPunct{{
+    {u'!', u'\uFF01'},  {u'@', u'\uFF20'}, {u'#', u'\uFF03'},
+    {u'$', u'\uFFE5'},  {u'%', u'\uFF05'}, {u'^', u'\u2026'},  // … typed twice: ……
+    {u'&', u'\uFF06'},  {u'*', u'\uFF0A'}, {u'(', u'\uFF08'},
+    {u')', u'\uFF09'},  {u';', u'\uFF1B'}, {u':', u'\uFF1A'},
+    {u'=', u'\uFF1D'},  {u'+', u'\uFF0B'}, {u',', u'\uFF0C'},
+    {u'<', u'\u300A'},  {u'-', u'\uFF0D'}, {u'_', u'\u2014'} /* — typed twice: —— */,
+    {u'.', u'\u3002'},  {u'>', u'\u300B'}, {u'/', u'\uFF0F'},
+    {u'?', u'\uFF1F'},  {u'`', u'\u00B7'}, {u'~', u'\uFF5E'},
+    {u'[', u'\u3014'},  {u'{', u'\u3010'}, {u'\\', u'\u3001'},
+    {u'|', u'\uFF5C'},  {u']', u'\u3015'}, {u'}', u'\u3011'},
+    {u'\'', u'\u2018'}, {u'"', u'\u201D'},  // each then paired by pairedQuote
 }};
+
+constexpr uint32_t kVkOem102 = 0xE2;
+constexpr uint32_t kVkNumpadFirst = 0x60;  // digits and operators of the keypad
+constexpr uint32_t kVkNumpadLast = 0x6F;
+
+// The character behind a key the dispatch names: the event's own, or for a key that stands
+// in for another (the keypad's + as =), the US character of the key it stands for.
+char16_t charOfKey(uint32_t vk, const KeyEvent& ev) {
+  if (vk != ev.vk) {
+    if (vk == vk::kOemPlus) return ev.shift ? u'+' : u'=';
+    if (vk == vk::kOemMinus) return ev.shift ? u'_' : u'-';
+    return 0;
+  }
+  // The keypad types its digits and operators as they are, in either mode.
+  if (vk >= kVkNumpadFirst && vk <= kVkNumpadLast) return 0;
+  return ev.ch;
+}
 
 // Bound on the commits of one flush, so a composition that never shrinks cannot hang
 // the hook.
@@ -54,9 +56,9 @@ constexpr int kMaxFlushCommits = 16;
 
 }  // namespace
 
-char16_t punctFor(uint32_t vk, bool shift) {
-  for (const PunctKey& k : kPunct)
-    if (k.vk == vk) return shift ? k.shifted : k.plain;
+char16_t punctFor(char16_t ch) {
+  for (const PunctChar& p : kPunct)
+    if (p.ch == ch) return p.mark;
   return 0;
 }
 
@@ -83,16 +85,18 @@ void InputSession::countCommit() {
 }
 
 bool InputSession::tryPunct(uint32_t vk) {
-  const bool shift = ev_.shift;
-  if (vk == kVkPeriod && !shift && s_.lastDigit) {
+  const char16_t ch = charOfKey(vk, ev_);
+  if (ch == u'.' && s_.lastDigit) {
     flushComposition();
     typeChar(u'.');
     s_.lastDigit = false;
     return true;
   }
-  char16_t mark = punctFor(vk, shift);
+  char16_t mark = punctFor(ch);
   if (mark == 0) return false;
-  if (vk == kVkQuote) mark = pairedQuote(shift);
+  // The 102nd key of European keyboards keeps its bar ASCII, as on the US layout it is.
+  if (vk == kVkOem102 && ch == u'|') mark = u'|';
+  if (ch == u'\'' || ch == u'"') mark = pairedQuote(ch == u'"');
   flushComposition();
   typeChar(mark);
   // The dash and the ellipsis of Chinese text are two characters long: —— and …….

@@ -86,6 +86,35 @@ Reply InputSession::turnPage(int delta) {
   return finishReply(KeyAction::swallow);
 }
 
+bool InputSession::inputActive() const {
+  return !eng_.raw().empty() || sym_.symbolMode() || eng_.strokeMode() || deleteMode_;
+}
+
+void InputSession::dropInput() {
+  if (!inputActive()) return;
+  // Leaving edit mode first: a reset alone would keep its flag for the next input.
+  if (eng_.editMode()) eng_.endEditKeepRaw();
+  eng_.reset();
+  hide();
+  reply_.log.push_back("INPUT cancelled");
+}
+
+Reply InputSession::focusMoved(TargetWindow window) {
+  beginReply();
+  if (window != target_) {
+    // A state no window has typed into yet (a demonstration) goes with the first one.
+    if (target_) dropInput();
+    target_ = window;
+  }
+  return finishReply(KeyAction::pass);
+}
+
+Reply InputSession::cancelInput() {
+  beginReply();
+  dropInput();
+  return finishReply(KeyAction::pass);
+}
+
 Reply InputSession::setChineseMode(bool on) {
   beginReply();
   if (chineseMode_ != on) {

@@ -51,14 +51,20 @@ inline constexpr uint32_t kOem7 = 0xDE;  // ' "
 struct KeyEvent {
   uint32_t vk = 0;
   bool down = true;
-  bool injected = false;  // synthesized input, our own output among it
+  bool injected = false;  // kavri's own synthesized output (other programs' is typing)
   bool altDown = false;   // the system's Alt-held flag of the event
   bool shift = false;     // Shift held
   bool capsLock = false;
   bool numLock = false;
   bool modifier = false;  // Ctrl, Alt or a Windows key held
   uint64_t timeMs = 0;    // a monotonic clock in milliseconds
+  // What the key types on the user's own keyboard layout with this Shift state: 0 when it
+  // types nothing, or is a dead key waiting for the next one. Punctuation follows it.
+  char16_t ch = 0;
 };
+
+// A window the keys go to, as the system names it; only compared, never looked into.
+using TargetWindow = const void*;
 
 enum class KeyAction { pass, swallow };
 
@@ -103,8 +109,8 @@ inline constexpr uint64_t kAltKeySeqMs = 2500;
 // Commits after which the user data is saved.
 inline constexpr int32_t kCommitsPerSave = 10;
 
-// The Chinese punctuation for a key code with or without Shift; 0 when the key has none.
-char16_t punctFor(uint32_t vk, bool shift);
+// The Chinese punctuation for the character a key types; 0 when it has none.
+char16_t punctFor(char16_t ch);
 
 class InputSession {
  public:
@@ -120,6 +126,16 @@ class InputSession {
   // A demonstration state (main_demo.h), reached as if typed in Chinese mode; the reply
   // shows it as a key's would.
   Reply demo(const DemoRequest& request);
+  // The keys now go to another window: what was composed for the old one is cancelled as
+  // Esc cancels it, so that none of it lands in the new one. The same window again does
+  // nothing; a state no key has typed (a demonstration) stays for the first window.
+  Reply focusMoved(TargetWindow window);
+  // Drops whatever is being composed in any mode and hides the window, as Esc does: the
+  // keys now go somewhere kavri stands aside from.
+  Reply cancelInput();
+  TargetWindow targetWindow() const { return target_; }
+  // Something is being composed or chosen: a composition, or symbol, stroke or delete mode.
+  bool inputActive() const;
 
   bool chineseMode() const { return chineseMode_; }
   bool deleteMode() const { return deleteMode_; }
@@ -181,6 +197,7 @@ class InputSession {
   bool turnLayout(int delta);
   void beginReply();
   Reply finishReply(KeyAction action);
+  void dropInput();
 
   Engine& eng_;
   Symbols& sym_;
@@ -193,6 +210,7 @@ class InputSession {
   bool singleQuoteOpen_ = false;  // the last single quote typed opened a pair
   bool doubleQuoteOpen_ = false;
   const CandFit* fit_ = nullptr;
+  TargetWindow target_ = nullptr;  // where the keys went last
   Reply reply_;
 };
 

@@ -75,7 +75,9 @@ bool isInvisibleUnit(uint16_t unit) {
 CaretQueryResult runCaretQuery(CaretElementProbe& probe) {
   CaretQueryResult res;
   long type = 0;
-  if (!probe.samePid() || !probe.controlType(type)) return res;
+  if (!probe.samePid()) return res;
+  res.password = probe.isPassword();
+  if (!probe.controlType(type)) return res;
   CaretRect er;
   const bool rectValid = probe.elementRect(er) && validRect(er);
   if (type != kUiaEditControlType) return nonEditResult(probe, res, rectValid, er);

@@ -27,6 +27,8 @@ class CaretElementProbe {
   // The focused element belongs to the window's process (and that process is known).
   virtual bool samePid() = 0;
   virtual bool controlType(long& type) = 0;
+  // The element is a password field (false when the question cannot be answered).
+  virtual bool isPassword() { return false; }
   virtual bool elementRect(CaretRect& r) = 0;
   virtual bool windowRect(CaretRect& r) = 0;
   virtual bool hasTextPattern() = 0;

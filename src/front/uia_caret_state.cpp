@@ -117,6 +117,48 @@ bool CaretLocatorState::caretPoint(CaretWindow w, CaretPt& out, uint32_t waitMs)
   return false;
 }
 
+bool CaretLocatorState::caretPointNow(CaretWindow w, CaretPt& out) {
+  if (!w) return false;
+  Locked lock(sync_);
+  if (failed_) return false;
+  const uint64_t now = sync_.now();
+  const bool fresh = cache_.holds(w) && now - cache_.tick <= kCaretCacheLifeMs;
+  const uint64_t age = fresh ? now - cache_.tick : 0;
+  // A query in flight (a focus change's prefetch, most often) answers for w as well; when
+  // it was for another window, the answer's notice brings the caller back to ask again.
+  const bool roughNew = !fresh && rough_.holds(w) && now - rough_.tick <= kCaretRefreshAgeMs;
+  const bool ask = !busy_ && !roughNew && (!fresh || age > kCaretRefreshAgeMs);
+  if (ask) {
+    ++seq_;
+    busy_ = true;
+    reqWindow_ = w;
+    sync_.wakeAll();
+  }
+  if (fresh) {
+    out = cache_.pt;
+    logf("UIA cache-HIT hwnd=%p age=%llums pt=%ld,%ld refresh=%d", w,
+         static_cast<unsigned long long>(age), out.x, out.y, ask ? 1 : 0);
+    return true;
+  }
+  // A whole element's corner, just found: better than an old caret, and asking again at
+  // once would only find the same.
+  if (rough_.holds(w) && now - rough_.tick <= kCaretRefreshAgeMs) {
+    out = rough_.pt;
+    logf("UIA NOWAIT hwnd=%p rough=1 pt=%ld,%ld", w, out.x, out.y);
+    return true;
+  }
+  const bool stale = stale_.holds(w) && now - stale_.tick <= kCaretStaleLifeMs;
+  if (stale) out = stale_.pt;
+  logf("UIA NOWAIT hwnd=%p asked=%d stale=%d pt=%ld,%ld", w, ask ? 1 : 0, stale ? 1 : 0,
+       stale ? out.x : 0L, stale ? out.y : 0L);
+  return stale;
+}
+
+bool CaretLocatorState::passwordFocus(CaretWindow w) {
+  Locked lock(sync_);
+  return w && passwordWindow_ == w;
+}
+
 void CaretLocatorState::onFocusChange(CaretWindow root) {
   if (!root) return;
   Locked lock(sync_);
@@ -124,6 +166,8 @@ void CaretLocatorState::onFocusChange(CaretWindow root) {
   ++seq_;
   reqWindow_ = root;
   cache_.valid = false;
+  rough_.valid = false;
+  passwordWindow_ = nullptr;
   clearRetry();
   busy_ = true;
   logf("UIA focus-CHANGE hwnd=%p gen=%u", root, focusGen_);
@@ -185,12 +229,17 @@ void CaretLocatorState::publishLocked(const Request& r, const CaretQueryResult& 
   resPt_ = res.ok ? res.pt : CaretPt{};
   doneSeq_ = r.seq;
   const bool current = r.gen == focusGen_;
+  if (current) passwordWindow_ = res.password ? r.window : nullptr;
   if (res.ok) {
     resOk_ = current;
     // A whole element's corner is only a guess at the caret: good enough once, not to keep.
     if (current && std::strcmp(res.strategy, kStrategyElementRect) != 0) {
       cache_ = Slot{true, r.window, res.pt, now};
       stale_ = cache_;
+      host_.answered(r.window);
+    } else if (current) {
+      rough_ = Slot{true, r.window, res.pt, now};
+      host_.answered(r.window);
     }
     clearRetry();
   } else {

@@ -37,6 +37,7 @@ struct CaretQueryResult {
   const char* strategy = "none";  // a static string
   int emptyDoc = -1;              // -1 unknown, 0 text present, 1 empty or invisible start
   uint16_t firstChar = 0;
+  bool password = false;  // the focused element is a password field
 };
 
 class CaretSync {
@@ -56,6 +57,9 @@ class CaretHost {
   // Whether w is the foreground window or the root ancestor of it.
   virtual bool isForegroundOrItsRoot(CaretWindow w) = 0;
   virtual void log(const std::string& line) = 0;
+  // Worker, with the lock held: a query for w found a current point. Whoever placed a
+  // window without it may now move it; this must not block.
+  virtual void answered(CaretWindow w) { (void)w; }
 };
 
 class CaretLocatorState {
@@ -71,6 +75,10 @@ class CaretLocatorState {
   // GUI thread. A caret point for window w, waiting at most waitMs (at least the minimum
   // wait when nothing is cached for w); false when none is known in time.
   bool caretPoint(CaretWindow w, CaretPt& out, uint32_t waitMs);
+  // GUI thread, the keyboard's path: never waits. The cached point (refreshed in the
+  // background when old), else the stale copy; on a miss a query is asked for, and
+  // CaretHost::answered tells when it has found a point.
+  bool caretPointNow(CaretWindow w, CaretPt& out);
   // GUI thread. Focus moved to the top-level window root: drop the cache, prefetch.
   void onFocusChange(CaretWindow root);
 
@@ -85,6 +93,9 @@ class CaretLocatorState {
   // long to sleep (kWaitForever when nothing is scheduled).
   bool takeWorkLocked(Request& r, uint32_t& sleepMs);
   void publishLocked(const Request& r, const CaretQueryResult& res);
+
+  // GUI thread, never waits: the last current query for w found a password field.
+  bool passwordFocus(CaretWindow w);
 
   const char* lastStrategy() const { return lastStrategy_; }
   bool failed() const { return failed_; }
@@ -115,10 +126,12 @@ class CaretLocatorState {
   uint32_t focusGen_ = 0;
   Slot cache_;
   Slot stale_;
+  Slot rough_;  // the last element-rectangle answer, never cached, for the keyboard's path
   CaretWindow retryWindow_ = nullptr;
   uint64_t retryAt_ = 0;
   int retryCount_ = 0;
   bool failed_ = false;
+  CaretWindow passwordWindow_ = nullptr;
   const char* lastStrategy_ = "none";
 };
 

@@ -15,7 +15,10 @@ namespace {
 
 constexpr wchar_t kCandClass[] = L"kavri_candidate";
 constexpr wchar_t kFontFace[] = L"Microsoft YaHei";
-constexpr DWORD kUiaWaitMs = 60;
+// Posted to the window itself: show the snapshot of the last reply once the keyboard
+// hook has returned, and move to the point the caret locator has just found.
+constexpr UINT kMsgShowPending = WM_APP + 30;
+constexpr UINT kMsgCaretAnswered = WM_APP + 31;
 constexpr COLORREF kOutlineColor = RGB(0xA0, 0xA0, 0xA0);
 
 // Owns one GDI font.
@@ -41,7 +44,8 @@ class Font {
 };
 
 HWND s_hwnd = nullptr;
-CandSnapshot s_view;  // what the window shows
+CandSnapshot s_view;         // what the window shows
+bool s_showPending = false;  // a snapshot waits for kMsgShowPending
 PageTurnHandler s_onTurn = nullptr;
 CandMetrics s_metrics;
 int s_pageBoxW = 0;
@@ -170,6 +174,15 @@ LRESULT CALLBACK candProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_DPICHANGED:
       return onDpiChanged(hwnd, wParam, lParam);
+    case kMsgShowPending:
+      if (s_showPending) {
+        s_showPending = false;
+        refreshWindow();
+      }
+      return 0;
+    case kMsgCaretAnswered:
+      if (IsWindowVisible(hwnd) && !s_showPending) placeWindow(hwnd);
+      return 0;
     default:
       return DefWindowProcW(hwnd, msg, wParam, lParam);
   }
@@ -199,7 +212,8 @@ class WinPlaceSources : public PlaceSources {
   }
   bool caretLocator(const void* fg, PlacePoint& out) override {
     POINT pt{};
-    if (!uiaCaretPoint(asHwnd(fg), &pt, kUiaWaitMs)) return false;
+    // Never waits: on a miss the window goes elsewhere first and moves when told.
+    if (!uiaCaretPointNow(asHwnd(fg), &pt)) return false;
     out = {pt.x, pt.y};
     return true;
   }
@@ -269,14 +283,19 @@ void candInit(HINSTANCE instance, PageTurnHandler onTurn) {
   SetWindowPos(s_hwnd, nullptr, 0, 0, 0, 0,
                SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   applyDpi(dpiForWindow(s_hwnd));
+  uiaSetAnswerTarget(s_hwnd, kMsgCaretAnswered);
 }
 
 void candShow(const CandSnapshot& view) {
   s_view = view;
-  if (s_hwnd) refreshWindow();
+  if (!s_hwnd) return;
+  // Keys typed fast share one placement: only the last snapshot is shown.
+  if (!s_showPending) PostMessageW(s_hwnd, kMsgShowPending, 0, 0);
+  s_showPending = true;
 }
 
 void candHide() {
+  s_showPending = false;
   if (s_hwnd) ShowWindow(s_hwnd, SW_HIDE);
 }
 

@@ -14,7 +14,8 @@ using PageTurnHandler = void (*)(int delta);
 
 // Creates the (hidden) window; once at start-up, before the keyboard hook exists.
 void candInit(HINSTANCE instance, PageTurnHandler onTurn);
-// Shows the snapshot beside the caret.
+// Shows the snapshot beside the caret once the keyboard hook has returned (a message to
+// the window itself): placing may ask the system about other programs.
 void candShow(const CandSnapshot& view);
 void candHide();
 HWND candHwnd();

@@ -6,6 +6,7 @@
 #include "win/candidate.h"
 #include "win/hook.h"
 #include "win/main_tray.h"
+#include "win/stand_aside_win.h"
 #include "win/uia_caret.h"
 
 namespace kavri {
@@ -37,6 +38,23 @@ AppRoot& appRoot() {
   return *root;
 }
 
+namespace {
+
+bool s_cannotType = false;
+HWND s_checkedWindow = nullptr;  // the window the integrity check last looked at
+
+// The foreground timer runs only while a change of the foreground window matters.
+void watchForeground() {
+  HWND main = appRoot().mainWindow;
+  if (!main) return;
+  if (appRoot().session.inputActive() || s_cannotType)
+    SetTimer(main, kTimerForeground, kForegroundPollMs, nullptr);
+  else
+    KillTimer(main, kTimerForeground);
+}
+
+}  // namespace
+
 void applyReply(const Reply& reply) {
   for (const std::string& line : reply.log) dbgLogA("%s", line.c_str());
   if (reply.window == WindowChange::hide) candHide();
@@ -46,6 +64,25 @@ void applyReply(const Reply& reply) {
   if (reply.saveDue) {
     if (appRoot().mainWindow) PostMessageW(appRoot().mainWindow, kMsgSaveDue, 0, 0);
   }
+  if (reply.window != WindowChange::none) watchForeground();
+}
+
+void foregroundChanged(HWND window) {
+  if (!window || window == appRoot().mainWindow) return;
+  // Without a window of its own (a demonstration) the state waits for the first key's.
+  const TargetWindow target = appRoot().session.targetWindow();
+  if (target && window != target) applyReply(appRoot().session.focusMoved(window));
+  if (window != s_checkedWindow) {
+    s_checkedWindow = window;
+    s_cannotType = cannotTypeIn(window);
+    dbgLogA("FG window=%p cannot-type=%d", static_cast<void*>(window), s_cannotType ? 1 : 0);
+    traySetCannotType(s_cannotType);
+  }
+  watchForeground();
+}
+
+bool foregroundAboveUs() {
+  return s_cannotType;
 }
 
 void turnCandidatePage(int delta) {

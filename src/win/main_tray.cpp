@@ -5,16 +5,20 @@
 
 #include "front/main_options.h"
 #include "front/main_texts.h"
+#include "front/stand_aside.h"
 #include "win/hook.h"
 #include "win/main_app.h"
 #include "win/main_demo.h"
 #include "win/main_system.h"
+#include "win/uia_caret.h"
 
 namespace kavri {
 
 NOTIFYICONDATAW g_nid{};
 
 namespace {
+
+bool s_cannotType = false;
 
 // Owner of a popup menu handle.
 class UniqueMenu {
@@ -90,6 +94,29 @@ void onCommand(HWND hwnd, unsigned id) {
   }
 }
 
+void onPowerEvent(WPARAM event) {
+  if (event == PBT_APMSUSPEND)
+    hookSystemEvent(SystemEvent::suspend, "suspend");
+  else if (event == PBT_APMRESUMEAUTOMATIC || event == PBT_APMRESUMESUSPEND)
+    hookSystemEvent(SystemEvent::resume, "resume");
+}
+
+void onSessionChange(WPARAM event) {
+  switch (event) {
+    case WTS_SESSION_UNLOCK:
+      hookSystemEvent(SystemEvent::sessionUnlock, "unlock");
+      break;
+    case WTS_CONSOLE_CONNECT:
+    case WTS_REMOTE_CONNECT:
+    case WTS_SESSION_LOGON:
+      hookSystemEvent(SystemEvent::sessionConnect, "session-connect");
+      break;
+    default:
+      hookSystemEvent(SystemEvent::other, "session-change");
+      break;
+  }
+}
+
 }  // namespace
 
 void trayAdd(HWND mainWindow) {
@@ -117,11 +144,19 @@ void updateTrayTip() {
     g_nid.hIcon = icon;
     g_nid.uFlags |= NIF_ICON;
   }
-  lstrcpynW(g_nid.szTip, trayTip(appRoot().session.chineseMode()).c_str(), ARRAYSIZE(g_nid.szTip));
+  const std::wstring tip = s_cannotType ? elevatedTip() : trayTip(appRoot().session.chineseMode());
+  lstrcpynW(g_nid.szTip, tip.c_str(), ARRAYSIZE(g_nid.szTip));
   g_nid.uFlags |= NIF_TIP;
   // The welcome balloon is shown once, not with every later change of the mode.
   g_nid.uFlags &= ~static_cast<UINT>(NIF_INFO);
   Shell_NotifyIconW(NIM_MODIFY, &g_nid);
+}
+
+void traySetCannotType(bool cannot) {
+  if (cannot == s_cannotType) return;
+  s_cannotType = cannot;
+  dbgLogA("TRAY cannot-type=%d", cannot ? 1 : 0);
+  updateTrayTip();
 }
 
 void trayShowWelcomeBalloon() {
@@ -146,6 +181,22 @@ LRESULT CALLBACK wndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case kMsgSaveDue:
       scheduleSave();
+      return 0;
+    case kMsgForegroundChanged:
+      foregroundChanged(reinterpret_cast<HWND>(wParam));
+      return 0;
+    case kMsgDropHook:
+      hookDrop();
+      return 0;
+    case WM_TIMER:
+      if (wParam == kTimerHookWatch) hookWatchTick(foregroundAboveUs());
+      if (wParam == kTimerForeground) foregroundChanged(GetForegroundWindow());
+      return 0;
+    case WM_POWERBROADCAST:
+      onPowerEvent(wParam);
+      return TRUE;
+    case WM_WTSSESSION_CHANGE:
+      onSessionChange(wParam);
       return 0;
     case kMsgDemoCand:
     case kMsgDemoSymbol:

@@ -14,6 +14,9 @@ void trayAdd(HWND mainWindow);
 void trayRemove();
 // Icon 1 and "kavri（中文）" in Chinese mode, icon 2 and "kavri（英文）" otherwise.
 void updateTrayTip();
+// While the window in front runs above our integrity level, the tooltip says that kavri
+// cannot type there.
+void traySetCannotType(bool cannot);
 // The first-run balloon over the icon.
 void trayShowWelcomeBalloon();
 

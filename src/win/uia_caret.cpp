@@ -3,12 +3,14 @@
 #include <objbase.h>
 #include <oleauto.h>
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <string>
 
 #include "front/uia_caret_query.h"
 #include "front/uia_caret_state.h"
+#include "win/main_app.h"
 #include "win/uia_defs.h"
 
 namespace kavri {
@@ -73,8 +75,15 @@ class WinSync : public CaretSync {
   CONDITION_VARIABLE cv_;
 };
 
+// Set on the GUI thread after the worker has started; read by the worker.
+std::atomic<HWND> s_answerWindow{nullptr};
+std::atomic<UINT> s_answerMessage{0};
+
 class WinHost : public CaretHost {
  public:
+  void answered(CaretWindow) override {
+    if (HWND target = s_answerWindow.load()) PostMessageW(target, s_answerMessage.load(), 0, 0);
+  }
   bool isForegroundOrItsRoot(CaretWindow w) override {
     HWND fg = GetForegroundWindow();
     if (!fg) return false;
@@ -127,6 +136,10 @@ class ComProbe : public CaretElementProbe {
     int elementPid = 0;
     return SUCCEEDED(element_->get_CurrentProcessId(&elementPid)) &&
            static_cast<DWORD>(elementPid) == pid;
+  }
+  bool isPassword() override {
+    BOOL password = FALSE;
+    return SUCCEEDED(element_->get_CurrentIsPassword(&password)) && password;
   }
   bool controlType(long& type) override {
     return SUCCEEDED(element_->get_CurrentControlType(&type));
@@ -262,6 +275,24 @@ bool uiaCaretPoint(HWND hwnd, POINT* out, DWORD waitMs) {
   return true;
 }
 
+bool uiaCaretPointNow(HWND hwnd, POINT* out) {
+  if (!hwnd || !out) return false;
+  CaretPt pt;
+  if (!ensureInit().caretPointNow(hwnd, pt)) return false;
+  out->x = pt.x;
+  out->y = pt.y;
+  return true;
+}
+
+void uiaSetAnswerTarget(HWND window, UINT message) {
+  s_answerMessage.store(message);
+  s_answerWindow.store(window);
+}
+
+bool uiaPasswordFocus(HWND hwnd) {
+  return ensureInit().passwordFocus(hwnd);
+}
+
 void uiaOnFocusChange(HWND hwnd) {
   if (!hwnd) return;
   HWND root = GetAncestor(hwnd, GA_ROOT);
@@ -282,6 +313,13 @@ const char* uiaLastStrategy() {
 
 void CALLBACK fgFocusProc(HWINEVENTHOOK, DWORD event, HWND hwnd, LONG idObject, LONG idChild, DWORD,
                           DWORD) {
+  // Every change of the foreground window, the debounce's repeats included, reaches the
+  // session, after whatever key is being handled: a composition belongs to its window.
+  if (event == EVENT_SYSTEM_FOREGROUND && idObject == OBJID_WINDOW && idChild == CHILDID_SELF &&
+      hwnd) {
+    if (HWND main = appRoot().mainWindow; main && hwnd != main)
+      PostMessageW(main, kMsgForegroundChanged, reinterpret_cast<WPARAM>(hwnd), 0);
+  }
   static FocusEventFilter s_filter;
   std::string dropLine;
   const auto verdict = s_filter.check(event, hwnd, idObject, idChild, GetTickCount64(), dropLine);

@@ -10,6 +10,13 @@ namespace kavri {
 // A caret point for the top-level window hwnd, waiting at most waitMs (longer when
 // nothing is cached); false when none is known in time or UI Automation is unavailable.
 bool uiaCaretPoint(HWND hwnd, POINT* out, DWORD waitMs);
+// The keyboard's path: the cached (or stale) point at once, never waiting; on a miss a
+// query is asked for, and the window set by uiaSetAnswerTarget is told when it answers.
+bool uiaCaretPointNow(HWND hwnd, POINT* out);
+// The worker posts message to window whenever a query found a point.
+void uiaSetAnswerTarget(HWND window, UINT message);
+// The last query for hwnd found a password field; never waits.
+bool uiaPasswordFocus(HWND hwnd);
 // Focus moved to hwnd: forget the cached point and prefetch one for its root window.
 void uiaOnFocusChange(HWND hwnd);
 // Starts the worker; call once at start-up before the WinEvent hooks are set.

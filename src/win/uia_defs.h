@@ -65,7 +65,7 @@ struct IUIAutomationElement : IUnknown {
   KAVRI_UIA_SLOT(currentCulture_);
   KAVRI_UIA_SLOT(currentIsControlElement_);
   KAVRI_UIA_SLOT(currentIsContentElement_);
-  KAVRI_UIA_SLOT(currentIsPassword_);
+  virtual HRESULT STDMETHODCALLTYPE get_CurrentIsPassword(BOOL* isPassword) = 0;
   KAVRI_UIA_SLOT(currentNativeWindowHandle_);
   KAVRI_UIA_SLOT(currentItemType_);
   KAVRI_UIA_SLOT(currentIsOffscreen_);

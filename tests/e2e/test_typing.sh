@@ -116,6 +116,21 @@ t_application_keys_still_work() {
   e2e_wait_text "你好你好你好我xy你"
 }
 
+# On a German keyboard the marks are those printed on its keys: # is Shift-free beside
+# Enter, the colon is Shift+period, the apostrophe Shift+#, and ^ is a dead key.
+t_german_layout_types_its_own_marks() {
+  setxkbmap -layout de || e2e_fail "setxkbmap failed"
+  trap 'setxkbmap -layout us' EXIT
+  start_typing
+  e2e_key numbersign colon
+  e2e_wait_text "＃："
+  e2e_type "nihao"
+  e2e_key slash
+  e2e_wait_text "＃：你好／"
+  e2e_key apostrophe apostrophe
+  e2e_wait_text "＃：你好／‘’"
+}
+
 # Notepad's text is read back through the clipboard: its own Ctrl+A and Ctrl+C, then a
 # paste into the test application.
 t_wine_notepad_receives_text() {

@@ -143,7 +143,16 @@ class Keyboard {
     ev.numLock = fe.numLock;
     ev.modifier = fe.modifierHeld();
     ev.timeMs = fe.clock;
+    ev.ch = usChar(key, ev.shift);
     return ev;
+  }
+
+  // What the key types on the US layout, as the system's layout lookup answers it.
+  static char16_t usChar(uint32_t key, bool shift) {
+    if (key >= 'A' && key <= 'Z') return static_cast<char16_t>(shift ? key : key + 0x20);
+    for (const auto& [c, k, s] : usKeys())
+      if (k == key && s == shift) return static_cast<char16_t>(c);
+    return 0;
   }
 
   KeyAction event(uint32_t key, bool isDown) {

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "front/text_strokes.h"
 #include "hook_fake.h"
 
 namespace kavri::test {
@@ -23,25 +24,73 @@ TEST_F(OutputTest, PunctuationTableOnAUsKeyboard) {
   EXPECT_EQ(kb.fe.appText, "。》");
 }
 
-TEST_F(OutputTest, KeysOnlyOtherLayoutsHave) {
-  kb.tap(0xE2);
-  kb.tap(0x92);
-  kb.down(vk::kLShift);
-  kb.tap(0xE2);
-  kb.tap(0x92);
-  kb.up(vk::kLShift);
-  EXPECT_EQ(kb.fe.appText, "、＝|＋");
+// Another layout, as the system would report it: the key code and what it types there.
+struct LayoutKey {
+  uint32_t vk;
+  bool shift;
+  char16_t ch;  // 0: a dead key
+};
+
+class LayoutTest : public OutputTest {
+ protected:
+  void press(const LayoutKey& k) {
+    KeyEvent ev;
+    ev.vk = k.vk;
+    ev.shift = k.shift;
+    ev.numLock = true;
+    ev.ch = k.ch;
+    ev.timeMs = kb.fe.clock += 10;
+    kb.fe.apply(kb.session.handle(ev));
+    ev.down = false;
+    kb.fe.apply(kb.session.handle(ev));
+  }
+};
+
+TEST_F(LayoutTest, MarksFollowTheCharacterNotTheKeyCode) {
+  struct Case {
+    const char* layout;
+    LayoutKey key;
+    const char* want;  // typed; empty: the key passes
+  };
+  const Case cases[] = {
+      {"German Shift+7", {'7', true, u'/'}, "／"},
+      {"German #", {0xBF, false, u'#'}, "＃"},
+      {"German Shift+#", {0xBF, true, u'\''}, "‘"},
+      {"German Shift+comma", {0xBC, true, u';'}, "；"},
+      {"German <", {0xE2, false, u'<'}, "《"},
+      {"German Shift+3 (section sign)", {'3', true, u'\u00A7'}, ""},
+      {"German dead circumflex", {0xDC, false, 0}, ""},
+      {"French ;", {0xBE, false, u';'}, "；"},
+      {"French :", {0xBF, false, u':'}, "："},
+      {"French Shift+comma", {0xBC, true, u'?'}, "？"},
+      {"French ! key", {0xDF, false, u'!'}, "！"},
+      {"US 102nd key", {0xE2, false, u'\\'}, "、"},
+      {"US Shift+102nd key", {0xE2, true, u'|'}, "|"},
+      {"NEC keypad equals", {0x92, false, u'='}, "＝"},
+      {"keypad /", {0x6F, false, u'/'}, ""},
+  };
+  for (const Case& c : cases) {
+    kb.fe.typed.clear();
+    press(c.key);
+    EXPECT_EQ(utf8FromUnits(kb.fe.typed), c.want) << c.layout;
+  }
 }
 
-TEST_F(OutputTest, KeyWithoutPunctuationHasNoEffect) {
-  EXPECT_EQ(punctFor(vk::kSpace, false), 0);
-  EXPECT_EQ(punctFor('5', false), 0);
-  kb.type("ni");
-  kb.type("{F5}");
-  EXPECT_EQ(eng.raw(), "ni");
-  EXPECT_EQ(kb.fe.appText, "[F5]") << "the key passes";
-  EXPECT_TRUE(kb.fe.trace.back() == "update") << "nothing hidden or typed";
-  EXPECT_EQ(kb.fe.typeCalls, 0);
+TEST_F(LayoutTest, DigitMemoryAndQuotesByCharacter) {
+  kb.type("3");
+  press({0xBE, false, u'.'});
+  EXPECT_EQ(utf8FromUnits(kb.fe.typed), ".") << "a point after a digit stays ASCII";
+  kb.fe.typed.clear();
+  press({'2', true, u'"'});  // the German double quote
+  press({'2', true, u'"'});
+  EXPECT_EQ(utf8FromUnits(kb.fe.typed), "“”");
+}
+
+TEST_F(LayoutTest, MarkCommitsTheCompositionFirst) {
+  kb.type("nihao");
+  press({0xBE, true, u':'});  // the German colon
+  EXPECT_EQ(kb.fe.appText, "你好：");
+  EXPECT_EQ(eng.raw(), "");
 }
 
 TEST_F(OutputTest, TextGoesOutAsUtf16Units) {
@@ -49,6 +98,20 @@ TEST_F(OutputTest, TextGoesOutAsUtf16Units) {
   const WideText want = {L'a', static_cast<wchar_t>(0x4F60), static_cast<wchar_t>(0xD834),
                          static_cast<wchar_t>(0xDD1E)};
   EXPECT_EQ(utf16FromUtf8("a你\xF0\x9D\x84\x9E"), want);  // U+1D11E, beyond the BMP
+}
+
+TEST(TextStrokes, EveryUnitPressedAndReleasedInOrder) {
+  EXPECT_TRUE(unitStrokes(WideText()).empty());
+  // 𫗧 (U+2B5E7, Ext-C) beyond the BMP: its two surrogates, high first.
+  const WideText units = utf16FromUtf8("a\xF0\xAB\x97\xA7");
+  ASSERT_EQ(units.size(), 3u);
+  const std::vector<UnitStroke> strokes = unitStrokes(units);
+  ASSERT_EQ(strokes.size(), 6u);
+  const wchar_t want[] = {L'a', 0xD86D, 0xDDE7};
+  for (size_t i = 0; i < strokes.size(); ++i) {
+    EXPECT_EQ(static_cast<uint32_t>(strokes[i].unit), static_cast<uint32_t>(want[i / 2])) << i;
+    EXPECT_EQ(strokes[i].up, i % 2 == 1) << i;
+  }
 }
 
 TEST_F(OutputTest, SymbolCommitHidesBeforeTyping) {

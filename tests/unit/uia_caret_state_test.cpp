@@ -49,7 +49,11 @@ class Sim : public CaretSync, public CaretHost {
   void unlock() override { --locks; }
   void wakeAll() override {}
   uint64_t now() override { return clock; }
+  int waits = 0;
+  std::vector<CaretWindow> answers;  // the worker's notices of a found point
+  void answered(CaretWindow w) override { answers.push_back(w); }
   void wait(uint32_t ms) override {
+    ++waits;
     EXPECT_EQ(locks, 1);
     run(ms == kWaitForever ? UINT64_MAX : clock + ms, true);
   }
@@ -367,8 +371,10 @@ struct FakeProbe : CaretElementProbe {
   bool selection = true;
   std::optional<CaretRect> selRect, prevRect, atRect;
   int prevAsked = 0;
+  bool password = false;
 
   bool samePid() override { return pidOk; }
+  bool isPassword() override { return password; }
   bool controlType(long& t) override { return get(type, t); }
   bool elementRect(CaretRect& r) override { return get(element, r); }
   bool windowRect(CaretRect& r) override { return get(window, r); }
@@ -537,6 +543,100 @@ TEST(CaretQuery, Strategies) {
       EXPECT_EQ(probe.prevAsked, 0);  // never the character before the caret
     }
   }
+}
+
+// The keyboard's path: whatever the worker does, the answer is there at once.
+TEST(CaretLocator, KeyPathNeverWaitsForTheWorker) {
+  Sim sim;
+  sim.workerAlive = false;  // a worker that takes requests and never answers
+  CaretPt p;
+  const uint64_t start = sim.clock;
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_FALSE(sim.state.caretPointNow(kWinA, p));
+    sim.clock += 200;
+  }
+  EXPECT_EQ(sim.waits, 0);
+  EXPECT_EQ(sim.locks, 0);
+  EXPECT_EQ(sim.clock - start, 600u) << "only the test moved the clock";
+  const auto asked = std::count_if(sim.lines.begin(), sim.lines.end(), [](const std::string& l) {
+    return l.find("asked=1") != std::string::npos;
+  });
+  EXPECT_EQ(asked, 1) << "one request stays in flight; it is not asked again";
+  EXPECT_NE(sim.lastLine().find(" asked=0 stale=0 pt=0,0"), std::string::npos);
+}
+
+TEST(CaretLocator, KeyPathAsksThenIsToldThenHits) {
+  Sim sim;
+  sim.script = {{80, found(10, 20)}, {30, found(12, 22)}};
+  CaretPt p;
+  EXPECT_FALSE(sim.state.caretPointNow(kWinA, p)) << "a miss: the window goes elsewhere first";
+  ASSERT_EQ(sim.started.size(), 0u);
+  sim.idle(79);
+  EXPECT_TRUE(sim.answers.empty());
+  sim.idle(1);
+  ASSERT_EQ(sim.answers.size(), 1u) << "the worker says when the point is there";
+  EXPECT_EQ(sim.answers[0], kWinA);
+  ASSERT_TRUE(sim.state.caretPointNow(kWinA, p));
+  EXPECT_EQ(p.x, 10);
+  EXPECT_EQ(sim.started.size(), 1u) << "a fresh hit asks nothing";
+
+  sim.idle(200);
+  ASSERT_TRUE(sim.state.caretPointNow(kWinA, p));
+  EXPECT_EQ(p.x, 10) << "an old hit answers at once and refreshes behind";
+  sim.idle(30);
+  ASSERT_TRUE(sim.state.caretPointNow(kWinA, p));
+  EXPECT_EQ(p.x, 12);
+  EXPECT_EQ(sim.waits, 0);
+}
+
+TEST(CaretLocator, KeyPathFallsBackToStaleAndRoughPoints) {
+  Sim sim;
+  sim.script = {{10, found(10, 20)}, {10, found(50, 60, kStrategyElementRect)}};
+  CaretPt p;
+  sim.state.caretPointNow(kWinA, p);
+  sim.idle(10);
+  sim.state.onFocusChange(kWinA);  // the cache goes, the stale copy stays
+  sim.idle(5);
+  ASSERT_TRUE(sim.state.caretPointNow(kWinA, p)) << "the stale copy while the prefetch runs";
+  EXPECT_EQ(p.x, 10);
+  sim.idle(10);
+  ASSERT_EQ(sim.answers.size(), 2u) << "an element's corner is told as well";
+  const size_t asked = sim.started.size();
+  ASSERT_TRUE(sim.state.caretPointNow(kWinA, p));
+  EXPECT_EQ(p.x, 50) << "the new corner beats the old caret";
+  EXPECT_EQ(sim.started.size(), asked) << "and is not asked for again at once";
+  sim.idle(200);
+  ASSERT_TRUE(sim.state.caretPointNow(kWinA, p));
+  EXPECT_EQ(p.x, 10) << "an old corner gives way to the stale caret";
+  sim.idle(20);
+  EXPECT_EQ(sim.started.size(), asked + 1) << "and a new query is asked";
+  EXPECT_EQ(sim.waits, 0);
+}
+
+TEST(CaretLocator, PasswordFieldIsKnownWithoutWaiting) {
+  FakeProbe probe;
+  probe.password = true;
+  probe.type = 50033;  // a pane without a rectangle: no point, but the answer counts
+  probe.element.reset();
+  const CaretQueryResult pw = runCaretQuery(probe);
+  EXPECT_TRUE(pw.password);
+  EXPECT_FALSE(pw.ok);
+  probe.pidOk = false;
+  EXPECT_FALSE(runCaretQuery(probe).password) << "another process's element says nothing";
+
+  Sim sim;
+  CaretQueryResult plain = found(1, 2);
+  sim.script = {{10, pw}, {10, plain}};
+  sim.state.onFocusChange(kWinA);
+  EXPECT_FALSE(sim.state.passwordFocus(kWinA)) << "not known before the query";
+  sim.idle(10);
+  EXPECT_TRUE(sim.state.passwordFocus(kWinA));
+  EXPECT_FALSE(sim.state.passwordFocus(kWinB));
+  sim.state.onFocusChange(kWinA);
+  EXPECT_FALSE(sim.state.passwordFocus(kWinA)) << "a focus change forgets it";
+  sim.idle(10);
+  EXPECT_FALSE(sim.state.passwordFocus(kWinA)) << "the next field is no password field";
+  EXPECT_EQ(sim.waits, 0);
 }
 
 }  // namespace

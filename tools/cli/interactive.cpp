@@ -152,6 +152,8 @@ class Console {
     ev.vk = code;
     ev.shift = shift;
     ev.numLock = true;
+    // The terminal hands over the character itself: it is what the layout typed.
+    if (key >= 0x20 && key < 0x7F) ev.ch = static_cast<char16_t>(key);
     ev.timeMs = clock_ += 1000;  // keys far apart: no double arrow press, no Shift tap
     const Reply down = session_.handle(ev);
     ev.down = false;

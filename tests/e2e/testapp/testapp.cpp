@@ -8,11 +8,19 @@
 //   --resources=EXE         load EXE's icons 1 and 2 and its version as Windows does; print
 //                           "icon ID SIZE R G B" (colour of the background beside the glyph)
 //                           and "version A.B.C.D"
+//   --post=CLASS:MSG        post message number MSG to the top-level window of CLASS, exit 0
+//                           when it was posted
+//   --inject=KEYS           press and release each key (a-z, space) with SendInput by key
+//                           code, as an on-screen keyboard does, then exit 0
+// Window options: --title=TEXT (default kavri-testapp), --password (a one-line password
+// field instead of the multi-line editor).
 #include <windows.h>
 // shellapi.h needs the declarations of windows.h first.
 #include <shellapi.h>
 
 #include <cstdio>
+#include <cwchar>
+#include <cwctype>
 #include <string>
 
 namespace {
@@ -24,6 +32,7 @@ constexpr UINT kCaretPollMs = 30;
 constexpr int kEditId = 100;
 
 HWND s_edit = nullptr;
+bool s_password = false;
 std::wstring s_textFile;
 std::wstring s_caretFile;
 std::string s_lastCaret;
@@ -80,10 +89,11 @@ void writeCaretIfMoved() {
 LRESULT CALLBACK appProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_CREATE: {
-      s_edit = CreateWindowExW(
-          WS_EX_CLIENTEDGE, L"EDIT", L"",
-          WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN, 0, 0,
-          0, 0, hwnd, reinterpret_cast<HMENU>(kEditId), nullptr, nullptr);
+      const DWORD style = s_password ? WS_CHILD | WS_VISIBLE | ES_PASSWORD | ES_AUTOHSCROLL
+                                     : WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE |
+                                           ES_AUTOVSCROLL | ES_WANTRETURN;
+      s_edit = CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"", style, 0, 0, 0, 0, hwnd,
+                               reinterpret_cast<HMENU>(kEditId), nullptr, nullptr);
       HFONT font = CreateFontW(-20, 0, 0, 0, FW_NORMAL, 0, 0, 0, GB2312_CHARSET, 0, 0, 0, 0,
                                L"Microsoft YaHei");
       SendMessageW(s_edit, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
@@ -192,6 +202,20 @@ int printResources(const std::wstring& exe) {
   return 0;
 }
 
+// Key codes only, no characters and no extra information: what an on-screen keyboard sends.
+int injectKeys(const std::wstring& keys) {
+  for (wchar_t c : keys) {
+    const WORD vk = c == L' ' ? VK_SPACE : static_cast<WORD>(towupper(c));
+    INPUT in[2] = {};
+    in[0].type = in[1].type = INPUT_KEYBOARD;
+    in[0].ki.wVk = in[1].ki.wVk = vk;
+    in[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(2, in, sizeof(INPUT));
+    Sleep(30);
+  }
+  return 0;
+}
+
 int probe(int argc, wchar_t** argv, bool& handled) {
   handled = true;
   std::wstring cls = optionValue(argc, argv, L"has-class");
@@ -207,6 +231,14 @@ int probe(int argc, wchar_t** argv, bool& handled) {
   }
   std::wstring exe = optionValue(argc, argv, L"resources");
   if (!exe.empty()) return printResources(exe);
+  std::wstring post = optionValue(argc, argv, L"post");
+  if (const size_t colon = post.rfind(L':'); colon != std::wstring::npos) {
+    HWND w = FindWindowW(post.substr(0, colon).c_str(), nullptr);
+    const UINT msg = static_cast<UINT>(std::wcstoul(post.c_str() + colon + 1, nullptr, 10));
+    return w && PostMessageW(w, msg, 0, 0) ? 0 : 1;
+  }
+  std::wstring keys = optionValue(argc, argv, L"inject");
+  if (!keys.empty()) return injectKeys(keys);
   handled = false;
   return 0;
 }
@@ -222,6 +254,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
 
   s_textFile = optionValue(argc, argv, L"text-file");
   s_caretFile = optionValue(argc, argv, L"caret-file");
+  std::wstring title = optionValue(argc, argv, L"title");
+  if (title.empty()) title = kTitle;
+  for (int i = 1; i < argc; ++i)
+    if (std::wstring(argv[i]) == L"--password") s_password = true;
   LocalFree(argv);
 
   WNDCLASSEXW wc{};
@@ -232,8 +268,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
   wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
   wc.lpszClassName = kClass;
   if (!RegisterClassExW(&wc)) return 1;
-  HWND hwnd = CreateWindowExW(0, kClass, kTitle, WS_OVERLAPPEDWINDOW, 100, 100, 600, 300, nullptr,
-                              nullptr, instance, nullptr);
+  HWND hwnd = CreateWindowExW(0, kClass, title.c_str(), WS_OVERLAPPEDWINDOW, 100, 100, 600, 300,
+                              nullptr, nullptr, instance, nullptr);
   if (!hwnd) return 1;
   ShowWindow(hwnd, show);
   UpdateWindow(hwnd);
