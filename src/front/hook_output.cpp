@@ -19,17 +19,14 @@ struct PunctChar {
   char16_t mark;
 };
 
+// — and … go out twice (—— and ……), as Chinese text writes them; see tryPunct.
 constexpr std::array<PunctChar, 32> kPunct{{
-    {u'!', u'\uFF01'},  {u'@', u'\uFF20'}, {u'#', u'\uFF03'},
-    {u'$', u'\uFFE5'},  {u'%', u'\uFF05'}, {u'^', u'\u2026'},  // … typed twice: ……
-    {u'&', u'\uFF06'},  {u'*', u'\uFF0A'}, {u'(', u'\uFF08'},
-    {u')', u'\uFF09'},  {u';', u'\uFF1B'}, {u':', u'\uFF1A'},
-    {u'=', u'\uFF1D'},  {u'+', u'\uFF0B'}, {u',', u'\uFF0C'},
-    {u'<', u'\u300A'},  {u'-', u'\uFF0D'}, {u'_', u'\u2014'} /* — typed twice: —— */,
-    {u'.', u'\u3002'},  {u'>', u'\u300B'}, {u'/', u'\uFF0F'},
-    {u'?', u'\uFF1F'},  {u'`', u'\u00B7'}, {u'~', u'\uFF5E'},
-    {u'[', u'\u3014'},  {u'{', u'\u3010'}, {u'\\', u'\u3001'},
-    {u'|', u'\uFF5C'},  {u']', u'\u3015'}, {u'}', u'\u3011'},
+    {u'!', u'\uFF01'},  {u'@', u'\uFF20'},  {u'#', u'\uFF03'}, {u'$', u'\uFFE5'}, {u'%', u'\uFF05'},
+    {u'^', u'\u2026'},  {u'&', u'\uFF06'},  {u'*', u'\uFF0A'}, {u'(', u'\uFF08'}, {u')', u'\uFF09'},
+    {u';', u'\uFF1B'},  {u':', u'\uFF1A'},  {u'=', u'\uFF1D'}, {u'+', u'\uFF0B'}, {u',', u'\uFF0C'},
+    {u'<', u'\u300A'},  {u'-', u'\uFF0D'},  {u'_', u'\u2014'}, {u'.', u'\u3002'}, {u'>', u'\u300B'},
+    {u'/', u'\uFF0F'},  {u'?', u'\uFF1F'},  {u'`', u'\u00B7'}, {u'~', u'\uFF5E'}, {u'[', u'\u3014'},
+    {u'{', u'\u3010'},  {u'\\', u'\u3001'}, {u'|', u'\uFF5C'}, {u']', u'\u3015'}, {u'}', u'\u3011'},
     {u'\'', u'\u2018'}, {u'"', u'\u201D'},  // each then paired by pairedQuote
 }};
 
