@@ -10,7 +10,8 @@ packages=(
   clang libclang-rt-14-dev valgrind
   # Windows cross build and the Wine end-to-end harness
   g++-mingw-w64-x86-64-posix mingw-w64-tools
-  wine wine64 xvfb xauth xdotool x11-utils x11-apps imagemagick fonts-wqy-microhei
+  wine wine64 xvfb xauth xdotool x11-utils x11-apps x11-xkb-utils imagemagick fonts-wqy-microhei
+  openbox  # a window manager for the focus-change cases
   # Windows release: installer and archive
   nsis zip unzip
   # data generation and helper scripts
