@@ -50,10 +50,9 @@ struct Edge {
   bool typedExactly;  // its pinyin is the letters typed, not only their folded form
   uint8_t folded;     // syllables that match the typed ones only through folding
   uint64_t wordKey;   // WordPairs::wordKey of the word
-  // The word in the language model (kUnknown when the model does not know it), its own
-  // log10 probability there, and the most and least its history can add to that.
-  LanguageModel::WordId lmId;
-  float lmUnigram;
+  // The word as the language model reads it (SentenceScorer::modelWord) and the most and least
+  // its history can add to it.
+  SentenceScorer::ModelWord lm;
   float liftHigh;
   float liftLow;
   uint32_t id;  // numbers the word placed, for the seams kept (kept when it moves)
@@ -299,19 +298,19 @@ class LiftCache {
     slots_.assign(kSlots, Slot{});
   }
 
-  // SentenceScorer::lift of the word after the state.
+  // SentenceScorer::lift of the word after the state (its entry lift kept by the word's id).
   float lift(const SentenceScorer& scorer, const LanguageModel::State& state, const Edge& next,
              LanguageModel::State& after) {
-    uint64_t key = (uint64_t{state.last} << 40) ^ (uint64_t{state.bigram} << 20) ^ next.lmId;
+    uint64_t key = (uint64_t{state.last} << 40) ^ (uint64_t{state.bigram} << 20) ^ next.lm.id;
     Slot& slot = slots_[static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 52) & (kSlots - 1)];
     if (slot.filled && slot.last == state.last && slot.bigram == state.bigram &&
-        slot.word == next.lmId) {
+        slot.word == next.lm.id) {
       after = slot.after;
-      return slot.lift;
+      return SentenceScorer::leave(next.lm, slot.lift, after);
     }
-    float lift = scorer.lift(state, next.lmId, next.lmUnigram, after);
-    slot = Slot{true, state.last, state.bigram, next.lmId, lift, after};
-    return lift;
+    float lift = scorer.entryLift(state, next.lm, after);
+    slot = Slot{true, state.last, state.bigram, next.lm.id, lift, after};
+    return SentenceScorer::leave(next.lm, lift, after);
   }
 
  private:
@@ -546,13 +545,12 @@ Edge makeEdge(const SentenceScorer& scorer, size_t from, size_t to, const WordVi
 }
 
 // What only the seams read, worked out for the edges that make a span's cut.
-void finishEdge(const LanguageModel& lm, Edge& edge) {
+void finishEdge(const SentenceScorer& scorer, Edge& edge) {
   const WordView& e = edge.entry;
   edge.wordKey = WordPairs::wordKey(e.word);
-  edge.lmId = lm.id(e.word);
-  edge.lmUnigram = lm.unigram(edge.lmId);
-  edge.liftHigh = SentenceScorer::liftBound(lm.highest(edge.lmId), edge.lmUnigram);
-  edge.liftLow = SentenceScorer::liftBound(lm.lowest(edge.lmId), edge.lmUnigram);
+  edge.lm = scorer.modelWord(e.word);
+  edge.liftHigh = scorer.liftHigh(edge.lm);
+  edge.liftLow = scorer.liftLow(edge.lm);
   edge.firstChar = firstCharOf(e.word);
   edge.lastChar = lastCharOf(e.word);
   edge.firstSyl = firstSylOf(e.pinyin);
@@ -647,7 +645,7 @@ void buildSpan(const Dictionary& dict, Span& span, size_t from, size_t len, bool
   size_t keep = std::min(edges.size(), kMaxEdges);
   span.edges.assign(edges.begin(), edges.begin() + static_cast<std::ptrdiff_t>(keep));
   for (Edge& edge : span.edges) {
-    finishEdge(dict.languageModel, edge);
+    finishEdge(scorer, edge);
     edge.id = s.seams.nextId();
   }
 }

@@ -75,14 +75,46 @@ class SentenceScorer {
     return kTripleWeight * dict_.wordPairs.findTriple(history, nextWordKey);
   }
 
+  // A word as the trigram model reads it: the model's word, or, for a word it does not know of
+  // two to kMaxSplitChars characters, its likeliest split into words it does (by their own
+  // probabilities): the seam onto it reads the split's first word, the seam after it follows
+  // the split's last words.
+  struct ModelWord {
+    LanguageModel::WordId id = LanguageModel::kUnknown;  // the word, or its split's first
+    float unigram = 0.0f;                                // log10 P(id) on its own
+    bool split = false;
+    LanguageModel::State exit;  // the state after the split's words (when split)
+  };
+  ModelWord modelWord(std::string_view word) const;
+
   // Under the trigram model: how much likelier the word is after the state than on its own,
-  // weighted, with the state after it.
-  float lift(const LanguageModel::State& state, LanguageModel::WordId word, float unigram,
+  // weighted, with the state after it. A split word's history may make it less likely, as it
+  // does its first part, but never likelier: what the model saw after the history is its
+  // first part, not the phrase.
+  float lift(const LanguageModel::State& state, const ModelWord& w,
              LanguageModel::State& after) const {
-    return kLmLiftWeight * (dict_.languageModel.score(state, word, after) - unigram);
+    return leave(w, entryLift(state, w, after), after);
   }
-  // The bounds of that lift over every history, from the word's bounds.
-  static float liftBound(float bound, float unigram) { return kLmLiftWeight * (bound - unigram); }
+  // The two steps of lift: the first depends only on the state and the word's id (callers may
+  // keep its answers by those), the second finishes it for a split word.
+  float entryLift(const LanguageModel::State& state, const ModelWord& w,
+                  LanguageModel::State& after) const {
+    return kLmLiftWeight * (dict_.languageModel.score(state, w.id, after) - w.unigram);
+  }
+  static float leave(const ModelWord& w, float entry, LanguageModel::State& after) {
+    if (!w.split) return entry;
+    after = w.exit;
+    return std::min(0.0f, entry);
+  }
+  // The most and least that lift gives over every history.
+  float liftHigh(const ModelWord& w) const {
+    float high = kLmLiftWeight * (dict_.languageModel.highest(w.id) - w.unigram);
+    return w.split ? std::min(0.0f, high) : high;
+  }
+  float liftLow(const ModelWord& w) const {
+    float low = kLmLiftWeight * (dict_.languageModel.lowest(w.id) - w.unigram);
+    return w.split ? std::min(0.0f, low) : low;
+  }
 
   // The lifts of a sentence's first character for beginning a clause, of its last for ending
   // one, and of a sentence of two or more words' last character given its first.

@@ -167,8 +167,7 @@ inline void searchSegmentation(const Dictionary& dict, const Segmentation& syls,
           }
           LanguageModel::State after = state;
           if (scorer.trigramModel()) {
-            LanguageModel::WordId id = lm.id(w.entry.word);
-            s += scorer.lift(state, id, lm.unigram(id), after);
+            s += scorer.lift(state, scorer.modelWord(w.entry.word), after);
           }
           path.push_back(&w);
           extend(w.to, s, after);
