@@ -22,19 +22,14 @@
 
 #include "core/dict.h"
 #include "core/dict_weights.h"
+#include "core/sentence_scorer.h"
 
 namespace kavri {
 
 namespace {
 
-constexpr size_t kMaxSpan = 16;       // no word covers more syllables
-constexpr size_t kMaxSystemSpan = 6;  // longer spans only from the user's own words
-constexpr size_t kMaxEdges = 60;      // per start position
-constexpr size_t kBeam = 64;          // nodes kept per position
-// Under the word model: the model's context settles most choices within fewer nodes (64 gave
-// the same sentences on both dev sets for half again the work).
-constexpr size_t kModelBeam = 32;
-constexpr size_t kSecondLimit = 6;      // results taken from the second segmentation
+using namespace sentence_limits;
+
 constexpr size_t kRetiredSpans = 1024;  // spans of either generation kept for reuse
 constexpr size_t kClassSlots = 256;     // a position's table of its nodes' last words
 constexpr uint8_t kNoClass = 0xFF;      // a node without a last word (the root)
@@ -55,10 +50,9 @@ struct Edge {
   bool typedExactly;  // its pinyin is the letters typed, not only their folded form
   uint8_t folded;     // syllables that match the typed ones only through folding
   uint64_t wordKey;   // WordPairs::wordKey of the word
-  // The word in the language model (kUnknown when the model does not know it), its own
-  // log10 probability there, and the most and least its history can add to that.
-  LanguageModel::WordId lmId;
-  float lmUnigram;
+  // The word as the language model reads it (SentenceScorer::modelWord) and the most and least
+  // its history can add to it.
+  SentenceScorer::ModelWord lm;
   float liftHigh;
   float liftLow;
   uint32_t id;  // numbers the word placed, for the seams kept (kept when it moves)
@@ -191,16 +185,10 @@ class RetiredSpans {
   Map older_;
 };
 
-// What the model says of a reading's probability: log10 of it, or kNotModelled.
-constexpr float kNotModelled = std::numeric_limits<float>::infinity();
+constexpr float kNotModelled = SentenceScorer::kNotModelled;
 
-float modelLogProb(const WordPairs& model, const WordView& e) {
-  float logProb;
-  return model.wordScore(WordPairs::readingKey(e.word, e.pinyin), logProb) ? logProb : kNotModelled;
-}
-
-// The model's log10 probability of each system row's reading (modelLogProb), by row, found
-// when first asked. The rows of a key lie side by side here, where the model's table
+// The model's log10 probability of each system row's reading (SentenceScorer::modelLogProb), by
+// row, found when first asked. The rows of a key lie side by side here, where the model's table
 // scatters them over far more memory than the caches hold: a span's hundred rows cost a few
 // misses instead of a hundred. Kept in pages made on first use, so a fresh decoder pays only
 // for the rows it reads.
@@ -215,14 +203,14 @@ class RowLogProbs {
     pages_.resize(dict.systemItems.size() / kPageRows + 1);
   }
 
-  float of(const WordPairs& model, size_t row, const WordView& e) {
+  float of(const SentenceScorer& scorer, size_t row, const WordView& e) {
     std::unique_ptr<float[]>& p = pages_[row / kPageRows];
     if (!p) {
       p = std::make_unique<float[]>(kPageRows);
       std::fill_n(p.get(), kPageRows, kUnknown);
     }
     float& kept = p[row % kPageRows];
-    if (std::isnan(kept)) kept = modelLogProb(model, e);
+    if (std::isnan(kept)) kept = scorer.modelLogProb(e);
     return kept;
   }
 
@@ -310,19 +298,19 @@ class LiftCache {
     slots_.assign(kSlots, Slot{});
   }
 
-  // kLmLiftWeight times how much likelier the word is after the state than on its own.
-  float lift(const LanguageModel& lm, const LanguageModel::State& state, const Edge& next,
+  // SentenceScorer::lift of the word after the state (its entry lift kept by the word's id).
+  float lift(const SentenceScorer& scorer, const LanguageModel::State& state, const Edge& next,
              LanguageModel::State& after) {
-    uint64_t key = (uint64_t{state.last} << 40) ^ (uint64_t{state.bigram} << 20) ^ next.lmId;
+    uint64_t key = (uint64_t{state.last} << 40) ^ (uint64_t{state.bigram} << 20) ^ next.lm.id;
     Slot& slot = slots_[static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 52) & (kSlots - 1)];
     if (slot.filled && slot.last == state.last && slot.bigram == state.bigram &&
-        slot.word == next.lmId) {
+        slot.word == next.lm.id) {
       after = slot.after;
-      return slot.lift;
+      return SentenceScorer::leave(next.lm, slot.lift, after);
     }
-    float lift = kLmLiftWeight * (lm.score(state, next.lmId, after) - next.lmUnigram);
-    slot = Slot{true, state.last, state.bigram, next.lmId, lift, after};
-    return lift;
+    float lift = scorer.entryLift(state, next.lm, after);
+    slot = Slot{true, state.last, state.bigram, next.lm.id, lift, after};
+    return SentenceScorer::leave(next.lm, lift, after);
   }
 
  private:
@@ -478,41 +466,6 @@ std::string_view firstSylOf(std::string_view pinyin) {
   return pinyin.substr(0, pinyin.find(' '));
 }
 
-// What a name or a learned word earns beyond its frequency: the user's own words win.
-float typeBonus(const WordView& e, float fl, bool wholeInput) {
-  if (e.type == kTypeName) return 2.2f * fl + 1.2f - (e.lastUsed <= 0 && !wholeInput ? 0.8f : 0.0f);
-  if (e.type == kTypeLearned) return 2.2f * fl + 1.2f;
-  return 0.0f;
-}
-
-// Score of a word placed on len input syllables of an n-syllable input, from its frequency.
-float edgeScore(const WordView& e, size_t len, bool wholeInput) {
-  float l = std::log10(static_cast<float>(e.freq) + 1.0f);
-  float fl = static_cast<float>(len);
-  float base;
-  if (len <= 1) {
-    base = 0.32f * l - 3.6f;
-  } else {
-    float g = std::clamp((l - 1.7f) / 3.3f, 0.0f, 1.1f);
-    base = l + 1.5f * (fl - 1.0f) * g;
-  }
-  return base + typeBonus(e, fl, wholeInput);
-}
-
-// Score of a word when the model's word probabilities are loaded: log10 of its probability
-// (as modelLogProb gives it), so that a path scores as the model's sentence probability once
-// the seams add the pairs' lifts. A word the model does not know gets an estimate from its
-// frequency.
-float modelEdgeScore(const WordView& e, size_t len, bool wholeInput, float logProb) {
-  if (logProb == kNotModelled) {
-    float l = std::log10(static_cast<float>(e.freq) + 1.0f);
-    logProb = len <= 1 ? kUnknownCharBase + kUnknownCharSlope * l
-                       : kUnknownWordBase + kUnknownWordSlope * l;
-  }
-  float fl = static_cast<float>(len);
-  return logProb + kModelPerSyllable * (fl - 1.0f) + typeBonus(e, fl, wholeInput);
-}
-
 // A word whose score follows its frequency alone: within a key the system list is sorted by
 // frequency, so past kMaxEdges of these spelled as typed no later one can make a span's cut.
 // Under the model's probabilities the frequency order still stands in for the score's: a
@@ -575,52 +528,29 @@ bool sameUserWords(const Span& span, const std::vector<WordView>& now) {
          std::equal(span.user.begin(), span.user.end(), now.begin(), sameEntry);
 }
 
-// How many of the typed syllables a word's pinyin matches only through folding. A word read
-// over as many syllables as were typed is compared syllable by syllable; one that reads the
-// span otherwise (xi an on xian) counts as one folded syllable unless it spells the letters.
-uint8_t foldedSyllables(std::string_view pinyin, std::span<const std::string> typed,
-                        bool typedExactly) {
-  if (typedExactly) return 0;
-  size_t count = 0;
-  size_t i = 0;
-  size_t start = 0;
-  while (start <= pinyin.size()) {
-    size_t end = pinyin.find(' ', start);
-    if (end == std::string_view::npos) end = pinyin.size();
-    if (i == typed.size()) return 1;
-    if (pinyin.substr(start, end - start) != typed[i]) ++count;
-    ++i;
-    start = end + 1;
-  }
-  if (i != typed.size()) return 1;
-  return static_cast<uint8_t>(std::min<size_t>(count, 0xFF));
-}
-
-// An edge of a word over typed syllables; logProb is modelLogProb of the word when the model
-// is loaded.
-Edge makeEdge(const WordPairs& model, size_t from, size_t to, const WordView& e, float logProb,
-              bool whole, std::string_view typedKey, std::span<const std::string> typed) {
+// An edge of a word over typed syllables; logProb is SentenceScorer::modelLogProb of the word
+// when the model is loaded.
+Edge makeEdge(const SentenceScorer& scorer, size_t from, size_t to, const WordView& e,
+              float logProb, bool whole, std::string_view typedKey,
+              std::span<const std::string> typed) {
   Edge edge{};
   edge.from = from;
   edge.to = to;
   edge.entry = e;
-  edge.logp = model.hasWordScores() ? modelEdgeScore(e, to - from, whole, logProb)
-                                    : edgeScore(e, to - from, whole);
   edge.bonusBound = 1.0f;
   edge.typedExactly = spellsWithoutSpaces(e.pinyin, typedKey);
-  edge.folded = foldedSyllables(e.pinyin, typed, edge.typedExactly);
-  edge.logp -= kFoldedSyllableCost * static_cast<float>(edge.folded);
+  edge.folded = SentenceScorer::foldedSyllables(e.pinyin, typed, edge.typedExactly);
+  edge.logp = scorer.word(e, to - from, whole, logProb, edge.folded);
   return edge;
 }
 
 // What only the seams read, worked out for the edges that make a span's cut.
-void finishEdge(const LanguageModel& lm, Edge& edge) {
+void finishEdge(const SentenceScorer& scorer, Edge& edge) {
   const WordView& e = edge.entry;
   edge.wordKey = WordPairs::wordKey(e.word);
-  edge.lmId = lm.id(e.word);
-  edge.lmUnigram = lm.unigram(edge.lmId);
-  edge.liftHigh = kLmLiftWeight * (lm.highest(edge.lmId) - edge.lmUnigram);
-  edge.liftLow = kLmLiftWeight * (lm.lowest(edge.lmId) - edge.lmUnigram);
+  edge.lm = scorer.modelWord(e.word);
+  edge.liftHigh = scorer.liftHigh(edge.lm);
+  edge.liftLow = scorer.liftLow(edge.lm);
   edge.firstChar = firstCharOf(e.word);
   edge.lastChar = lastCharOf(e.word);
   edge.firstSyl = firstSylOf(e.pinyin);
@@ -677,12 +607,12 @@ void buildSpan(const Dictionary& dict, Span& span, size_t from, size_t len, bool
   // is often new (its last one retired), and growing it would copy the large edges over again.
   std::vector<Edge>& edges = s.building;
   edges.clear();
-  const WordPairs& model = dict.wordPairs;
-  bool modelled = model.hasWordScores();
+  const SentenceScorer scorer(dict);
+  bool modelled = scorer.wordProbabilities();
   for (const Entry& e : span.user) {
     WordView v = WordView::of(e);
-    float logProb = modelled ? modelLogProb(model, v) : kNotModelled;
-    edges.push_back(makeEdge(model, from, to, v, logProb, whole, s.typedKey, typed));
+    float logProb = modelled ? scorer.modelLogProb(v) : kNotModelled;
+    edges.push_back(makeEdge(scorer, from, to, v, logProb, whole, s.typedKey, typed));
   }
   if (len <= kMaxSystemSpan && s.systemAlive) {
     const SystemWords& items = dict.systemItems;
@@ -694,9 +624,9 @@ void buildSpan(const Dictionary& dict, Span& span, size_t from, size_t len, bool
       if (plain >= kMaxEdges && plainType(items.typeAt(i))) continue;
       WordView e = wordAt(items, i);
       if (!fitsSpan(e, len, fuzzy, s.spelledKey)) continue;
-      float logProb = modelled ? s.rowLogProbs.of(model, i, e) : kNotModelled;
+      float logProb = modelled ? s.rowLogProbs.of(scorer, i, e) : kNotModelled;
       Edge& edge =
-          edges.emplace_back(makeEdge(model, from, to, e, logProb, whole, s.typedKey, typed));
+          edges.emplace_back(makeEdge(scorer, from, to, e, logProb, whole, s.typedKey, typed));
       if (plainType(e.type) && edge.folded == 0) ++plain;
     }
   }
@@ -715,7 +645,7 @@ void buildSpan(const Dictionary& dict, Span& span, size_t from, size_t len, bool
   size_t keep = std::min(edges.size(), kMaxEdges);
   span.edges.assign(edges.begin(), edges.begin() + static_cast<std::ptrdiff_t>(keep));
   for (Edge& edge : span.edges) {
-    finishEdge(dict.languageModel, edge);
+    finishEdge(scorer, edge);
     edge.id = s.seams.nextId();
   }
 }
@@ -856,20 +786,14 @@ size_t updateLattice(const Dictionary& dict, const FuzzyOptions& fuzzy, Lattice&
   return dirty;
 }
 
-// Bonus of a seam whose pair of readings was counted f times.
-float seamBonus(uint32_t f) {
-  if (f == 0) return 0.0f;
-  return std::min(1.0f, 0.22f * std::log10(static_cast<float>(f) + 1.0f));
-}
-
 // The weights of a seam's word pair and of its characters: the model's probabilities, when
 // loaded, put the words on another scale.
 float pairWeight(const Dictionary& dict) {
-  return dict.wordPairs.hasWordScores() ? kModelPairWeight : kWordPairWeight;
+  return SentenceScorer(dict).pairWeight();
 }
 
 float charSeamWeight(const Dictionary& dict) {
-  return dict.wordPairs.hasWordScores() ? kModelCharSeamWeight : 1.0f;
+  return SentenceScorer(dict).charSeamWeight();
 }
 
 // The pair counts a seam onto the edge reads, fetched once, and the highest bonus any seam
@@ -903,9 +827,9 @@ float charSeamAt(const Dictionary& dict, const Edge& prev, const Edge& next) {
     return 0.0f;
   const PairCounts::Group& g = groupOf(dict, next);
   if (g.valid && g.begin == g.end) return 0.0f;
-  if (g.valid && prev.lastPacked) return seamBonus(PairCounts::countIn(g, prev.lastCode));
-  return dict.transitionBonus(std::string(prev.lastChar), std::string(next.firstChar),
-                              std::string(next.firstSyl));
+  if (g.valid && prev.lastPacked)
+    return SentenceScorer::seamBonus(PairCounts::countIn(g, prev.lastCode));
+  return SentenceScorer(dict).charSeam(prev.lastChar, next.firstChar, next.firstSyl);
 }
 
 bool startsPairs(const Dictionary& dict, const Edge& e) {
@@ -920,11 +844,13 @@ bool startsPairs(const Dictionary& dict, const Edge& e) {
 // often stand together, how much likelier the next word is after this one.
 float seamAt(const Dictionary& dict, const Edge& prev, const Edge& next) {
   groupOf(dict, next);  // sets its pair bound
-  float bonus = charSeamWeight(dict) * charSeamAt(dict, prev, next);
+  const SentenceScorer scorer(dict);
+  float chars = charSeamAt(dict, prev, next);
   // Most words begin or end no listed pair: the table is not even asked then.
-  if (next.pairBound > 0 && startsPairs(dict, prev))
-    bonus += pairWeight(dict) * dict.wordPairs.find(prev.wordKey, next.wordKey);
-  return bonus;
+  float pairs = next.pairBound > 0 && startsPairs(dict, prev)
+                    ? scorer.pair(prev.wordKey, next.wordKey)
+                    : 0.0f;
+  return scorer.seam(chars, pairs);
 }
 
 float SeamMemo::add(const Dictionary& dict, const Edge& prev, const Edge& next, uint64_t key) {
@@ -1019,20 +945,13 @@ void siftDown(std::vector<Pending>& heap, size_t i) {
   heap[i] = moving;
 }
 
-// What the first (last) character of a word at the start (end) of the input adds: the letters
-// typed at once are mostly a clause, and some characters begin or end one far more often
-// than others (时 and 是 at its end, 把 and 吧 at its start).
-float liftOf(const Dictionary& dict, std::string_view ch, ClauseSide side) {
-  if (ch.empty()) return 0.0f;
-  float weight = side == ClauseSide::Start ? kClauseStartWeight : kClauseEndWeight;
-  return weight * dict.wordPairs.boundaryLift(WordPairs::wordKey(ch), side);
-}
-
+// What the first (last) character of a word at the start (end) of the input adds.
 float clauseLift(const Dictionary& dict, const Edge& e, ClauseSide side) {
   if (!e.liftsFetched) {
     e.liftsFetched = true;
-    e.startLift = liftOf(dict, e.firstChar, ClauseSide::Start);
-    e.endLift = liftOf(dict, e.lastChar, ClauseSide::End);
+    const SentenceScorer scorer(dict);
+    e.startLift = scorer.clauseStart(e.firstChar);
+    e.endLift = scorer.clauseEnd(e.lastChar);
   }
   return side == ClauseSide::Start ? e.startLift : e.endLift;
 }
@@ -1110,8 +1029,8 @@ void fillSeams(const Dictionary& dict, const Edge& next, float* memo, Scratch& s
 // at t extends every node of its start, start by start and edge by edge in list order.
 void searchPosition(const Dictionary& dict, Lattice& lat, size_t t, Scratch& s) {
   s.incoming.clear();
-  const LanguageModel& lm = dict.languageModel;
-  const bool modelled = !lm.empty();
+  const SentenceScorer scorer(dict);
+  const bool modelled = scorer.trigramModel();
   for (size_t p = t > kMaxSpan ? t - kMaxSpan : 0; p < t; ++p) {
     const std::vector<Node>& here = lat.nodes[p];
     if (here.empty()) continue;
@@ -1202,15 +1121,14 @@ void searchPosition(const Dictionary& dict, Lattice& lat, size_t t, Scratch& s) 
       float score = node.score + logp + extra;
       if (node.edge) {
         score += memo[classes[i]];
-        if (e.tripleBound > 0 && histories[i] != 0)
-          score += kTripleWeight * dict.wordPairs.findTriple(histories[i], e.wordKey);
+        if (e.tripleBound > 0 && histories[i] != 0) score += scorer.triple(histories[i], e.wordKey);
       }
       LanguageModel::State after;
       if (modelled) {
         // Under the model a seam may cost: the floor rises with the best scores found, so
         // that the nodes no seam can lift to it are neither scored nor sorted.
         if (score + e.liftHigh + kBoundSlack < floor) continue;
-        score += s.lifts.lift(lm, node.lm, e, after);
+        score += s.lifts.lift(scorer, node.lm, e, after);
         if (score < floor) continue;
         target.push_back(Node{score, i, &e, after});
         raiseFloor(s.best, beam, score, floor);
@@ -1238,10 +1156,7 @@ float frameLift(const Dictionary& dict, const Lattice& lat, const Node& final) {
   if (lastEdge.from == 0 || lastEdge.lastChar.empty()) return 0.0f;
   const Node* node = &final;
   while (node->edge->from != 0) node = &lat.nodes[node->edge->from][node->prevIndex];
-  std::string_view first = node->edge->firstChar;
-  if (first.empty()) return 0.0f;
-  return kClauseFrameWeight *
-         dict.wordPairs.frameLift(WordPairs::wordKey(first), WordPairs::wordKey(lastEdge.lastChar));
+  return SentenceScorer(dict).frame(node->edge->firstChar, lastEdge.lastChar);
 }
 
 // The final nodes best first once the last word of each has its clause-end and frame lifts.
@@ -1414,7 +1329,7 @@ void Dictionary::decodeSentence(const Segmentations& segs, const FuzzyOptions& f
     size_t firstCount = work.size();
     decodeFromSyls(*this, segs[1], fuzzy, st.lattices, first, st.scratch, work, kSecondLimit);
     size_t extra = segs[1].size() > segs[0].size() ? segs[1].size() - segs[0].size() : 0;
-    float penalty = kSecondPenalty + kSecondPerSyllable * static_cast<float>(extra);
+    float penalty = SentenceScorer::secondPenalty(extra);
     for (size_t i = firstCount; i < work.size(); ++i) work[i].score -= penalty;
   }
   if (work.empty()) return;
@@ -1431,7 +1346,7 @@ float Dictionary::transitionBonus(const std::string& prevLastChar, const std::st
                                   const std::string& curFirstSyl) const {
   if (pairFreqs.empty() || prevLastChar.empty() || curFirstChar.empty() || curFirstSyl.empty())
     return 0.0f;
-  return seamBonus(pairFreq(curFirstChar, 'L', prevLastChar, curFirstSyl));
+  return SentenceScorer::seamBonus(pairFreq(curFirstChar, 'L', prevLastChar, curFirstSyl));
 }
 
 }  // namespace kavri

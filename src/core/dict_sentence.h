@@ -3,9 +3,22 @@
 // fresh decoder gives exactly the same answers, only with more work.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 
 namespace kavri {
+
+// How far the decoder searches: the words it places and the paths it keeps.
+namespace sentence_limits {
+inline constexpr size_t kMaxSpan = 16;       // no word covers more syllables
+inline constexpr size_t kMaxSystemSpan = 6;  // longer spans only from the user's own words
+inline constexpr size_t kMaxEdges = 60;      // per span, and per start position
+inline constexpr size_t kBeam = 64;          // nodes kept per position
+// Under the word trigram model: its context settles most choices within fewer nodes (64 gave
+// the same sentences on both dev sets for half again the work).
+inline constexpr size_t kModelBeam = 32;
+inline constexpr size_t kSecondLimit = 6;  // results taken from the second segmentation
+}  // namespace sentence_limits
 
 class SentenceDecoder {
  public:

@@ -3,6 +3,8 @@
 // half (technical or narrative) and checking on the other.
 #pragma once
 
+#include <cstddef>
+
 namespace kavri {
 
 // Cost of each syllable of a sentence word that matches the typed letters only through fuzzy
@@ -44,6 +46,9 @@ inline constexpr float kModelCharSeamWeight = 0.25f;
 // negative where the history makes it less likely). Weighed above the words' own
 // probabilities: the context tells homophones apart where their frequencies do not.
 inline constexpr float kLmLiftWeight = 1.2f;
+// A word the model does not know (128,000 of the list's 293,000 rows) is read at its seams as
+// its likeliest split into words the model knows, up to this many characters.
+inline constexpr size_t kMaxSplitChars = 8;
 
 // Weight of a word triple's gain (what the third word gains after the first two beyond its
 // pair with the second) at a seam.

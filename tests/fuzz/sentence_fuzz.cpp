@@ -1,7 +1,7 @@
 // Types, deletes, switches fuzzy pinyin, changes the user's words and loads or drops a word
-// trigram model at random; after every
-// step the sentence decoder, which keeps its lattice from call to call, must answer exactly
-// as a fresh decoder does.
+// trigram model at random; after every step the sentence decoder, which keeps its lattice from
+// call to call, must answer exactly as a fresh decoder does, and on inputs of up to eight
+// syllables as the exhaustive search does (sentence_oracle.h).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "../unit/lm_fixture.h"
+#include "../unit/sentence_oracle.h"
 #include "core/dict.h"
 #include "fuzz_dir.h"
 
@@ -206,6 +207,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     d.decodeSentence(input, fuzzy, fresh, 8);
     if (textOf(kept) != textOf(fresh)) {
       fprintf(stderr, "input %s\nKEPT\n%s\nFRESH\n%s\n", input.c_str(), textOf(kept).c_str(),
+              textOf(fresh).c_str());
+      std::abort();
+    }
+    std::string why = kavri::test::disagreement(d, input, fuzzy, fresh);
+    if (!why.empty()) {
+      fprintf(stderr, "input %s\nORACLE\n%s\nDECODED\n%s\n", input.c_str(), why.c_str(),
               textOf(fresh).c_str());
       std::abort();
     }

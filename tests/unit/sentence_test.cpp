@@ -648,6 +648,39 @@ TEST_F(SentenceTest, LanguageModelCostsDoNotLosePathsOfAFullBeam) {
   for (size_t i = 0; i < a.size(); ++i) EXPECT_EQ(a[i].word, b[i].word);
 }
 
+// A word the model does not know (大家) is read at its seams as its split into words it does
+// (大 家): the word after it follows 家, and a history costs it what it costs 大 but never
+// lifts it.
+TEST_F(SentenceTest, LanguageModelReadsUnknownWordsByTheirSplit) {
+  add("你", "ni", 1000);
+  add("大", "da", 100);
+  add("家", "jia", 100);
+  add("大家", "da jia", 5000);
+  add("号", "hao", 9000);
+  add("好", "hao", 1000);
+  auto scoreOf = [&](const char* input, const char* word) {
+    for (const Candidate& c : decode(input, 8))
+      if (c.word == word) return c.score;
+    return NAN;
+  };
+  auto load = [&](float niBackoff, bool niDa) {
+    test::ModelBuilder m;
+    for (const char* w : {"大", "家", "好", "号"}) m.unigram(w, -3.0f);
+    m.unigram("你", -3.0f, niBackoff);
+    m.bigram("家", "好", -1.0f);
+    if (niDa) m.bigram("你", "大", -0.5f);
+    std::string why;
+    ASSERT_TRUE(d.languageModel.loadBytes(m.bytes(), why)) << why;
+  };
+  load(0.0f, false);
+  EXPECT_EQ(decode("dajiahao").front().word, "大家好");  // 号 by frequency alone
+  float plain = scoreOf("nidajia", "你大家");
+  load(0.0f, true);
+  EXPECT_FLOAT_EQ(scoreOf("nidajia", "你大家"), plain);
+  load(-1.0f, false);
+  EXPECT_NEAR(scoreOf("nidajia", "你大家"), plain - kLmLiftWeight * 1.0f, 1e-4);
+}
+
 // A longer word found once more syllables are typed can push a one-syllable word out of a
 // start's edge list; the paths through the pushed-out word must then go too.
 TEST_F(SentenceTest, KeptLatticeDropsPathsOfEdgesCutLater) {
