@@ -31,6 +31,13 @@ bool isAlt(uint32_t key) {
 char letterOf(uint32_t key) {
   return static_cast<char>(key + 0x20);
 }
+// The syllable separator is the key that types ' on the user's layout (Shift+# on a German
+// keyboard, whose ' key is ä). Where no character was read (a dead key, as ' is on US
+// International, or a caller without a layout) the US key stands for it.
+bool typesApostrophe(uint32_t key, const KeyEvent& ev) {
+  if (ev.ch != 0) return ev.ch == u'\'';
+  return key == vk::kOem7 && !ev.shift;
+}
 
 // Keys that move the application's caret or type into it; while composing each has a
 // meaning of its own or none, so the composition never ends up somewhere else.
@@ -253,8 +260,8 @@ KeyAction InputSession::composingKey(uint32_t key, From from) {
   }
   if (ev_.modifier) return KeyAction::pass;
   const bool shift = ev_.shift;
-  if (isLetter(key) || (key == vk::kOem7 && !shift)) {
-    eng_.input(std::string(1, key == vk::kOem7 ? '\'' : letterOf(key)));
+  if (isLetter(key) || typesApostrophe(key, ev_)) {
+    eng_.input(std::string(1, isLetter(key) ? letterOf(key) : '\''));
     update();
     return KeyAction::swallow;
   }

@@ -93,6 +93,17 @@ TEST_F(LayoutTest, MarkCommitsTheCompositionFirst) {
   EXPECT_EQ(eng.raw(), "");
 }
 
+// The separator is the key that types ' where the user's keyboard has it, not the US key.
+TEST_F(LayoutTest, SyllableSeparatorFollowsTheLayout) {
+  kb.type("xi");
+  press({0xDE, false, u'\u00E4'});  // German ä, where US keyboards have '
+  EXPECT_EQ(eng.raw(), "xi");
+  press({0xBF, true, u'\''});  // German Shift+#
+  EXPECT_EQ(eng.raw(), "xi'");
+  press({0xDE, false, 0});  // a dead ' (US International): the US key stands for it
+  EXPECT_EQ(eng.raw(), "xi''");
+}
+
 TEST_F(OutputTest, TextGoesOutAsUtf16Units) {
   EXPECT_TRUE(utf16FromUtf8("").empty());
   const WideText want = {L'a', static_cast<wchar_t>(0x4F60), static_cast<wchar_t>(0xD834),
