@@ -13,7 +13,7 @@ kTrayRowAbout=104
 kTrayRowUninstall=129
 kTrayRowExit=147
 
-tray_window() { timeout 15 xdotool search --sync --onlyvisible --name '^Wine System Tray$' | head -n 1; }
+tray_window() { e2e_find_window '^Wine System Tray$' 15; }
 
 tray_visible() { timeout 5 xdotool search --onlyvisible --name '^Wine System Tray$' >/dev/null 2>&1; }
 
