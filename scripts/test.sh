@@ -7,14 +7,18 @@
 # fuzz runs beside them (each fuzz target takes one core, the Wine cases are timing-sensitive
 # and so never share the machine with a build or a parallel ctest).
 # Environment: KAVRI_JOBS (parallel jobs per build and for ctest, default the core count),
-# KAVRI_FUZZ_SECONDS (per target, 15), KAVRI_BUILD_PREFIX (build directories are
-# <prefix><preset>, default build/).
+# KAVRI_FUZZ_SECONDS (per target, 15), KAVRI_E2E_RUNNERS (Wine runners side by side, 3 from
+# 12 jobs, 2 from 6, else 1), KAVRI_BUILD_PREFIX (build directories are <prefix><preset>,
+# default build/).
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
 jobs=${KAVRI_JOBS:-$(nproc)}
 fuzz_seconds=${KAVRI_FUZZ_SECONDS:-15}
+# A Wine runner keeps a few cores busy at its peaks (kavri.exe, the test application, the
+# Wine server, Xvfb); more runners than cores allow make the timing-sensitive cases flaky.
+e2e_runners=${KAVRI_E2E_RUNNERS:-$((jobs >= 12 ? 3 : jobs >= 6 ? 2 : 1))}
 prefix=${KAVRI_BUILD_PREFIX:-build/}
 logs=$root/${prefix}test-logs
 passed=0
@@ -181,21 +185,37 @@ mingw_build() {
       >>"$logs/mingw-build.log" 2>&1
 }
 
+# The Wine cases in RUNNERS runners side by side, each with its own display, Wine prefix and
+# run directory (the first is <prefix>e2e-run, the others <prefix>e2e-run-N); they share the
+# test files through a claims directory. Each runner's closing line adds its counts.
 e2e_run() {
-  local line
-  note "Wine end-to-end tests"
-  E2E_BUILD_DIR=$root/${prefix}mingw E2E_RUN_DIR=$root/${prefix}e2e-run timeout 1200 tests/e2e/run.sh >"$logs/e2e.log" 2>&1
-  grep -E '^(PASS|FAIL) ' "$logs/e2e.log"
-  line=$(grep -E '^e2e: [0-9]+ passed, [0-9]+ failed$' "$logs/e2e.log" | tail -n 1)
-  if [[ -z "$line" ]]; then
-    note "e2e run ended without a result (log: $logs/e2e.log)"
-    tail -n 40 "$logs/e2e.log"
-    failed=$((failed + 1))
-    return
-  fi
-  read -r _ p _ f _ <<<"$line"
-  passed=$((passed + p))
-  failed=$((failed + f))
+  local i line claims pids=() log dir
+  note "Wine end-to-end tests ($e2e_runners runners)"
+  claims=$(mktemp -d)
+  for ((i = 1; i <= e2e_runners; i++)); do
+    log=$logs/e2e.log dir=$root/${prefix}e2e-run
+    ((i > 1)) && log=$logs/e2e-$i.log dir=$root/${prefix}e2e-run-$i
+    E2E_BUILD_DIR=$root/${prefix}mingw E2E_RUN_DIR=$dir timeout 1200 tests/e2e/run.sh \
+      --claims "$claims" >"$log" 2>&1 &
+    pids+=($!)
+  done
+  wait "${pids[@]}"
+  rm -rf "$claims"
+  for ((i = 1; i <= e2e_runners; i++)); do
+    log=$logs/e2e.log
+    ((i > 1)) && log=$logs/e2e-$i.log
+    grep -E '^(PASS|FAIL) ' "$log"
+    line=$(grep -E '^e2e: [0-9]+ passed, [0-9]+ failed$' "$log" | tail -n 1)
+    if [[ -z "$line" ]]; then
+      note "e2e runner $i ended without a result (log: $log)"
+      tail -n 40 "$log"
+      failed=$((failed + 1))
+      continue
+    fi
+    read -r _ p _ f _ <<<"$line"
+    passed=$((passed + p))
+    failed=$((failed + f))
+  done
 }
 
 # Seconds since the start, for the phase lines.
