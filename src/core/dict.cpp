@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string_view>
@@ -321,7 +320,7 @@ float Dictionary::sylCost(const std::string& syllable) const {
 void Dictionary::matchExactKey(const std::string& key, std::vector<Candidate>& out,
                                bool includeSystem) const {
   if (key.empty()) return;
-  int64_t now = static_cast<int64_t>(std::time(nullptr));
+  const int64_t now = clock();
   matchList(userItems, key, kUserListWeight, domainCharFreq, now, out);
   if (includeSystem) matchList(systemItems, key, kSystemListWeight, domainCharFreq, now, out);
 }

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/clock.h"
 #include "core/dict_bigram.h"
 #include "core/dict_pairs.h"
 #include "core/dict_sentence.h"
@@ -50,6 +51,9 @@ class Dictionary {
     std::vector<std::string> readings;
     std::string surnameReadings;  // comma-separated, possibly empty
   };
+
+  // The "now" that the lookups below measure recency from.
+  Clock clock = wallClockSeconds;
 
   SyllableSet syllables;        // syllables.txt: what the splitters accept as a syllable
   SystemWords systemItems;      // sorted by key, equal keys by freq descending

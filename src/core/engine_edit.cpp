@@ -2,7 +2,6 @@
 // the candidates are whole-sentence alternatives differing only there. The finished sentence
 // is sent and learned as one word.
 #include <algorithm>
-#include <ctime>
 #include <utility>
 
 #include "core/engine.h"
@@ -171,7 +170,7 @@ void Engine::commitEdited(const std::string& text) {
         e.pinyin += syl;
       }
     }
-    dict_.learn(e, static_cast<int64_t>(std::time(nullptr)));
+    dict_.learn(e, clock_());
   }
   partialText_.clear();
   partialPinyin_.clear();
