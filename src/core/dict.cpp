@@ -14,8 +14,6 @@ namespace kavri {
 
 namespace {
 
-constexpr float kUserListWeight = 2.5f;
-constexpr float kSystemListWeight = 1.0f;
 constexpr double kDomainFreqCap = 4000000000.0;
 constexpr uint32_t kMinSylFreq = 200;
 

@@ -30,6 +30,11 @@
 
 namespace kavri {
 
+// Factor of a match from the user's list (learned words, names) and from the system list,
+// the same in word lookup as in the exact-key matches of edit mode.
+inline constexpr float kUserListWeight = 2.5f;
+inline constexpr float kSystemListWeight = 1.0f;
+
 // String keys found by a view: the scorers ask about one character of a word per match,
 // which would otherwise be copied into a string first.
 struct TextHash {

@@ -26,8 +26,6 @@ namespace {
 using Item = Dictionary::Item;
 using FreqMap = CharFreqs;
 
-constexpr float kUserListWeight = 2.5f;
-constexpr float kSystemListWeight = 1.0f;
 constexpr int kRankedSplits = 32;
 constexpr size_t kRankedInputMax = 12;
 constexpr int kQueryKeySegs = 64;

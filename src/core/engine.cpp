@@ -9,6 +9,7 @@
 
 #include "core/bulk_alloc.h"
 #include "core/side_task.h"
+#include "core/text.h"
 
 namespace kavri {
 
@@ -30,10 +31,6 @@ bool lettersAre(std::string_view s, std::string_view letters) {
     ++j;
   }
   return j == letters.size();
-}
-
-size_t syllableCount(const std::string& pinyin) {
-  return static_cast<size_t>(std::count(pinyin.begin(), pinyin.end(), ' ')) + 1;
 }
 
 bool hasWord(const std::vector<Candidate>& list, const std::string& word) {

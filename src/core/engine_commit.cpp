@@ -3,14 +3,11 @@
 #include <algorithm>
 
 #include "core/engine.h"
+#include "core/text.h"
 
 namespace kavri {
 
 namespace {
-
-size_t syllableCount(const std::string& pinyin) {
-  return static_cast<size_t>(std::count(pinyin.begin(), pinyin.end(), ' ')) + 1;
-}
 
 std::string withoutSpaces(const std::string& s) {
   std::string out;
