@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string_view>
@@ -15,8 +14,6 @@ namespace kavri {
 
 namespace {
 
-constexpr float kUserListWeight = 2.5f;
-constexpr float kSystemListWeight = 1.0f;
 constexpr double kDomainFreqCap = 4000000000.0;
 constexpr uint32_t kMinSylFreq = 200;
 
@@ -321,7 +318,7 @@ float Dictionary::sylCost(const std::string& syllable) const {
 void Dictionary::matchExactKey(const std::string& key, std::vector<Candidate>& out,
                                bool includeSystem) const {
   if (key.empty()) return;
-  int64_t now = static_cast<int64_t>(std::time(nullptr));
+  const int64_t now = clock();
   matchList(userItems, key, kUserListWeight, domainCharFreq, now, out);
   if (includeSystem) matchList(systemItems, key, kSystemListWeight, domainCharFreq, now, out);
 }

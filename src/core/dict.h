@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/clock.h"
 #include "core/dict_bigram.h"
 #include "core/dict_pairs.h"
 #include "core/dict_sentence.h"
@@ -28,6 +29,11 @@
 #include "core/text.h"
 
 namespace kavri {
+
+// Factor of a match from the user's list (learned words, names) and from the system list,
+// the same in word lookup as in the exact-key matches of edit mode.
+inline constexpr float kUserListWeight = 2.5f;
+inline constexpr float kSystemListWeight = 1.0f;
 
 // String keys found by a view: the scorers ask about one character of a word per match,
 // which would otherwise be copied into a string first.
@@ -50,6 +56,9 @@ class Dictionary {
     std::vector<std::string> readings;
     std::string surnameReadings;  // comma-separated, possibly empty
   };
+
+  // The "now" that the lookups below measure recency from.
+  Clock clock = wallClockSeconds;
 
   SyllableSet syllables;        // syllables.txt: what the splitters accept as a syllable
   SystemWords systemItems;      // sorted by key, equal keys by freq descending

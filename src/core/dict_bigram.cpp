@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "core/hash_mix.h"
 #include "core/text.h"
 
 namespace kavri {
@@ -11,15 +12,6 @@ namespace kavri {
 namespace {
 
 constexpr size_t kMinSlots = 16;
-
-size_t hashOf(uint64_t k) {
-  k ^= k >> 33;
-  k *= 0xff51afd7ed558ccdULL;
-  k ^= k >> 33;
-  k *= 0xc4ceb9fe1a85ec53ULL;
-  k ^= k >> 33;
-  return static_cast<size_t>(k);
-}
 
 }  // namespace
 
@@ -94,7 +86,7 @@ bool BigramTable::full(size_t more) const {
 size_t BigramTable::home(uint64_t packed) const {
   // Any table size: the top of the hash scaled to it rather than masked (sizes stay far
   // below 2^32).
-  return static_cast<size_t>(((hashOf(packed) >> 32) * keys_.size()) >> 32);
+  return static_cast<size_t>(((mix64(packed) >> 32) * keys_.size()) >> 32);
 }
 
 size_t BigramTable::slotFor(uint64_t packed) const {

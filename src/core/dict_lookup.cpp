@@ -26,8 +26,6 @@ namespace {
 using Item = Dictionary::Item;
 using FreqMap = CharFreqs;
 
-constexpr float kUserListWeight = 2.5f;
-constexpr float kSystemListWeight = 1.0f;
 constexpr int kRankedSplits = 32;
 constexpr size_t kRankedInputMax = 12;
 constexpr int kQueryKeySegs = 64;
@@ -1069,7 +1067,7 @@ void lookupAt(const Dictionary& dict, const std::string& input, const Segmentati
 void Dictionary::lookup(const std::string& input, const Segmentations& best,
                         const FuzzyOptions& fuzzy, std::vector<Candidate>& out,
                         size_t count) const {
-  lookupAt(*this, input, best, fuzzy, out, count, static_cast<int64_t>(std::time(nullptr)));
+  lookupAt(*this, input, best, fuzzy, out, count, clock());
 }
 
 void Dictionary::lookupInitial(const std::string& input, std::vector<Candidate>& out,
@@ -1107,7 +1105,7 @@ void Dictionary::lookupInitial(const std::string& input, const Segmentations& se
     }
   }
 
-  int64_t now = static_cast<int64_t>(std::time(nullptr));
+  const int64_t now = clock();
   for (auto it = initialIndex.lower_bound(letters);
        it != initialIndex.end() && it->first.starts_with(letters); ++it) {
     float cover = static_cast<float>(letters.size()) * kInitialPerTyped /

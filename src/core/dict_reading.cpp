@@ -266,14 +266,14 @@ float Dictionary::pairProb(const std::string& ch, char dir, const std::string& n
 
 namespace {
 
-// The reading of name character by character (steps 4 to 10 of the annotation): every
+// The characters of a name that need a reading and the readings each may take: every
 // character of two or more bytes but the two-byte ones (Latin letters with marks, the middle
-// dot of transliterated names) needs a reading, so that a stored name never reads shorter
-// than it is typed.
-std::string readCharacters(const Dictionary& d, std::string_view name, bool isPerson,
-                           std::string* err) {
-  std::vector<std::string> chars;
-  std::vector<std::vector<std::string>> opt;
+// dot of transliterated names), so that a stored name never reads shorter than it is typed.
+// A person's surname offers its surname readings first. False, with err set, when one has
+// none or there is none at all.
+bool characterOptions(const Dictionary& d, std::string_view name, bool isPerson,
+                      std::vector<std::string>& chars, std::vector<std::vector<std::string>>& opt,
+                      std::string* err) {
   for (size_t p = 0; p < name.size();) {
     size_t len = static_cast<size_t>(utf8Len(static_cast<unsigned char>(name[p])));
     if (p + len > name.size()) break;
@@ -286,7 +286,7 @@ std::string readCharacters(const Dictionary& d, std::string_view name, bool isPe
     auto it = d.charReadings.find(ch);
     if (it == d.charReadings.end()) {
       setErr(err, "未收录的字：" + ch);
-      return {};
+      return false;
     }
     std::vector<std::string> options;
     if (isPerson && chars.empty() && !it->second.surnameReadings.empty()) {
@@ -297,22 +297,25 @@ std::string readCharacters(const Dictionary& d, std::string_view name, bool isPe
     }
     if (options.empty()) {
       setErr(err, "该字无读音：" + ch);
-      return {};
+      return false;
     }
     chars.push_back(std::move(ch));
     opt.push_back(std::move(options));
   }
   if (chars.empty()) {
     setErr(err, "没有可注音的汉字");
-    return {};
+    return false;
   }
+  return true;
+}
 
-  size_t n = chars.size();
-  auto posClass = [n](size_t i) { return i == 0 ? 0 : (n >= 2 && i == n - 1) ? 2 : 1; };
-
-  // Readings beyond the first two that never occur in a name are not worth searching.
-  std::vector<std::vector<uint32_t>> total(n);
-  for (size_t i = 0; i < n; ++i) {
+// Drops the readings beyond the first two that never occur in a name (not worth searching);
+// returns, per kept reading, how often it occurs in a name at any position.
+std::vector<std::vector<uint32_t>> keepNameReadings(const Dictionary& d,
+                                                    const std::vector<std::string>& chars,
+                                                    std::vector<std::vector<std::string>>& opt) {
+  std::vector<std::vector<uint32_t>> total(chars.size());
+  for (size_t i = 0; i < chars.size(); ++i) {
     std::vector<std::string> kept;
     for (size_t j = 0; j < opt[i].size(); ++j) {
       const std::string& o = opt[i][j];
@@ -324,7 +327,18 @@ std::string readCharacters(const Dictionary& d, std::string_view name, bool isPe
     }
     opt[i] = std::move(kept);
   }
+  return total;
+}
 
+// The score of each reading of each character on its own: how often it occurs at this
+// position of a name (and at any), the surname bonus, and how it goes with its neighbours.
+std::vector<std::vector<float>> readingScores(const Dictionary& d,
+                                              const std::vector<std::string>& chars,
+                                              const std::vector<std::vector<std::string>>& opt,
+                                              const std::vector<std::vector<uint32_t>>& total,
+                                              bool isPerson) {
+  size_t n = chars.size();
+  auto posClass = [n](size_t i) { return i == 0 ? 0 : (n >= 2 && i == n - 1) ? 2 : 1; };
   std::vector<std::vector<float>> score(n);
   for (size_t i = 0; i < n; ++i) {
     size_t k = opt[i].size();
@@ -351,7 +365,14 @@ std::string readCharacters(const Dictionary& d, std::string_view name, bool isPe
       score[i][j] = e;
     }
   }
+  return score;
+}
 
+// The best-scoring reading of the whole name, two neighbours that spell a known word
+// counting extra, as the syllables separated by spaces.
+std::string bestReading(const Dictionary& d, const std::vector<std::vector<std::string>>& opt,
+                        const std::vector<std::vector<float>>& score) {
+  size_t n = opt.size();
   std::vector<std::vector<float>> v(n);
   std::vector<std::vector<int>> back(n);
   v[0] = score[0];
@@ -383,11 +404,21 @@ std::string readCharacters(const Dictionary& d, std::string_view name, bool isPe
     if (i > 0) best = back[i][best] < 0 ? 0 : static_cast<size_t>(back[i][best]);
   }
   std::string out;
-  for (const std::string& s : picked) {
+  for (const std::string& syl : picked) {
     if (!out.empty()) out += ' ';
-    out += s;
+    out += syl;
   }
   return out;
+}
+
+// The reading of name character by character (steps 4 to 10 of the annotation).
+std::string readCharacters(const Dictionary& d, std::string_view name, bool isPerson,
+                           std::string* err) {
+  std::vector<std::string> chars;
+  std::vector<std::vector<std::string>> opt;
+  if (!characterOptions(d, name, isPerson, chars, opt, err)) return {};
+  const std::vector<std::vector<uint32_t>> total = keepNameReadings(d, chars, opt);
+  return bestReading(d, opt, readingScores(d, chars, opt, total, isPerson));
 }
 
 bool startsCharacter(std::string_view s, size_t at) {
@@ -410,32 +441,13 @@ class ProperLookup {
   std::string key_;
 };
 
-}  // namespace
-
-std::string Dictionary::nameToPinyin(const std::string& name, bool isPerson,
-                                     std::string* err) const {
-  if (err) err->clear();
-  if (name.empty()) {
-    setErr(err, "空名称");
-    return {};
-  }
-  if (charReadings.empty()) {
-    setErr(err, "字音表未加载");
-    return {};
-  }
-  if (utf8Chars(name) > kMaxNameChars) {
-    setErr(err, "名称太长（超过 " + std::to_string(kMaxNameChars) + " 个字）");
-    return {};
-  }
-  if (auto it = properPinyin.find(name); it != properPinyin.end()) return it->second;
-  if (properPinyin.empty()) return readCharacters(*this, name, isPerson, err);
-
-  // A known proper name at the start, the rest read the same way as an ordinary name; the
-  // longest prefix whose rest can be read wins. The rest from each character boundary is
-  // read once, from the end of the name towards its start, so that neither the depth of a call
-  // chain nor the number of tries grows with the number of known prefixes.
-  std::string_view whole = name;
-  ProperLookup proper(*this);
+// A known proper name at the start, the rest read the same way as an ordinary name; the
+// longest prefix whose rest can be read wins; empty when no known name starts it. The rest
+// from each character boundary is read once, from the end of the name towards its start,
+// so that neither the depth of a call chain nor the number of tries grows with the number
+// of known prefixes.
+std::string readAfterProperPrefix(const Dictionary& d, std::string_view whole) {
+  ProperLookup proper(d);
   auto prefixes = [&](size_t from, auto&& visit) {
     std::string_view rest = whole.substr(from);
     for (size_t k = std::min(rest.size() - 1, kMaxProperPrefix); k >= 3; --k) {
@@ -469,7 +481,7 @@ std::string Dictionary::nameToPinyin(const std::string& name, bool isPerson,
       out = reading + " " + restReading[next];
       return true;
     });
-    if (out.empty()) out = readCharacters(*this, whole.substr(from), false, nullptr);
+    if (out.empty()) out = readCharacters(d, whole.substr(from), false, nullptr);
   }
   std::string out;
   prefixes(0, [&](size_t next, const std::string& reading) {
@@ -477,7 +489,31 @@ std::string Dictionary::nameToPinyin(const std::string& name, bool isPerson,
     out = reading + " " + restReading[next];
     return true;
   });
-  return out.empty() ? readCharacters(*this, whole, isPerson, err) : out;
+  return out;
+}
+
+}  // namespace
+
+std::string Dictionary::nameToPinyin(const std::string& name, bool isPerson,
+                                     std::string* err) const {
+  if (err) err->clear();
+  if (name.empty()) {
+    setErr(err, "空名称");
+    return {};
+  }
+  if (charReadings.empty()) {
+    setErr(err, "字音表未加载");
+    return {};
+  }
+  if (utf8Chars(name) > kMaxNameChars) {
+    setErr(err, "名称太长（超过 " + std::to_string(kMaxNameChars) + " 个字）");
+    return {};
+  }
+  if (auto it = properPinyin.find(name); it != properPinyin.end()) return it->second;
+  if (properPinyin.empty()) return readCharacters(*this, name, isPerson, err);
+
+  std::string out = readAfterProperPrefix(*this, name);
+  return out.empty() ? readCharacters(*this, name, isPerson, err) : out;
 }
 
 }  // namespace kavri

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "core/fs_map.h"
+#include "core/hash_mix.h"
 #include "core/text.h"
 
 namespace kavri {
@@ -15,15 +16,6 @@ namespace {
 // Bytes of one shipped line (two short words, a weight, the separators): the file size
 // divided by it sizes the table once.
 constexpr size_t kLineBytes = 14;
-
-uint64_t mix(uint64_t x) {
-  x ^= x >> 33;
-  x *= 0xFF51AFD7ED558CCDull;
-  x ^= x >> 33;
-  x *= 0xC4CEB9FE1A85EC53ull;
-  x ^= x >> 33;
-  return x;
-}
 
 constexpr uint64_t kValueMask = 0xFF;
 
@@ -93,7 +85,7 @@ uint64_t WordPairs::wordKey(std::string_view word) {
 }
 
 uint64_t WordPairs::pairKey(uint64_t first, uint64_t second) {
-  uint64_t k = mix(first * 0x9E3779B97F4A7C15ull + mix(second));
+  uint64_t k = mix64(first * 0x9E3779B97F4A7C15ull + mix64(second));
   return k == 0 ? 1 : k;
 }
 
@@ -224,7 +216,7 @@ void WordPairs::addWord(std::string_view word, std::string_view pinyin, float lo
 }
 
 uint64_t WordPairs::tripleKey(uint64_t history, uint64_t third) {
-  uint64_t k = mix(history * 0xD6E8FEB86659FD93ull + mix(third ^ 0x5851F42D4C957F2Dull));
+  uint64_t k = mix64(history * 0xD6E8FEB86659FD93ull + mix64(third ^ 0x5851F42D4C957F2Dull));
   return k == 0 ? 1 : k;
 }
 
@@ -259,14 +251,14 @@ float WordPairs::maxTripleBefore(uint64_t third) const {
 
 uint64_t WordPairs::boundaryKey(uint64_t ch, ClauseSide side) {
   uint64_t k =
-      mix(ch + (side == ClauseSide::Start ? 0x2545F4914F6CDD1Dull : 0x61C8864680B583EBull));
+      mix64(ch + (side == ClauseSide::Start ? 0x2545F4914F6CDD1Dull : 0x61C8864680B583EBull));
   return k == 0 ? 1 : k;
 }
 
 // Frames share the boundary table under keys of their own: no new table, so the packed
 // format stays as it is.
 uint64_t WordPairs::frameKey(uint64_t first, uint64_t last) {
-  uint64_t k = mix(mix(first + 0x7F4A7C15F39CC060ull) ^ (last + 0xD1B54A32D192ED03ull));
+  uint64_t k = mix64(mix64(first + 0x7F4A7C15F39CC060ull) ^ (last + 0xD1B54A32D192ED03ull));
   return k == 0 ? 1 : k;
 }
 
@@ -458,7 +450,7 @@ float WordPairs::find(uint64_t first, uint64_t second) const {
 }
 
 uint64_t WordPairs::readingKey(std::string_view word, std::string_view pinyin) {
-  uint64_t k = mix(wordKey(word) ^ mix(wordKey(pinyin) + 0x9E3779B97F4A7C15ull));
+  uint64_t k = mix64(wordKey(word) ^ mix64(wordKey(pinyin) + 0x9E3779B97F4A7C15ull));
   return k == 0 ? 1 : k;
 }
 

@@ -9,6 +9,7 @@
 
 #include "core/bulk_alloc.h"
 #include "core/side_task.h"
+#include "core/text.h"
 
 namespace kavri {
 
@@ -32,10 +33,6 @@ bool lettersAre(std::string_view s, std::string_view letters) {
   return j == letters.size();
 }
 
-size_t syllableCount(const std::string& pinyin) {
-  return static_cast<size_t>(std::count(pinyin.begin(), pinyin.end(), ' ')) + 1;
-}
-
 bool hasWord(const std::vector<Candidate>& list, const std::string& word) {
   return std::any_of(list.begin(), list.end(), [&](const Candidate& c) { return c.word == word; });
 }
@@ -51,8 +48,8 @@ void dropFarSentences(std::vector<Candidate>& sentences) {
   std::erase_if(sentences, [&](const Candidate& c) { return c.score < floor; });
 }
 
-std::string todayText() {
-  std::time_t now = std::time(nullptr);
+std::string todayText(int64_t seconds) {
+  const auto now = static_cast<std::time_t>(seconds);
   std::tm local{};
 #ifdef _WIN32
   localtime_s(&local, &now);
@@ -227,8 +224,7 @@ void Engine::refresh() {
   if (n >= 3) dict_.decodeSentence(three, settings_, decoder_, sentences, 8);
   dropFarSentences(sentences);
   std::vector<Candidate> words;
-  lookupMemo_.lookup(dict_, raw_, segs, settings_, words, 120,
-                     static_cast<int64_t>(std::time(nullptr)));
+  lookupMemo_.lookup(dict_, raw_, segs, settings_, words, 120, clock_());
 
   // Lookup lists each word once, so a word can only repeat one of the few sentences.
   bool hasSentences = !sentences.empty();
@@ -263,7 +259,7 @@ void Engine::refresh() {
 
   if (raw_ == "rq" || raw_ == "riqi") {
     Candidate date;
-    date.word = todayText();
+    date.word = todayText(clock_());
     date.noLearn = true;
     if (!hasWord(candidates_, date.word))
       candidates_.insert(candidates_.begin() + (candidates_.empty() ? 0 : 1), std::move(date));

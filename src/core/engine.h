@@ -159,6 +159,11 @@ class Engine {
   bool persistUserData();
   // Where the engine reports what went wrong with the user's files; set before init.
   void setDiagSink(DiagSink sink) { io_.diag = std::move(sink); }
+  // The clock of recency and today's date, for the engine and its dictionary.
+  void setClock(const Clock& clock) {
+    clock_ = clock;
+    dict().clock = clock;
+  }
   const FileIo& fileIo() const { return io_; }
   std::optional<UserDataSave> prepareSave();
   // Takes in what the saves since found in the file (words another program wrote there).
@@ -219,6 +224,7 @@ class Engine {
   std::string userDir_;
   bool loaded_ = false;
   FileIo io_;
+  Clock clock_ = wallClockSeconds;
   std::shared_ptr<UserFileSync> userSync_;
   uint64_t saveCount_ = 0;
   // Entries found on disk that are too many to take in on this thread: merged into a copy of

@@ -1,21 +1,13 @@
 // Commit and learning: hands out the chosen text, learns the choice, keeps the untyped rest
 // of the composition after a partial commit and learns the assembled phrase at its end.
 #include <algorithm>
-#include <ctime>
 
 #include "core/engine.h"
+#include "core/text.h"
 
 namespace kavri {
 
 namespace {
-
-int64_t nowSeconds() {
-  return static_cast<int64_t>(std::time(nullptr));
-}
-
-size_t syllableCount(const std::string& pinyin) {
-  return static_cast<size_t>(std::count(pinyin.begin(), pinyin.end(), ' ')) + 1;
-}
 
 std::string withoutSpaces(const std::string& s) {
   std::string out;
@@ -71,7 +63,7 @@ std::string Engine::commit(size_t index) {
   // A character found by its strokes says nothing of how it reads among other words, and
   // the stroke list reads no learned data: learned under its reading, one such choice would
   // outweigh the context of every sentence with that syllable (人 in 认识你).
-  if (!strokeMode_) dict_.learn(c, nowSeconds());
+  if (!strokeMode_) dict_.learn(c, clock_());
 
   std::string rest;
   if (c.sylEnds.empty() && restAfterWord(dict_, raw_, c.pinyin, rest)) {
@@ -91,7 +83,7 @@ std::string Engine::commit(size_t index) {
       phrase.pinyin = partialPinyin_ + " " + c.pinyin;
       phrase.freq = 1;
       phrase.type = kTypeLearned;
-      dict_.learn(phrase, nowSeconds());
+      dict_.learn(phrase, clock_());
     }
     partialText_.clear();
     partialPinyin_.clear();

@@ -2,40 +2,12 @@
 // the candidates are whole-sentence alternatives differing only there. The finished sentence
 // is sent and learned as one word.
 #include <algorithm>
-#include <ctime>
 #include <utility>
 
 #include "core/engine.h"
+#include "core/text.h"
 
 namespace kavri {
-
-namespace {
-
-// Character length by lead byte, as the cursor steps through the sentence.
-size_t leadLen(unsigned char b) {
-  if (b >= 0xC0 && b <= 0xDF) return 2;
-  if (b >= 0xE0 && b <= 0xEF) return 3;
-  if (b >= 0xF0 && b <= 0xF7) return 4;
-  return 1;
-}
-
-// Character count for the learned entry's pinyin: every non-ASCII lead byte outside the two-
-// and three-byte ranges counts as a four-byte character.
-size_t countChars(const std::string& s) {
-  size_t n = 0;
-  for (size_t i = 0; i < s.size(); ++n) {
-    unsigned char b = static_cast<unsigned char>(s[i]);
-    i += b < 0x80 ? 1 : (b >= 0xC0 && b <= 0xDF) ? 2 : (b >= 0xE0 && b <= 0xEF) ? 3 : 4;
-  }
-  return n;
-}
-
-size_t countSyllables(const std::string& pinyin) {
-  if (pinyin.empty()) return 0;
-  return static_cast<size_t>(std::count(pinyin.begin(), pinyin.end(), ' ')) + 1;
-}
-
-}  // namespace
 
 bool Engine::beginEdit(size_t index, size_t pos) {
   if (index >= candidates_.size()) return false;
@@ -47,7 +19,7 @@ bool Engine::beginEdit(size_t index, size_t pos) {
   editBase_ = editText_;
   // The positions are characters; their syllables come from the sentence itself, since
   // the best split of the letters alone may differ (a trailing piece of several syllables).
-  editPinyin_ = countSyllables(c.pinyin) == countChars(c.word) ? c.pinyin : std::string();
+  editPinyin_ = syllableCount(c.pinyin) == utf8Chars(c.word) ? c.pinyin : std::string();
   editChanged_ = false;
   editSame_ = false;
   pendingCommit_.clear();
@@ -62,7 +34,7 @@ size_t Engine::splitAroundCursor(const std::string& text) {
   size_t suffixStart = text.size();
   size_t i = 0;
   for (size_t n = 0; i < text.size(); ++n) {
-    size_t len = leadLen(static_cast<unsigned char>(text[i]));
+    size_t len = static_cast<size_t>(utf8Len(static_cast<unsigned char>(text[i])));
     if (i + len > text.size()) break;
     if (n == editPos_) prefixEnd = i;
     i += len;
@@ -162,16 +134,16 @@ void Engine::commitEdited(const std::string& text) {
     e.cat = 0;
     e.pinyin = raw_;
     Segmentations segs = dict_.segmentForInput(raw_, 1);
-    if (!sentencePinyin.empty() && countSyllables(sentencePinyin) == countChars(text)) {
+    if (!sentencePinyin.empty() && syllableCount(sentencePinyin) == utf8Chars(text)) {
       e.pinyin = sentencePinyin;
-    } else if (!segs.empty() && segs[0].size() == countChars(text)) {
+    } else if (!segs.empty() && segs[0].size() == utf8Chars(text)) {
       e.pinyin.clear();
       for (const std::string& syl : segs[0]) {
         if (!e.pinyin.empty()) e.pinyin += ' ';
         e.pinyin += syl;
       }
     }
-    dict_.learn(e, static_cast<int64_t>(std::time(nullptr)));
+    dict_.learn(e, clock_());
   }
   partialText_.clear();
   partialPinyin_.clear();

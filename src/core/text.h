@@ -2,6 +2,7 @@
 // Everything works on UTF-8 byte strings; positions and lengths are bytes.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -26,6 +27,11 @@ inline size_t utf8Chars(std::string_view s) {
        i += static_cast<size_t>(utf8Len(static_cast<unsigned char>(s[i]))))
     ++count;
   return count;
+}
+// Syllables of a reading, which separates them by single spaces ("zhong guo": 2, "": 0).
+inline size_t syllableCount(std::string_view pinyin) {
+  if (pinyin.empty()) return 0;
+  return static_cast<size_t>(std::count(pinyin.begin(), pinyin.end(), ' ')) + 1;
 }
 // utf8Chars(word) == 1 without walking the word: its lead byte's length covers all of it.
 // Asked of nearly every word matched: the sizes no lead byte can cover are told first (an

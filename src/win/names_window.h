@@ -37,7 +37,7 @@ void namesAddKeyNavigation(HWND control);
 
 // The import-error window (names_imperr.cpp); only called with failures to show.
 void showImportErrors(HWND owner);
-// The entry-edit dialog for the one selected name (names_edit.cpp).
+// The entry-edit dialog for the one selected name (names_editdlg.cpp).
 void editSelected();
 
 }  // namespace kavri

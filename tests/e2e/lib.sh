@@ -273,10 +273,19 @@ e2e_start_testapp() {
   e2e_wait_for 10 test -f "$E2E_TEXT_FILE" || { e2e_log "test application wrote no text file"; return 1; }
 }
 
-# First visible X window whose name matches REGEX, within TIMEOUT seconds.
+# First visible X window whose name matches REGEX, within TIMEOUT seconds. Each search is
+# tried afresh rather than left to wait with --sync: this xdotool ends with a BadWindow error
+# when any window (one of the case before, say) is destroyed while it walks the tree, and a
+# single waiting search would then give up at once.
 e2e_find_window() {
-  local regex=$1 timeout=${2:-10}
-  timeout "$timeout" xdotool search --sync --onlyvisible --name "$regex" 2>/dev/null | head -n 1 | grep .
+  local regex=$1 timeout=${2:-10} deadline win
+  deadline=$((SECONDS + timeout))
+  while :; do
+    win=$(timeout 5 xdotool search --onlyvisible --name "$regex" 2>/dev/null | head -n 1)
+    [[ -n "$win" ]] && { echo "$win"; return 0; }
+    ((SECONDS < deadline)) || return 1
+    sleep 0.1
+  done
 }
 
 # Gives WIN the keyboard focus (there is no window manager) and checks that it has it.

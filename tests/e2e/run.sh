@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Runs every tests/e2e/test_*.sh (bash, sourcing lib.sh) and test_*.py (python3) in one
 # shared Xvfb + Wine session, then tears the session down and checks nothing survived.
-# Usage: tests/e2e/run.sh [--repeat N] [FILE_REGEX]
+# Usage: tests/e2e/run.sh [--repeat N] [--claims DIR] [FILE_REGEX]
+# With --claims, runners of their own run directories (own display, own prefix) share the
+# files: each runs only the files it claims first in DIR, so several can run side by side.
 # Environment: E2E_BUILD_DIR (the mingw build, default build/mingw), E2E_RUN_DIR.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -10,9 +12,11 @@ source "$here/lib.sh"
 
 repeat=1
 filter=""
+claims=""
 while (($#)); do
   case $1 in
     --repeat) repeat=$2; shift 2 ;;
+    --claims) claims=$2; shift 2 ;;
     *) filter=$1; shift ;;
   esac
 done
@@ -24,9 +28,12 @@ export E2E_RESULTS=$E2E_RUN_DIR/results.txt
 if e2e_session_start; then
   for ((round = 1; round <= repeat; round++)); do
     ((repeat > 1)) && e2e_log "round $round of $repeat"
+    [[ -n "$claims" ]] && mkdir -p "$claims/$round"
     for test in "$here"/test_*.sh "$here"/test_*.py; do
       [[ -f "$test" ]] || continue
       [[ -n "$filter" && ! "$(basename "$test")" =~ $filter ]] && continue
+      # mkdir is atomic: exactly one runner gets each file (of each round).
+      [[ -n "$claims" ]] && ! mkdir "$claims/$round/$(basename "$test")" 2>/dev/null && continue
       before=$(grep -c '^FAIL' "$E2E_RESULTS")
       case $test in
         *.sh) bash "$test" ;;

@@ -13,7 +13,7 @@ kTrayRowAbout=104
 kTrayRowUninstall=129
 kTrayRowExit=147
 
-tray_window() { timeout 15 xdotool search --sync --onlyvisible --name '^Wine System Tray$' | head -n 1; }
+tray_window() { e2e_find_window '^Wine System Tray$' 15; }
 
 tray_visible() { timeout 5 xdotool search --onlyvisible --name '^Wine System Tray$' >/dev/null 2>&1; }
 
@@ -67,6 +67,12 @@ tray_open_menu() {
 # Hovers the row until the menu highlights it, which shows that the menu follows the mouse,
 # and only then clicks; a click that comes earlier can be lost.
 tray_choose_row() {
+  tray_click_row "$1"
+  e2e_wait_for 5 eval '! tray_menu_shown' || e2e_fail "the menu stayed open after the click"
+}
+
+# Hovers over menu row ROW until it is highlighted, then clicks it.
+tray_click_row() {
   local row=$1
   for _ in 1 2 3 4 5; do
     timeout 5 xdotool mousemove --sync $((MENU_X + 40)) $((MENU_Y + row))
@@ -76,7 +82,6 @@ tray_choose_row() {
   done
   tray_menu_row_lit "$row" || e2e_fail "menu row $row is not highlighted under the mouse"
   timeout 5 xdotool click 1
-  e2e_wait_for 5 eval '! tray_menu_shown' || e2e_fail "the menu stayed open after the click"
 }
 
 # Starts kavri.exe once the tray is empty: the icon of a program killed at the end of an

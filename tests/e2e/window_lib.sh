@@ -43,13 +43,7 @@ win_park() {
 # the window before checking that the menu closed (the window opens where the menu was).
 tray_open_window() {
   local row=$1 title=$2
-  for _ in 1 2 3 4 5; do
-    timeout 5 xdotool mousemove --sync $((MENU_X + 40)) $((MENU_Y + row))
-    e2e_wait_for 2 tray_menu_row_lit "$row" && break
-    timeout 5 xdotool mousemove --sync $((MENU_X + 60)) $((MENU_Y + row))
-  done
-  tray_menu_row_lit "$row" || e2e_fail "menu row $row is not highlighted under the mouse"
-  timeout 5 xdotool click 1
+  tray_click_row "$row"
   win_park "$title"
   e2e_wait_for 5 eval '! tray_menu_shown' || e2e_fail "the menu stayed open after the click"
 }

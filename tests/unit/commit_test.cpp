@@ -2,17 +2,20 @@
 // commits and the learned phrase, and how learning shows in the next conversion.
 #include <gtest/gtest.h>
 
-#include <ctime>
-
 #include "core/engine.h"
 #include "core_test_util.h"
 
 namespace kavri {
 namespace {
 
+constexpr int64_t kNow = 1707472800;  // the engine's clock in these tests
+
 class CommitTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(eng.init(test::coreFixtureDir(), dir.str())); }
+  void SetUp() override {
+    ASSERT_TRUE(eng.init(test::coreFixtureDir(), dir.str()));
+    eng.setClock([] { return kNow; });
+  }
 
   void type(const std::string& letters) {
     eng.reset();
@@ -39,7 +42,6 @@ class CommitTest : public ::testing::Test {
 
 TEST_F(CommitTest, PartialCommitsKeepTheRestAndLearnThePhrase) {
   type("zhongguoren");
-  int64_t before = static_cast<int64_t>(std::time(nullptr));
   EXPECT_EQ(eng.commit(wordIndex("中国")), "中国");
   EXPECT_EQ(eng.raw(), "ren");
   EXPECT_EQ(eng.partialText(), "中国");
@@ -48,7 +50,7 @@ TEST_F(CommitTest, PartialCommitsKeepTheRestAndLearnThePhrase) {
   const Entry* zg = learned("中国", "zhong guo");
   ASSERT_NE(zg, nullptr);
   EXPECT_EQ(zg->type, kTypeLearned);
-  EXPECT_GE(zg->lastUsed, before);
+  EXPECT_EQ(zg->lastUsed, kNow);
 
   EXPECT_EQ(eng.commit(wordIndex("人")), "人");
   EXPECT_TRUE(eng.raw().empty());

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <ctime>
 #include <map>
 #include <sstream>
 
@@ -317,7 +316,8 @@ TEST(DictScore, FusedCharFreq) {
 }
 
 TEST_F(SystemDictTest, MatchExactKeyScoresUserAndSystemItems) {
-  int64_t now = static_cast<int64_t>(std::time(nullptr));
+  const int64_t now = 1707472800;
+  dict.clock = [now] { return now; };
   dict.userItems.push_back({"zong", {"中", "zhong", 5000, kTypeLearned, now - 3600, 0}});
   dict.userItems.push_back({"zongguo", {"中国", "zhong guo", 3000, kTypeWord, now - 3600, 0}});
   std::vector<Candidate> out;

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <ctime>
 #include <memory>
 
 #include "core_test_util.h"
@@ -13,17 +12,20 @@ namespace {
 
 using test::TempDir;
 
-std::string today() {
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  return std::to_string(local.tm_year + 1900) + "年" + std::to_string(local.tm_mon + 1) + "月" +
-         std::to_string(local.tm_mday) + "日";
+// The engine's clock in these tests: 2024-02-09 10:00 UTC, that day in every time zone from
+// UTC-10 to UTC+13.
+constexpr int64_t kNow = 1707472800;
+const char* const kToday = "2024年2月9日";
+int64_t fixedNow() {
+  return kNow;
 }
 
 class EngineTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(eng->init(test::coreFixtureDir(), user.str())); }
+  void SetUp() override {
+    ASSERT_TRUE(eng->init(test::coreFixtureDir(), user.str()));
+    eng->setClock(fixedNow);
+  }
 
   void addUser(const std::string& word, const std::string& pinyin, uint32_t freq, uint8_t type,
                int64_t lastUsed = 0) {
@@ -111,7 +113,7 @@ TEST_F(EngineTest, BackspaceAndReset) {
 }
 
 TEST_F(EngineTest, DateCandidate) {
-  const std::string date = today();
+  const std::string date = kToday;
   for (const char* in : {"rq", "riqi"}) {
     type(in);
     ASSERT_GE(eng->candidates().size(), 2u) << in;
@@ -136,9 +138,10 @@ TEST(EngineDate, FirstWhenNothingElseMatches) {
   data.write("dict_sys.txt", "啊\ta\t5\n");
   Engine eng;
   ASSERT_TRUE(eng.init(data.str(), user.str()));
+  eng.setClock(fixedNow);
   eng.input("rq");
   ASSERT_EQ(eng.candidates().size(), 1u);
-  EXPECT_EQ(eng.candidates()[0].word, today());
+  EXPECT_EQ(eng.candidates()[0].word, kToday);
 }
 
 TEST_F(EngineTest, ShortInputsHaveNoSentences) {
@@ -160,8 +163,7 @@ TEST_F(EngineTest, LongInputListsEachTextOnce) {
 }
 
 TEST_F(EngineTest, LearnedWordSpellingTheInputGoesFirst) {
-  int64_t now = static_cast<int64_t>(std::time(nullptr));
-  addUser("中国人", "zhong guo ren", 1000000, kTypeName, now - 60);  // ranks high, other letters
+  addUser("中国人", "zhong guo ren", 1000000, kTypeName, kNow - 60);  // ranks high, other letters
   addUser("中果", "zhong guo", 1, kTypeLearned);
   type("zhongguo");
   std::vector<std::string> got = words();

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <ctime>
 #include <functional>
 #include <map>
 
@@ -16,6 +15,7 @@ namespace {
 class LookupTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    dict.clock = [this] { return now; };
     test::loadFixtureSyllables(dict);
     ASSERT_TRUE(dict.loadSystem(test::coreFixtureDir() + "/dict_sys.txt"));
   }
@@ -52,7 +52,8 @@ class LookupTest : public ::testing::Test {
   }
 
   Dictionary dict;
-  int64_t now = static_cast<int64_t>(std::time(nullptr));
+  // The dictionary's clock in these tests: 2024-02-09 10:00 UTC.
+  int64_t now = 1707472800;
 };
 
 TEST_F(LookupTest, OneLetterGivesSingleCharactersByAdjustedFrequencyOnly) {

@@ -78,114 +78,64 @@ import os
 import subprocess
 import sys
 
+import params
 import radicals
 import sources
 import symbols
 import text
 
-kJiebaWeight = 1.7
-kWordBase = -10.0
-kWordPerSyllable = 3.0
-kWordSlope = 2.5
-kMaxWordFreq = 10**8
-# Words longer than this keep a plain power of their count (raw^2.5 / 10^7): the
-# per-syllable term would lift every long name (上海浦东发展银行) above the short words
-# in the completion list, and the decoder seldom has such a span to place.
-kMaxScoredSyllables = 4
-kLongWordAlpha = 2.5
-kLongWordOffset = 7.0
-kCharAlpha = 1.4
-kCharOffset = 0.0
-kUnseenWordFreq = 1
-kCharFloor = 10
-# How far the standard characters' counts move towards their use as words of their own in
-# libime's model (applyCharModel): 0 keeps the essay's counts, 1 takes the model's.
-kCharModelWeight = 0.0
-kRareCharFreq = 1
-kAltReadingDivisor = 10
+# The tuning values: params.py says what each does and what it was fitted on.
+kJiebaWeight = params.DEFAULTS["jiebaWeight"]
+kWordBase = params.DEFAULTS["wordBase"]
+kWordPerSyllable = params.DEFAULTS["wordPerSyllable"]
+kWordSlope = params.DEFAULTS["wordSlope"]
+kMaxWordFreq = params.DEFAULTS["maxWordFreq"]
+kMaxScoredSyllables = params.DEFAULTS["maxScoredSyllables"]
+kLongWordAlpha = params.DEFAULTS["longWordAlpha"]
+kLongWordOffset = params.DEFAULTS["longWordOffset"]
+kCharAlpha = params.DEFAULTS["charAlpha"]
+kCharOffset = params.DEFAULTS["charOffset"]
+kUnseenWordFreq = params.DEFAULTS["unseenWordFreq"]
+kCharFloor = params.DEFAULTS["charFloor"]
+kCharModelWeight = params.DEFAULTS["charModelWeight"]
+kRareCharFreq = params.DEFAULTS["rareCharFreq"]
+kAltReadingDivisor = params.DEFAULTS["altReadingDivisor"]
+kInterjectionFreq = params.DEFAULTS["interjectionFreq"]
+kMaxWordChars = params.DEFAULTS["maxWordChars"]
+kMaxDictLines = params.DEFAULTS["maxDictLines"]
+kMinPairCount = params.DEFAULTS["minPairCount"]
+kTextPairWeight = params.DEFAULTS["textPairWeight"]
+kTextWordWeight = params.DEFAULTS["textWordWeight"]
+kStoryWeight = params.DEFAULTS["storyWeight"]
+kMergeMinRaw = params.DEFAULTS["mergeMinRaw"]
+kPredictScale = params.DEFAULTS["predictScale"]
+kPredictPairWeight = params.DEFAULTS["predictPairWeight"]
+kPredictPhraseMin = params.DEFAULTS["predictPhraseMin"]
+kWordPairScale = params.DEFAULTS["wordPairScale"]
+kWordPairOffset = params.DEFAULTS["wordPairOffset"]
+kMinTextPairCount = params.DEFAULTS["minTextPairCount"]
+kDenseWords = params.DEFAULTS["denseWords"]
+kDenseMinLift = params.DEFAULTS["denseMinLift"]
+kWideFirsts = params.DEFAULTS["wideFirsts"]
+kWideSeconds = params.DEFAULTS["wideSeconds"]
+kWideMinLift = params.DEFAULTS["wideMinLift"]
+kMinShortWordCount = params.DEFAULTS["minShortWordCount"]
+kMinTextTripleCount = params.DEFAULTS["minTextTripleCount"]
+kTripleExpandPairs = params.DEFAULTS["tripleExpandPairs"]
+kTripleMinGain = params.DEFAULTS["tripleMinGain"]
+kTextUnigramWeight = params.DEFAULTS["textUnigramWeight"]
+kTextUnigramMode = params.DEFAULTS["textUnigramMode"]
+kTextUnigramStoryWeight = params.DEFAULTS["textUnigramStoryWeight"]
+kClausePseudoCount = params.DEFAULTS["clausePseudoCount"]
+kFramePseudoCount = params.DEFAULTS["framePseudoCount"]
+kMinFrameCount = params.DEFAULTS["minFrameCount"]
+kKeepModelWords = params.DEFAULTS["keepModelWords"]
+kMinPhraseCount = params.DEFAULTS["minPhraseCount"]
+kMaxPhraseChars = params.DEFAULTS["maxPhraseChars"]
+kNameMinCount = params.DEFAULTS["nameMinCount"]
 # Interjection readings (嗯 n, ng; 呣 m) would let the decoder split jin into ji n or
 # xiang into xia ng; nobody types them for these characters, so they stay rare.
 kInterjections = frozenset(("m", "n", "ng", "hm", "hng"))
-kInterjectionFreq = 10
-kMaxWordChars = 8
-# dict_sys.txt size: the engine holds every line in memory (already sorted, so its load
-# sort has little to do), so the list is capped; the lines cut are the rarest words. With the
-# rare words libime's model knows kept (kKeepModelWords) the list has about 293,000 lines and
-# the cap cuts none.
-kMaxDictLines = 330000
-kMinPairCount = 3000
-# Running-text pair counts are multiplied by this to sit on the scale of the word counts
-# (the essay is about a hundred times larger than the running text).
-kTextPairWeight = 100
-# Running-text word and character counts are multiplied by this before they are added
-# to the raw counts: enough to lift technical words, not to outweigh general use.
-kTextWordWeight = 30
-kStoryWeight = 60
-kMergeMinRaw = 10**4
-kPredictScale = 2e8
-kPredictPairWeight = 1.0
-kPredictPhraseMin = 300
-# word_pairs.txt: each candidate pair (libime's next-word list, and pairs standing together
-# kMinTextPairCount times in the running text) gets scale * (lift + offset) in tenths, lift =
-# log10 of how much likelier the second word is after the first than on its own, as libime's
-# trigram model says. A pair not listed adds nothing in the decoder, so the offset is about
-# what an unlisted pair's lift is on average; pairs below -offset are not listed.
-kWordPairScale = 0.75
-kWordPairOffset = 1.25
-kMinTextPairCount = 2
-# Besides those, every ordered pair of the kDenseWords words the model finds likeliest on their
-# own is scored, and listed when the model puts the second word after the first more than
-# 10^kDenseMinLift times as often as on its own: the seams between common words are the ones
-# the decoder meets most, and the lists above name only some of their pairs.
-kDenseWords = 2000
-kDenseMinLift = 0.5
-# And the pairs of the kWideFirsts likeliest words followed by a word ranked from kDenseWords to
-# kWideSeconds, above kWideMinLift: a common word before a rarer one (还 活着, 不断 加剧) is where
-# the model tells homophones apart (或者, 家具), and few such pairs stand in the lists above.
-# Among them a lower lift than the dense block's still pays: the rarer word has few other pairs.
-kWideFirsts = 1000
-kWideSeconds = 24000
-kWideMinLift = 0.2
-# A two- or three-character word rarer than this (raw count, about one in a million
-# words) is dropped: the decoder scores every multi-syllable word above any pair of
-# single characters, so such rare words (安得, 德尔) displaced common characters.
-kMinShortWordCount = 300
-# Word triples (a trigram on top of the pairs): those of the running text, and the
-# kTripleExpandPairs heaviest pairs (all of them) each followed by the next-word list's
-# successors of its second word; kept where the third word gains at least kTripleMinGain over
-# its pair's weight (about 240,000). Triples seen twice in the running text and the 200,000
-# heaviest pairs gave 56,000 triples and nothing on the dev clauses; the pairs into and out of
-# a word joined, 10 of each, 400 more triples.
-kMinTextTripleCount = 1
-kTripleExpandPairs = 1000000
-kTripleMinGain = 0.1
-# The running text's own word probabilities beside the model's: a word scores the larger of the
-# model's probability and kTextUnigramWeight times its share of the running text ("max"), so the
-# words the model underrates for this kind of text (终端, 选项) rise and none sinks; "mix" takes
-# that share of the text's probability and the rest of the model's instead. Fitted on the
-# narrative half (0.05 and 0.1 alike there), checked on the technical half (0.1: +0.6 points);
-# larger shares or "mix" lifted the technical half further at the narrative half's cost.
-kTextUnigramWeight = 0.1
-kTextUnigramMode = "max"
-# The story text's weight in the running text's word probabilities (1 and 100 alike).
-kTextUnigramStoryWeight = 30
-# Clause-boundary lifts of characters: pseudo runs that shrink a character's observed share of
-# clause starts (ends) towards its share of the text.
-kClausePseudoCount = 5.0
-# Clause frames (a run's first and last character): pseudo runs that shrink the observed share
-# of runs ending with the last character towards its share of all runs, and the fewest runs
-# with both that make a row.
-kFramePseudoCount = 20.0
-kMinFrameCount = 20
-# Keep the rare two- and three-character words that libime's model knows (1) or drop them
-# with the others (0).
-kKeepModelWords = 1
-# Phrases of the running text: at least this many occurrences (in either group), at most
-# this long. The narrative group is small, so a pair seen five times there is already a
-# habit of the language (10 and 20 kept fewer and converted worse).
-kMinPhraseCount = 5
-kMaxPhraseChars = 4
-kNameMinCount = 3
 
 # Fixed readings of proper names that general converters get wrong.
 kProperOverrides = [
@@ -712,8 +662,6 @@ def buildWordPairs(inp, kept, groups, tree, work, scale, offset, minTextCount, w
     for pair, lift in densePairLifts(ranked[:wideFirsts], ranked[denseWords:wideSeconds], tree, work,
                                      wideMinLift).items():
         lifts.setdefault(pair, lift)
-    # Kept beside the inputs, to try other mappings without scoring again.
-    writeLines(os.path.join(work, "word_pair_lifts.txt"), (f"{a}\t{b}\t{v:.4f}" for (a, b), v in sorted(lifts.items())))
     rows = {}
     for pair, lift in lifts.items():
         tenths = min(255, int(round(10 * scale * (lift + offset))))
@@ -949,46 +897,10 @@ def main():
     ap.add_argument("--work", required=True, help="scratch directory with the prepared text dumps")
     ap.add_argument("--helper", required=True, help="path of helper.js")
     ap.add_argument("--out", required=True, help="the data directory to write")
-    ap.add_argument("--jieba-weight", dest="jiebaWeight", type=float, default=kJiebaWeight)
-    ap.add_argument("--word-base", dest="wordBase", type=float, default=kWordBase)
-    ap.add_argument("--word-per-syllable", dest="wordPerSyllable", type=float, default=kWordPerSyllable)
-    ap.add_argument("--word-slope", dest="wordSlope", type=float, default=kWordSlope)
-    ap.add_argument("--text-word-weight", dest="textWordWeight", type=float, default=kTextWordWeight)
-    ap.add_argument("--text-pair-weight", dest="textPairWeight", type=float, default=kTextPairWeight)
-    ap.add_argument("--min-pair-count", dest="minPairCount", type=int, default=kMinPairCount)
-    ap.add_argument("--story-weight", dest="storyWeight", type=float, default=kStoryWeight)
-    ap.add_argument("--merge-min-raw", dest="mergeMinRaw", type=float, default=kMergeMinRaw)
-    ap.add_argument("--predict-scale", dest="predictScale", type=float, default=kPredictScale)
-    ap.add_argument("--predict-pair-weight", dest="predictPairWeight", type=float, default=kPredictPairWeight)
-    ap.add_argument("--predict-phrase-min", dest="predictPhraseMin", type=float, default=kPredictPhraseMin)
     ap.add_argument("--word-pairs", dest="wordPairs", action="store_true",
                     help="also list word pairs and triples in word_pairs.txt (for a decoder without lm.bin)")
-    ap.add_argument("--word-pair-weight", dest="wordPairWeight", type=float, default=1.0)
-    ap.add_argument("--word-pair-scale", dest="wordPairScale", type=float, default=kWordPairScale)
-    ap.add_argument("--word-pair-offset", dest="wordPairOffset", type=float, default=kWordPairOffset)
-    ap.add_argument("--dense-words", dest="denseWords", type=int, default=kDenseWords)
-    ap.add_argument("--dense-min-lift", dest="denseMinLift", type=float, default=kDenseMinLift)
-    ap.add_argument("--wide-firsts", dest="wideFirsts", type=int, default=kWideFirsts)
-    ap.add_argument("--wide-seconds", dest="wideSeconds", type=int, default=kWideSeconds)
-    ap.add_argument("--wide-min-lift", dest="wideMinLift", type=float, default=kWideMinLift)
-    ap.add_argument("--min-text-pair-count", dest="minTextPairCount", type=int, default=kMinTextPairCount)
-    ap.add_argument("--max-dict-lines", dest="maxDictLines", type=int, default=kMaxDictLines)
-    ap.add_argument("--min-phrase-count", dest="minPhraseCount", type=int, default=kMinPhraseCount)
-    ap.add_argument("--char-model-weight", dest="charModelWeight", type=float, default=kCharModelWeight)
-    ap.add_argument("--char-alpha", dest="charAlpha", type=float, default=kCharAlpha)
-    ap.add_argument("--char-offset", dest="charOffset", type=float, default=kCharOffset)
-    ap.add_argument("--min-text-triple-count", dest="minTextTripleCount", type=int, default=kMinTextTripleCount)
-    ap.add_argument("--triple-expand-pairs", dest="tripleExpandPairs", type=int, default=kTripleExpandPairs)
-    ap.add_argument("--triple-min-gain", dest="tripleMinGain", type=float, default=kTripleMinGain)
-    ap.add_argument("--text-unigram-weight", dest="textUnigramWeight", type=float, default=kTextUnigramWeight)
-    ap.add_argument("--text-unigram-mode", dest="textUnigramMode", choices=("mix", "max"), default=kTextUnigramMode)
-    ap.add_argument("--text-unigram-min-chars", dest="textUnigramMinChars", type=int, default=1)
-    ap.add_argument("--text-unigram-story-weight", dest="textUnigramStoryWeight", type=float,
-                    default=kTextUnigramStoryWeight)
-    ap.add_argument("--clause-pseudo-count", dest="clausePseudoCount", type=float, default=kClausePseudoCount)
-    ap.add_argument("--frame-pseudo-count", dest="framePseudoCount", type=float, default=kFramePseudoCount)
-    ap.add_argument("--min-frame-count", dest="minFrameCount", type=int, default=kMinFrameCount)
-    ap.add_argument("--keep-model-words", dest="keepModelWords", type=int, default=kKeepModelWords)
+    params.addOptions(ap)
+    params.applyFile(ap, sys.argv[1:])
     args = ap.parse_args()
     helperDir = os.path.dirname(os.path.abspath(args.helper))
     os.makedirs(args.out, exist_ok=True)

@@ -134,9 +134,9 @@ def readLibimePredict(path):
     return out
 
 
-def readRimePinyin(path):
-    """rime pinyin_simp.dict.yaml: text<TAB>pinyin<TAB>weight -> {text: {syls: weight}}."""
-    out = {}
+def rimeDictRows(path):
+    """The tab-separated rows of a rime .dict.yaml: the lines after its header's "...",
+    without blank and comment lines."""
     body = False
     with open(path, encoding="utf-8") as f:
         for line in f:
@@ -144,15 +144,20 @@ def readRimePinyin(path):
             if line == "...":
                 body = True
                 continue
-            if not body or not line or line.startswith("#"):
-                continue
-            parts = line.split("\t")
-            if len(parts) < 2:
-                continue
-            weight = int(parts[2]) if len(parts) > 2 and parts[2].isdigit() else 0
-            syls = tuple(parts[1].split())
-            entry = out.setdefault(parts[0], {})
-            entry[syls] = entry.get(syls, 0) + weight
+            if body and line and not line.startswith("#"):
+                yield line.split("\t")
+
+
+def readRimePinyin(path):
+    """rime pinyin_simp.dict.yaml: text<TAB>pinyin<TAB>weight -> {text: {syls: weight}}."""
+    out = {}
+    for parts in rimeDictRows(path):
+        if len(parts) < 2:
+            continue
+        weight = int(parts[2]) if len(parts) > 2 and parts[2].isdigit() else 0
+        syls = tuple(parts[1].split())
+        entry = out.setdefault(parts[0], {})
+        entry[syls] = entry.get(syls, 0) + weight
     return out
 
 
@@ -160,18 +165,9 @@ def readRimeStroke(path):
     """rime stroke.dict.yaml: char<TAB>hspnz; the last line of a character wins
     (the mainland order is listed after the Taiwan one)."""
     out = {}
-    body = False
-    with open(path, encoding="utf-8") as f:
-        for line in f:
-            line = line.rstrip("\n")
-            if line == "...":
-                body = True
-                continue
-            if not body or not line or line.startswith("#"):
-                continue
-            parts = line.split("\t")
-            if len(parts) >= 2 and len(parts[0]) == 1 and re.fullmatch("[hspnz]+", parts[1]):
-                out[parts[0]] = parts[1]
+    for parts in rimeDictRows(path):
+        if len(parts) >= 2 and len(parts[0]) == 1 and re.fullmatch("[hspnz]+", parts[1]):
+            out[parts[0]] = parts[1]
     return out
 
 
