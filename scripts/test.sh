@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs every test of kavri from a fresh Debian 12 machine: installs what is missing, then
-# the formatting check, native tests, sanitizer tests, a bounded run of each fuzz target, the
-# Windows build and the Wine end-to-end tests (on their own Xvfb). Ends with one line
-# "N passed, N failed".
+# the formatting and document-link checks, native tests, sanitizer tests, a bounded run of
+# each fuzz target, the Windows build and the Wine end-to-end tests (on their own Xvfb). Ends
+# with one line "N passed, N failed".
 # The four builds run side by side; the unit tests follow, then the end-to-end tests with the
 # fuzz runs beside them (each fuzz target takes one core, the Wine cases are timing-sensitive
 # and so never share the machine with a build or a parallel ctest).
@@ -131,6 +131,19 @@ format_check() {
   fi
 }
 
+# One counted test: every relative link between the Markdown documents leads somewhere.
+links_check() {
+  note "document links"
+  if python3 scripts/check_links.py "$root" >"$logs/links.log" 2>&1; then
+    passed=$((passed + 1))
+    note "document links: ok"
+  else
+    failed=$((failed + 1))
+    note "document links FAILED (log: $logs/links.log)"
+    grep -v '^links:' "$logs/links.log" | head -n 40
+  fi
+}
+
 fuzz_targets() {
   local src
   for src in tests/fuzz/*_fuzz.cpp; do
@@ -233,6 +246,7 @@ bg_start asan build_preset asan
 bg_start fuzz fuzz_build
 bg_start mingw mingw_build
 format_check
+links_check
 bg_collect native && native_ok=1 || native_ok=0
 bg_collect asan && asan_ok=1 || asan_ok=0
 bg_collect fuzz && fuzz_ok=1 || fuzz_ok=0
