@@ -450,10 +450,19 @@ e2e_click_at() {
 }
 
 # Puts TEXT (UTF-8) on the Windows clipboard; prints the clipboard's text.
+# Under Wine the clipboard is now and then found empty right after it was set (its X
+# selection changing hands as the setting process ends), so the text is set until it reads
+# back.
 e2e_clip_set() {
-  local file=$E2E_CASE_DIR/clip.txt
+  local file=$E2E_CASE_DIR/clip.txt try
   printf '%s' "$1" >"$file"
-  e2e_probe --clip-set="$(e2e_winpath "$file")"
+  for try in 1 2 3 4 5; do
+    e2e_probe --clip-set="$(e2e_winpath "$file")" &&
+      [[ "$(e2e_clip_get)" == "$(cat "$file")" ]] && return 0
+    sleep 0.3
+  done
+  e2e_log "the clipboard does not keep its text"
+  return 1
 }
 e2e_clip_get() { e2e_probe --clip-get; }
 

@@ -48,13 +48,19 @@ open_names() {
   e2e_focus "$NAMES_WIN"
 }
 
-# Imports TEXT through the paste box: pasted with Ctrl+V, then the import button.
+# Imports TEXT through the paste box: pasted with Ctrl+V, then the import button. On a busy
+# machine the click can reach the box after Ctrl+V did, and the clipboard can lose its text,
+# so both are done again until the box holds text.
 paste_import() {
-  e2e_clip_set "$1"
-  e2e_click_control "$kNames" "$kPaste"
-  e2e_key ctrl+v
-  e2e_wait_for 10 eval '[[ -n "$(e2e_control_text "$kNames" "$kPaste")" ]]' ||
-    e2e_fail "nothing was pasted"
+  local try
+  for try in 1 2 3; do
+    e2e_clip_set "$1" || continue
+    e2e_click_control "$kNames" "$kPaste"
+    sleep 0.2
+    e2e_key ctrl+v
+    e2e_wait_for 5 eval '[[ -n "$(e2e_control_text "$kNames" "$kPaste")" ]]' && break
+  done
+  [[ -n "$(e2e_control_text "$kNames" "$kPaste")" ]] || e2e_fail "nothing was pasted"
   e2e_click_control "$kNames" "$kImportText"
 }
 
