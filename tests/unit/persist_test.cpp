@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <barrier>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <streambuf>
 #include <thread>
@@ -503,6 +506,51 @@ TEST_F(SharedFileTest, TwoProcessesSavingOneFolderLoseNoWord) {
   for (const std::string& w : words) EXPECT_TRUE(holds(eng, w)) << w;
 }
 
+// Two kavri saving at the very same moment: without the lock between them, one looks at
+// the file, the other renames its save into place, and the first then replaces that save
+// unread. A rename slowed a little (as a busy disk does) opens that moment wide; after every
+// round each word whose save reported success must be on the disk.
+TEST_F(SharedFileTest, SavesAtTheSameMomentLoseNoWord) {
+  constexpr int kRounds = 40;
+  std::unique_ptr<Engine> engines[2] = {std::make_unique<Engine>(), std::make_unique<Engine>()};
+  for (auto& e : engines) {
+    ASSERT_TRUE(e->init(test::coreFixtureDir(), dir.str()));
+    FileWriteOps& ops = EngineTestAccess(*e).io.write;
+    ops.replace = [real = ops.replace](const std::string& tmp, const std::string& target) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      return real(tmp, target);
+    };
+  }
+  std::barrier sync(3);
+  int kept[2] = {0, 0};  // the words of each whose save reported success
+  auto saver = [&](int who) {
+    for (int i = 0; i < kRounds; ++i) {
+      sync.arrive_and_wait();
+      learn(*engines[who], "词" + std::to_string(who) + "_" + std::to_string(i), 100 + i);
+      if (engines[who]->persistUserData()) kept[who] = i + 1;
+      sync.arrive_and_wait();
+    }
+  };
+  std::thread a(saver, 0), b(saver, 1);
+  int missing = 0;  // words absent after a round, summed over the rounds
+  std::string first;
+  for (int i = 0; i < kRounds; ++i) {
+    sync.arrive_and_wait();
+    sync.arrive_and_wait();
+    const std::string text = readFile(userPath());
+    for (int who = 0; who < 2; ++who)
+      for (int w = 0; w < kept[who]; ++w)
+        if (std::string word = "词" + std::to_string(who) + "_" + std::to_string(w);
+            text.find(word + "\t") == std::string::npos && ++missing == 1)
+          first = word + " after round " + std::to_string(i);
+  }
+  a.join();
+  b.join();
+  EXPECT_EQ(missing, 0) << "first: " << first;
+  EXPECT_EQ(kept[0] + kept[1], 2 * kRounds) << "no save waited out the lock";
+  EXPECT_TRUE(test::tempFilesBeside(userPath()).empty());
+}
+
 TEST_F(SharedFileTest, FileReplacedBetweenSavesIsMergedAndRemovalsStay) {
   dir.write("user_dict.txt",
             "# pinyin-rev: 2\n中国\tzhong guo\t9\t100\t3\t0\n"
@@ -750,6 +798,38 @@ TEST(UserFileSyncTest, HeldFileRetriesTheRenameNotTheWrite) {
   snap.id = 2;
   EXPECT_TRUE(sync.save(snap, io));
   EXPECT_EQ(opens, 2);
+}
+
+// Another save holding the lock past the wait: this one is not written, says why, and goes
+// through once the lock is free. The lock file stays, and is no copy to merge.
+TEST(UserFileSyncTest, SaveLockHeldElsewhereWaitsItsTurn) {
+  TempDir dir;
+  std::string path = dir.write("user_dict.txt", "中国\tzhong guo\t9\t100\t3\t0\n");
+  Dictionary d;
+  ASSERT_TRUE(d.loadUser(path));
+  UserFileSync sync(path, d.userFileStamp, d.userItems, false);
+  std::vector<std::string> said;
+  FileIo io;
+  io.lock = [](const std::string& lockPath, FileLock& out) {
+    return lockFile(lockPath, std::chrono::milliseconds(20), out);
+  };
+  io.diag = [&](const std::string& line) { said.push_back(line); };
+  FileLock other;
+  ASSERT_EQ(lockFile(path + ".lock", std::chrono::milliseconds(0), other), LockResult::taken);
+  UserSnapshot snap{1, {Entry{"西安", "xi an", 1, kTypeLearned, 5, 0}}, {}};
+  EXPECT_FALSE(sync.save(snap, io));
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_NE(said[0].find("another kavri"), std::string::npos) << said[0];
+  EXPECT_EQ(readFile(path).find("西安"), std::string::npos);
+  EXPECT_TRUE(test::tempFilesBeside(path).empty());
+  other.release();
+  EXPECT_TRUE(sync.save(snap, io));
+  EXPECT_NE(readFile(path).find("西安"), std::string::npos);
+  EXPECT_TRUE(fs::is_regular_file(path + ".lock"));
+  EXPECT_FALSE(isConflictCopyName("user_dict.txt.lock"));
+  FileLock again;
+  EXPECT_EQ(lockFile(path + ".lock", std::chrono::milliseconds(0), again), LockResult::taken)
+      << "let go of after the save";
 }
 
 }  // namespace
