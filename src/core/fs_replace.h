@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "core/diag.h"
+#include "core/fs_lock.h"
 
 namespace kavri {
 
@@ -120,6 +121,8 @@ bool readTextFile(const std::string& path, std::string& text,
 struct FileIo {
   FileWriteOps write = defaultFileWriteOps();
   FileReader read = readWholeFile;
+  // Keeps two saves of one user file, in this process or another, from overlapping.
+  FileLocker lock = lockForSave;
   DiagSink diag;
 };
 

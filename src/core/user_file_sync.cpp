@@ -14,6 +14,9 @@ namespace {
 // that keeps losing that race gives up for now and is tried again later.
 constexpr int kMergeTries = 3;
 
+// Beside user_dict.txt; no conflict copy's name (those end in ".txt").
+constexpr char kLockSuffix[] = ".lock";
+
 std::string fileNameOf(const std::string& path) {
   std::u8string s = pathFromUtf8(path).filename().u8string();
   return std::string(s.begin(), s.end());
@@ -133,9 +136,38 @@ bool UserFileSync::mergeDisk(Merge& m, const FileStamp& now, const UserSnapshot&
   return true;
 }
 
+bool UserFileSync::lockSaves(const FileIo& io, FileLock& held) {
+  if (!io.lock) return true;
+  switch (io.lock(path_ + kLockSuffix, held)) {
+    case LockResult::taken:
+      lockWarned_ = false;
+      return true;
+    case LockResult::busy:
+      diagReport(io.diag,
+                 "user_dict.txt is being saved by another kavri (user_dict.txt.lock held): "
+                 "not saved now, tried again later");
+      return false;
+    case LockResult::unavailable:
+      // The check before the rename still guards the file, as it does against a
+      // synchronisation client, which never takes this lock; only two saves at the very same
+      // moment are no longer kept apart.
+      if (!lockWarned_)
+        diagReport(io.diag,
+                   "user_dict.txt.lock cannot be created or locked: saved without the lock "
+                   "that keeps two kavri from saving at the same moment");
+      lockWarned_ = true;
+      return true;
+  }
+  return true;
+}
+
 bool UserFileSync::save(const UserSnapshot& snap, const FileIo& io) {
   std::lock_guard lock(mutex_);
   trackRemovals(snap);
+  // Held from the last look at the file to the rename and what it recorded: another kavri's
+  // save between the two would be replaced unread.
+  FileLock held;
+  if (!lockSaves(io, held)) return false;
   if (pending_) {
     if (pending_->id == snap.id && statFile(path_).sameMetadata(pending_->over)) return finish(io);
     discardFile(pending_->file);

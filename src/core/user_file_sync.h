@@ -69,6 +69,8 @@ class UserFileSync {
   bool mergeDisk(Merge& m, const FileStamp& now, const UserSnapshot& snap, const FileIo& io);
   void trackRemovals(const UserSnapshot& snap);
   bool finish(const FileIo& io);
+  // Takes the lock between the saves of one file; false when another save held it too long.
+  bool lockSaves(const FileIo& io, FileLock& held);
 
   // mutex_ is held for a whole save; the engine's thread only ever takes resultMutex_, which
   // guards found_ and unreadSeen_, so that it never waits for a disk.
@@ -78,6 +80,7 @@ class UserFileSync {
   const std::string path_;
   FileStamp disk_;  // the file as this run last read or wrote it
   bool unread_;
+  bool lockWarned_ = false;  // that the lock file cannot be used, said once until it can
   // Hashes of the word and pinyin of the entries of the last snapshot saved (sorted), and
   // of those that left the list since the start: another copy's word is only taken in when
   // it is not one the user removed here.

@@ -300,6 +300,29 @@ TEST_F(CliTest, HostileUserDirectories) {
          EXPECT_TRUE(fs::is_symlink(user + "/user_dict (1).txt"));
          EXPECT_EQ(readFile(user + "/user_dict.txt").find("山"), std::string::npos);
        }},
+      // The lock between two kavri saving at once cannot be had: the save goes ahead
+      // without it (the check before the rename still guards the file), says so, and
+      // leaves what is there alone.
+      {"directory in place of the save lock",
+       [&](const std::string& user, const std::string&) {
+         test::TempDir::writeTo(user + "/user_dict.txt", words);
+         fs::create_directory(user + "/user_dict.txt.lock");
+       },
+       "choose nihao 1", 0,
+       [&](const std::string& user) {
+         dictKept(user);
+         EXPECT_TRUE(fs::is_directory(user + "/user_dict.txt.lock"));
+       }},
+      {"save lock that is a link",
+       [&](const std::string& user, const std::string& victim) {
+         test::TempDir::writeTo(user + "/user_dict.txt", words);
+         fs::create_symlink(victim, user + "/user_dict.txt.lock");
+       },
+       "choose nihao 1", 0,
+       [&](const std::string& user) {
+         dictKept(user);
+         EXPECT_TRUE(fs::is_symlink(user + "/user_dict.txt.lock"));
+       }},
       {"names file that is a directory",
        [&](const std::string& user, const std::string&) { fs::create_directory(user + "/names"); },
        "names import '" + dir.file("u/names") + "' --person", 1,

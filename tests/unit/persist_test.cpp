@@ -3,13 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <barrier>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <streambuf>
 #include <thread>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "core/engine.h"
 #include "core/fs_replace.h"
@@ -503,6 +508,124 @@ TEST_F(SharedFileTest, TwoProcessesSavingOneFolderLoseNoWord) {
   for (const std::string& w : words) EXPECT_TRUE(holds(eng, w)) << w;
 }
 
+// Two kavri saving at the very same moment: without the lock between them, one looks at
+// the file, the other renames its save into place, and the first then replaces that save
+// unread. A rename slowed a little (as a busy disk does) opens that moment wide. The two
+// save in rounds, and after every round each word whose save reported success must be on
+// the disk (a later save of the loser would bring its words back and hide the loss).
+class SameMomentTest : public SharedFileTest {
+ protected:
+  static constexpr int kRounds = 40;
+
+  // The saver's own engine on the folder, its renames slowed.
+  std::unique_ptr<Engine> saver() {
+    auto e = std::make_unique<Engine>();
+    if (!e->init(test::coreFixtureDir(), dir.str())) return nullptr;
+    FileWriteOps& ops = EngineTestAccess(*e).io.write;
+    ops.replace = [real = ops.replace](const std::string& tmp, const std::string& target) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      return real(tmp, target);
+    };
+    return e;
+  }
+  static bool saveRound(Engine& e, int who, int round) {
+    learn(e, wordOf(who, round), 100 + round);
+    return e.persistUserData();
+  }
+  static std::string wordOf(int who, int round) {
+    return "词" + std::to_string(who) + "_" + std::to_string(round);
+  }
+  // Checks the file after round: the first kept[who] words of each saver are there.
+  void checkRound(int round, const int (&kept)[2]) {
+    const std::string text = readFile(userPath());
+    for (int who = 0; who < 2; ++who)
+      for (int w = 0; w < kept[who]; ++w)
+        if (text.find(wordOf(who, w) + "\t") == std::string::npos && ++missing == 1)
+          first = wordOf(who, w) + " after round " + std::to_string(round);
+  }
+
+  int missing = 0;  // words absent after a round, summed over the rounds
+  std::string first;
+};
+
+TEST_F(SameMomentTest, TwoThreadsSavingAtOnceLoseNoWord) {
+  std::unique_ptr<Engine> engines[2] = {saver(), saver()};
+  ASSERT_TRUE(engines[0] && engines[1]);
+  std::barrier sync(3);
+  int kept[2] = {0, 0};  // the words of each whose save reported success
+  auto run = [&](int who) {
+    for (int i = 0; i < kRounds; ++i) {
+      sync.arrive_and_wait();
+      if (saveRound(*engines[who], who, i)) kept[who] = i + 1;
+      sync.arrive_and_wait();
+    }
+  };
+  std::thread a(run, 0), b(run, 1);
+  for (int i = 0; i < kRounds; ++i) {
+    sync.arrive_and_wait();
+    sync.arrive_and_wait();
+    checkRound(i, kept);
+  }
+  a.join();
+  b.join();
+  EXPECT_EQ(missing, 0) << "first: " << first;
+  EXPECT_EQ(kept[0] + kept[1], 2 * kRounds) << "no save waited out the lock";
+  EXPECT_TRUE(test::tempFilesBeside(userPath()).empty());
+}
+
+// The same with two processes, as two kavri (or kavri and kavri-cli) are: each round starts
+// with a byte down a pipe to both and ends with their answers.
+TEST_F(SameMomentTest, TwoProcessesSavingAtOnceLoseNoWord) {
+  struct Child {
+    pid_t pid = -1;
+    int go = -1, done = -1;
+  };
+  Child children[2];
+  for (int who = 0; who < 2; ++who) {
+    int go[2], done[2];
+    ASSERT_EQ(::pipe(go), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::close(go[1]);
+      ::close(done[0]);
+      std::unique_ptr<Engine> e = saver();
+      char c = 0;
+      for (int i = 0; e && i < kRounds && ::read(go[0], &c, 1) == 1; ++i) {
+        c = saveRound(*e, who, i) ? '1' : '0';
+        if (::write(done[1], &c, 1) != 1) break;
+      }
+      ::_exit(0);  // nothing of the test process's own ending
+    }
+    ::close(go[0]);
+    ::close(done[1]);
+    children[who] = Child{pid, go[1], done[0]};
+  }
+  int kept[2] = {0, 0};
+  bool talking = true;
+  for (int i = 0; i < kRounds && talking; ++i) {
+    const char c = 'g';
+    for (const Child& ch : children) talking = ::write(ch.go, &c, 1) == 1 && talking;
+    for (int who = 0; who < 2 && talking; ++who) {
+      char answer = 0;
+      talking = ::read(children[who].done, &answer, 1) == 1;
+      if (answer == '1') kept[who] = i + 1;
+    }
+    if (talking) checkRound(i, kept);
+  }
+  for (const Child& ch : children) {
+    ::close(ch.go);
+    ::close(ch.done);
+    int status = 0;
+    ::waitpid(ch.pid, &status, 0);
+  }
+  EXPECT_TRUE(talking) << "a saver stopped answering";
+  EXPECT_EQ(missing, 0) << "first: " << first;
+  EXPECT_EQ(kept[0] + kept[1], 2 * kRounds) << "no save waited out the lock";
+  EXPECT_TRUE(test::tempFilesBeside(userPath()).empty());
+}
+
 TEST_F(SharedFileTest, FileReplacedBetweenSavesIsMergedAndRemovalsStay) {
   dir.write("user_dict.txt",
             "# pinyin-rev: 2\n中国\tzhong guo\t9\t100\t3\t0\n"
@@ -750,6 +873,38 @@ TEST(UserFileSyncTest, HeldFileRetriesTheRenameNotTheWrite) {
   snap.id = 2;
   EXPECT_TRUE(sync.save(snap, io));
   EXPECT_EQ(opens, 2);
+}
+
+// Another save holding the lock past the wait: this one is not written, says why, and goes
+// through once the lock is free. The lock file stays, and is no copy to merge.
+TEST(UserFileSyncTest, SaveLockHeldElsewhereWaitsItsTurn) {
+  TempDir dir;
+  std::string path = dir.write("user_dict.txt", "中国\tzhong guo\t9\t100\t3\t0\n");
+  Dictionary d;
+  ASSERT_TRUE(d.loadUser(path));
+  UserFileSync sync(path, d.userFileStamp, d.userItems, false);
+  std::vector<std::string> said;
+  FileIo io;
+  io.lock = [](const std::string& lockPath, FileLock& out) {
+    return lockFile(lockPath, std::chrono::milliseconds(20), out);
+  };
+  io.diag = [&](const std::string& line) { said.push_back(line); };
+  FileLock other;
+  ASSERT_EQ(lockFile(path + ".lock", std::chrono::milliseconds(0), other), LockResult::taken);
+  UserSnapshot snap{1, {Entry{"西安", "xi an", 1, kTypeLearned, 5, 0}}, {}};
+  EXPECT_FALSE(sync.save(snap, io));
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_NE(said[0].find("another kavri"), std::string::npos) << said[0];
+  EXPECT_EQ(readFile(path).find("西安"), std::string::npos);
+  EXPECT_TRUE(test::tempFilesBeside(path).empty());
+  other.release();
+  EXPECT_TRUE(sync.save(snap, io));
+  EXPECT_NE(readFile(path).find("西安"), std::string::npos);
+  EXPECT_TRUE(fs::is_regular_file(path + ".lock"));
+  EXPECT_FALSE(isConflictCopyName("user_dict.txt.lock"));
+  FileLock again;
+  EXPECT_EQ(lockFile(path + ".lock", std::chrono::milliseconds(0), again), LockResult::taken)
+      << "let go of after the save";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // and exits with the number of failed checks.
 #include <windows.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -93,6 +94,26 @@ void unreadableChecks(const std::string& dir) {
   check(d.loadUser(path) && d.userItems.size() == 1, "read once the lock is gone");
 }
 
+// The lock two saves of one file take: a second handle of the same process is refused as
+// another process would be, and a directory of that name is no lock.
+void lockChecks(const std::string& dir) {
+  using std::chrono::milliseconds;
+  std::string path = dir + "/user_dict.txt.lock";
+  kavri::FileLock first, second;
+  check(kavri::lockFile(path, milliseconds(0), first) == kavri::LockResult::taken,
+        "save lock taken");
+  check(kavri::lockFile(path, milliseconds(30), second) == kavri::LockResult::busy,
+        "a second save waits and is refused");
+  first.release();
+  check(kavri::lockFile(path, milliseconds(0), second) == kavri::LockResult::taken,
+        "taken again once let go of");
+  std::filesystem::create_directories(kavri::pathFromUtf8(dir + "/dirlock.lock"));
+  kavri::FileLock none;
+  check(kavri::lockFile(dir + "/dirlock.lock", milliseconds(0), none) ==
+            kavri::LockResult::unavailable,
+        "a directory is no lock file");
+}
+
 void engineChecks(const std::string& dataDir, const std::string& dir) {
   // A user directory outside ASCII, as a user name in the profile path would give.
   std::string userDir = dir + "/" + utf8(L"用户 数据");
@@ -126,6 +147,7 @@ int wmain(int argc, wchar_t** argv) {
   std::string dir = utf8(argv[2]);
   replaceChecks(dir);
   unreadableChecks(dir);
+  lockChecks(dir);
   engineChecks(dataDir, dir);
   std::printf("%d failed\n", s_failed);
   return s_failed;
