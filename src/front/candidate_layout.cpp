@@ -106,7 +106,7 @@ WideText topRowOf(const CandView& view) {
   return utf16FromUtf8(view.raw);
 }
 
-// Fills the page at list index `first` with at most nine labels, as many as fit in
+// Fills the page at list index `first` with at most a page's size of labels, as many as fit in
 // `rowRoom` pixels (at least one, shortened to `cap`); returns how many it took.
 int fillPage(Layout& layout, const CandView& view, int first, int count, const CandFit* fit,
              int rowRoom, int cap, int gap) {
@@ -114,7 +114,7 @@ int fillPage(Layout& layout, const CandView& view, int first, int count, const C
   layout.learnedFlags.clear();
   const size_t prefixLen = view.editMode ? utf16FromUtf8(view.editPrefix).size() : 0;
   const size_t suffixLen = view.editMode ? utf16FromUtf8(view.editSuffix).size() : 0;
-  const int end = std::min(first + kPageSize, count);
+  const int end = std::min(first + view.pageLimit(), count);
   int used = 0;
   for (int i = first; i < end; ++i) {
     uint8_t learned = 0;
@@ -182,10 +182,11 @@ void rebuildLayout(Layout& layout, const CandView& view) {
   const int want = std::max(layout.page, 0);
   const int available = view.fit ? view.fit->availableWidth() : 0;
   const CandFit* fit = available > 0 ? view.fit : nullptr;
+  const int size = view.pageLimit();
   if (!fit) {
-    layout.pageCount = (count + kPageSize - 1) / kPageSize;
+    layout.pageCount = (count + size - 1) / size;
     layout.page = std::min(want, layout.pageCount - 1);
-    layout.first = layout.page * kPageSize;
+    layout.first = layout.page * size;
     fillPage(layout, view, layout.first, count, nullptr, 0, 0, 0);
     return;
   }
@@ -206,7 +207,7 @@ void rebuildLayout(Layout& layout, const CandView& view) {
   layout.page = page;
   layout.first = first;
   const int rest = count - (first + shown);
-  layout.pageCount = page + 1 + (rest + kPageSize - 1) / kPageSize;
+  layout.pageCount = page + 1 + (rest + size - 1) / size;
   layout.countExact = rest == 0;
 }
 

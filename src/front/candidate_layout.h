@@ -85,18 +85,20 @@ struct CandView {
   std::string_view symbolInput;
   int symbolCount = 0;
   std::function<std::string(int)> symbolItem;  // "text name" of hit i
-  // Without it every page holds nine and nothing is shortened.
+  // Without it every page holds pageSize and nothing is shortened.
   const CandFit* fit = nullptr;
+  int pageSize = kPageSize;  // the most a page holds, as the user set it (5 to 9)
 
   int candidateCount() const { return candidates ? static_cast<int>(candidates->size()) : 0; }
   // The number of entries the window pages through: symbol hits or candidates.
   int itemCount() const { return symbolMode ? symbolCount : candidateCount(); }
+  int pageLimit() const { return pageSize >= 1 && pageSize <= kPageSize ? pageSize : kPageSize; }
   // Whether the window has anything to show at all.
   bool wantsWindow() const { return chineseMode && (!raw.empty() || strokeMode || symbolMode); }
 };
 
-// A page holds at most nine; where nine do not fit the width it holds fewer, and the next
-// page starts after the last one shown. Pages beyond the current one are laid out only when
+// A page holds at most the page size; where that many do not fit the width it holds fewer, and the
+// next page starts after the last one shown. Pages beyond the current one are laid out only when
 // reached and count as full until then, so the count can grow as the user pages on.
 struct Layout {
   WideText pinyinLine;
