@@ -209,6 +209,7 @@ HWND createMainWindow(HINSTANCE instance) {
 // The candidate window, then the keyboard hook that drives it.
 bool startKeyboard(HINSTANCE instance) {
   candInit(instance, turnCandidatePage);
+  candApplySettings(appRoot().engine.settings());
   appRoot().session.setFit(&candidateFit());
   hookSetOwnWindow(appRoot().mainWindow);
   if (hookInstall(appRoot().session, applyReply)) return true;
