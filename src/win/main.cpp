@@ -23,6 +23,7 @@
 #include "win/main_system.h"
 #include "win/main_tray.h"
 #include "win/names_window.h"
+#include "win/settings_window.h"
 #include "win/uia_caret.h"
 #include "win/userdir_window.h"
 
@@ -222,6 +223,7 @@ void openRequestedWindows(const MainOptions& options) {
   if (options.demoImportErrors) cfgDemoImportErrors(g_hInst);
   if (options.learn) openLearnedWindow();
   if (options.userDirWindow) openUserDirWindow();
+  if (options.settings) openSettingsWindow();
 }
 
 // "CurrentBuild" of the running Windows; nullopt when it cannot be read.
@@ -266,7 +268,8 @@ std::vector<std::wstring> commandArguments() {
 int runMessageLoop() {
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-    if (learnDialogMessage(msg) || userDirDialogMessage(msg)) continue;
+    if (learnDialogMessage(msg) || userDirDialogMessage(msg) || settingsDialogMessage(msg))
+      continue;
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }
