@@ -1,6 +1,7 @@
 #include "front/settings_form.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "front/names_layout.h"
 
@@ -21,7 +22,7 @@ constexpr int kLabelGap = 10;
 constexpr int kNoteIndent = 22;
 constexpr int kButtonW = 88;
 constexpr int kButtonH = 28;
-constexpr int kMinContentW = 360;
+constexpr int kMinContentW = 200;
 
 std::vector<FormControl> makeControls() {
   return {
@@ -71,76 +72,96 @@ int settingsFontPx(unsigned dpi) {
   return scaleForDpi(14, dpi);
 }
 
-// Groups stack down the window; inside a group each row is a check box, a note under it,
-// or a label with its combo box, the combo boxes of a group lined up after the widest label.
+// The fuzzy switches and the start-up on the left, the candidate window and the keys on the
+// right: two short columns fit a small screen at a high DPI where one long one would not.
+int columnOf(int groupId) {
+  return groupId == kSetGroupCandidate || groupId == kSetGroupKeys ? 1 : 0;
+}
+
+// Groups stack down their column; inside a group each row is a check box, a note under it,
+// or a label with its combo box, the combo boxes of a column lined up after its widest label.
 FormLayout settingsFormLayout(unsigned dpi, const FormTextWidth& width) {
   auto u = [dpi](int n) { return scaleForDpi(n, dpi); };
   const std::vector<FormControl>& controls = settingsControls();
   const int textH = settingsFontPx(dpi) * 4 / 3 + u(2);
   const int comboH = std::max(u(24), textH + u(6));
   const int checkH = std::max(u(20), textH);
+  const int buttonH = std::max(u(kButtonH), textH + u(8));
 
-  // The widest row decides the width of every group.
-  int labelW = 0, comboW = 0, rowW = u(kMinContentW);
+  // The widest row of a column decides the width of its groups.
+  int labelW[2] = {0, 0}, comboW[2] = {0, 0};
+  int rowW[2] = {u(kMinContentW), u(kMinContentW)};
+  int col = 0;
   for (const FormControl& c : controls) {
-    if (c.kind == FormKind::label) labelW = std::max(labelW, width(c.text));
-    if (c.kind == FormKind::combo) comboW = std::max(comboW, widestItem(c, width) + u(kComboArrow));
-    if (c.kind == FormKind::check) rowW = std::max(rowW, u(kCheckBox) + width(c.text) + u(4));
-    if (c.kind == FormKind::note) rowW = std::max(rowW, u(kNoteIndent) + width(c.text) + u(4));
-    if (c.kind == FormKind::group) rowW = std::max(rowW, width(c.text) + u(16));
+    if (c.kind == FormKind::group) col = columnOf(c.id);
+    int& row = rowW[col];
+    if (c.kind == FormKind::label) labelW[col] = std::max(labelW[col], width(c.text));
+    if (c.kind == FormKind::combo)
+      comboW[col] = std::max(comboW[col], widestItem(c, width) + u(kComboArrow));
+    if (c.kind == FormKind::check) row = std::max(row, u(kCheckBox) + width(c.text) + u(4));
+    if (c.kind == FormKind::note) row = std::max(row, u(kNoteIndent) + width(c.text) + u(4));
+    if (c.kind == FormKind::group) row = std::max(row, width(c.text) + u(16));
   }
-  rowW = std::max(rowW, labelW + u(kLabelGap) + comboW);
-  const int groupW = rowW + 2 * u(kGroupPadX);
+  int groupW[2], groupX[2];
+  for (int i = 0; i < 2; ++i) {
+    rowW[i] = std::max(rowW[i], labelW[i] + u(kLabelGap) + comboW[i]);
+    groupW[i] = rowW[i] + 2 * u(kGroupPadX);
+  }
+  groupX[0] = u(kMargin);
+  groupX[1] = groupX[0] + groupW[0] + u(kGroupGap);
 
   FormLayout out;
-  out.width = groupW + 2 * u(kMargin);
-  const int x0 = u(kMargin) + u(kGroupPadX);
-  int y = u(kMargin);
-  FormRect* group = nullptr;
+  out.width = groupX[1] + groupW[1] + u(kMargin);
+  int y[2] = {u(kMargin), u(kMargin)};
+  size_t group = SIZE_MAX;  // index of the open group's rectangle
+  col = 0;
   auto closeGroup = [&] {
-    if (!group) return;
-    y += u(kGroupBottom) - u(kRowGap);
-    group->h = y - group->y;
-    y += u(kGroupGap);
-    group = nullptr;
+    if (group == SIZE_MAX) return;
+    y[col] += u(kGroupBottom) - u(kRowGap);
+    out.rects[group].h = y[col] - out.rects[group].y;
+    y[col] += u(kGroupGap);
+    group = SIZE_MAX;
   };
   out.rects.reserve(controls.size());
   for (const FormControl& c : controls) {
+    const int x0 = groupX[col] + u(kGroupPadX);
+    int& at = y[col];
     FormRect r;
-    r.id = c.id;
     switch (c.kind) {
       case FormKind::group:
         closeGroup();
-        r = {c.id, u(kMargin), y, groupW, 0};
-        y += u(kGroupTop);
+        col = columnOf(c.id);
+        r = {c.id, groupX[col], y[col], groupW[col], 0};
+        y[col] += u(kGroupTop);
         break;
       case FormKind::check:
-        r = {c.id, x0, y, u(kCheckBox) + width(c.text) + u(4), checkH};
-        y += checkH + u(kRowGap);
+        r = {c.id, x0, at, u(kCheckBox) + width(c.text) + u(4), checkH};
+        at += checkH + u(kRowGap);
         break;
       case FormKind::note:
-        r = {c.id, x0 + u(kNoteIndent), y, width(c.text) + u(4), textH};
-        y += textH + u(kRowGap);
+        r = {c.id, x0 + u(kNoteIndent), at, width(c.text) + u(4), textH};
+        at += textH + u(kRowGap);
         break;
       case FormKind::label:
-        r = {c.id, x0, y + (comboH - textH) / 2, labelW + u(2), textH};
+        r = {c.id, x0, at + (comboH - textH) / 2, labelW[col] + u(2), textH};
         break;
       case FormKind::combo:
-        r = {c.id, x0 + labelW + u(kLabelGap), y, comboW, comboH};
-        y += comboH + u(kRowGap);
+        r = {c.id, x0 + labelW[col] + u(kLabelGap), at, comboW[col], comboH};
+        at += comboH + u(kRowGap);
         break;
-      case FormKind::button:
+      case FormKind::button: {
         closeGroup();
-        r = {c.id, out.width - u(kMargin) - u(kButtonW), y, u(kButtonW),
-             std::max(u(kButtonH), textH + u(8))};
-        y += r.h + u(kMargin);
+        const int bottom = std::max(y[0], y[1]);
+        r = {c.id, out.width - u(kMargin) - u(kButtonW), bottom, u(kButtonW), buttonH};
+        y[0] = y[1] = bottom + buttonH + u(kMargin);
         break;
+      }
     }
     out.rects.push_back(r);
-    if (c.kind == FormKind::group) group = &out.rects.back();
+    if (c.kind == FormKind::group) group = out.rects.size() - 1;
   }
   closeGroup();
-  out.height = y;
+  out.height = std::max(y[0], y[1]);
   return out;
 }
 

@@ -79,7 +79,13 @@ look_vertical_dark() {
   combo_pick $kTheme End
   e2e_wait_for 10 eval 'ini_has layout=vertical && ini_has theme=dark' ||
     e2e_fail "settings.ini: '$(ini)'"
+  # The whole window in view for its screenshot, then back out of the typing's way.
+  local win
+  win=$(e2e_find_window "^$kTitle\$" 5) || e2e_fail "no settings window"
+  timeout 5 xdotool windowmove --sync "$win" 120 180 windowraise "$win" || true
+  sleep 0.5
   e2e_screenshot "settings.window.$1" >/dev/null
+  timeout 5 xdotool windowmove --sync "$win" 500 290 || true
   testapp_activate
   e2e_type nihao
   local w h dark
