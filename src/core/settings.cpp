@@ -60,9 +60,19 @@ void readFlag(std::string_view value, bool& out) {
   if (value == "1") out = true;
 }
 
+enum SettingKey : unsigned {
+  kKeyPageSize = 1,
+  kKeyLayout = 2,
+  kKeyFontSize = 4,
+  kKeyTheme = 8,
+  kKeyShiftKey = 16,
+  kKeyChinesePunct = 32,
+};
+
 template <typename E, size_t N>
-void writeName(std::string& out, std::string_view key, const Names<E, N>& names, E e, E def) {
-  if (e == def) return;
+void writeName(std::string& out, std::string_view key, const Names<E, N>& names, E e, E def,
+               bool named) {
+  if (e == def && !named) return;
   out.append(key).append("=").append(nameOf(names, e)).append("\n");
 }
 
@@ -73,6 +83,7 @@ void writeName(std::string& out, std::string_view key, const Names<E, N>& names,
 void Settings::parse(std::string_view text) {
   const Settings defaults;
   keptLines.clear();
+  namedKeys = 0;
   while (!text.empty()) {
     const size_t nl = text.find('\n');
     std::string_view line = text.substr(0, nl);
@@ -89,21 +100,27 @@ void Settings::parse(std::string_view text) {
     } else if (key == "nasal") {
       nasal = settingTrue(value);
     } else if (key == "page_size") {
+      namedKeys |= kKeyPageSize;
       pageSize = defaults.pageSize;
       readPageSize(value, pageSize);
     } else if (key == "layout") {
+      namedKeys |= kKeyLayout;
       layout = defaults.layout;
       readName(kLayouts, value, layout);
     } else if (key == "font_size") {
+      namedKeys |= kKeyFontSize;
       fontSize = defaults.fontSize;
       readName(kFontSizes, value, fontSize);
     } else if (key == "theme") {
+      namedKeys |= kKeyTheme;
       theme = defaults.theme;
       readName(kThemes, value, theme);
     } else if (key == "shift_key") {
+      namedKeys |= kKeyShiftKey;
       shiftKey = defaults.shiftKey;
       readName(kShiftKeys, value, shiftKey);
     } else if (key == "chinese_punct") {
+      namedKeys |= kKeyChinesePunct;
       chinesePunct = defaults.chinesePunct;
       readFlag(value, chinesePunct);
     } else if (!key.empty()) {
@@ -132,13 +149,15 @@ std::string Settings::text() const {
   out += "\nnasal=";
   out += nasal ? '1' : '0';
   out += '\n';
-  if (pageSize != d.pageSize && pageSize >= kMinPageSize && pageSize <= kMaxPageSize)
+  const bool pageValid = pageSize >= kMinPageSize && pageSize <= kMaxPageSize;
+  if (pageValid && (pageSize != d.pageSize || (namedKeys & kKeyPageSize)))
     out.append("page_size=").append(1, static_cast<char>('0' + pageSize)).append("\n");
-  writeName(out, "layout", kLayouts, layout, d.layout);
-  writeName(out, "font_size", kFontSizes, fontSize, d.fontSize);
-  writeName(out, "theme", kThemes, theme, d.theme);
-  writeName(out, "shift_key", kShiftKeys, shiftKey, d.shiftKey);
-  if (chinesePunct != d.chinesePunct) out.append("chinese_punct=0\n");
+  writeName(out, "layout", kLayouts, layout, d.layout, namedKeys & kKeyLayout);
+  writeName(out, "font_size", kFontSizes, fontSize, d.fontSize, namedKeys & kKeyFontSize);
+  writeName(out, "theme", kThemes, theme, d.theme, namedKeys & kKeyTheme);
+  writeName(out, "shift_key", kShiftKeys, shiftKey, d.shiftKey, namedKeys & kKeyShiftKey);
+  if (chinesePunct != d.chinesePunct || (namedKeys & kKeyChinesePunct))
+    out.append("chinese_punct=").append(chinesePunct ? "1" : "0").append("\n");
   for (const std::string& line : keptLines) out.append(line).append("\n");
   return out;
 }

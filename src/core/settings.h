@@ -32,11 +32,15 @@ struct Settings : FuzzyOptions {
   // Lines with keys this version does not know (a newer one wrote them), written back as
   // they were read so that going back and forth between versions loses nothing.
   std::vector<std::string> keptLines;
+  // The keys the file named (bits of SettingKey): they are written back even at their
+  // default, so that a line the user wrote stays. Not part of what the settings mean.
+  unsigned namedKeys = 0;
 
   bool load(const std::string& path, const FileReader& read = readWholeFile);
   bool save(const std::string& path, const FileWriteOps& ops = defaultFileWriteOps()) const;
-  // The contents of settings.ini: the two fuzzy lines always, each other key only when it
-  // differs from its default (a file of defaults stays as it always was), then the kept lines.
+  // The contents of settings.ini: the two fuzzy lines always, each other key when it differs
+  // from its default or the file named it (a file of defaults stays as it always was), then
+  // the kept lines.
   std::string text() const;
   // Reads the text of a settings file over the defaults already held.
   void parse(std::string_view text);

@@ -82,6 +82,15 @@ TEST(SettingsFileTest, Utf16FileIsRead) {
   }
 }
 
+// A key the user wrote stays in the file, also at its default and also when it was misspelt
+// (it is written back as what it means).
+TEST(SettingsFileTest, KeysTheFileNamedStay) {
+  const Settings s = parsed("page_size=9\ntheme=system\nchinese_punct=yes\n");
+  EXPECT_EQ(s, Settings{});
+  EXPECT_EQ(s.text(), "flat_rising=1\nnasal=1\npage_size=9\ntheme=system\nchinese_punct=1\n");
+  EXPECT_EQ(parsed(s.text()).text(), s.text());
+}
+
 TEST(SettingsFileTest, OnlyWhatDiffersFromTheDefaultsIsWritten) {
   Settings s;
   s.pageSize = 5;
