@@ -15,17 +15,11 @@
 #include "core/dict_lookup.h"
 #include "core/entry.h"
 #include "core/pinyin.h"
+#include "core/settings.h"
 #include "core/side_task.h"
 #include "core/user_file_sync.h"
 
 namespace kavri {
-
-// The user's fuzzy switches as read from settings.ini; usable wherever FuzzyOptions is.
-struct Settings : FuzzyOptions {
-  bool load(const std::string& path, const FileReader& read = readWholeFile);
-  bool save(const std::string& path, const FileWriteOps& ops = defaultFileWriteOps()) const;
-  std::string text() const;  // the contents of settings.ini
-};
 
 // What one save of the user data writes, taken on the engine's thread so that the writing
 // itself (and the making of the text) can happen anywhere.

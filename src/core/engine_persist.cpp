@@ -26,10 +26,6 @@ constexpr size_t kAdoptInPlace = 2048;
 // run has not seen: that emptiness comes from a failed load, not from the user.
 constexpr uint64_t kEmptySaveGuardBytes = 1024;
 
-bool settingTrue(const std::string& value) {
-  return value == "1" || value == "true";
-}
-
 bool allOf(std::string_view s, bool (*ok)(char)) {
   return !s.empty() && std::all_of(s.begin(), s.end(), ok);
 }
@@ -82,43 +78,6 @@ std::string utf8Name(const std::filesystem::path& p) {
 }
 
 }  // namespace
-
-bool Settings::load(const std::string& path, const FileReader& read) {
-  std::string text;
-  if (!readTextFile(path, text, read)) return false;
-  std::string_view rest = text;
-  while (!rest.empty()) {
-    size_t nl = rest.find('\n');
-    std::string_view line = rest.substr(0, nl);
-    rest.remove_prefix(nl == std::string_view::npos ? rest.size() : nl + 1);
-    size_t eq = line.find('=');
-    if (eq == std::string_view::npos) continue;
-    std::string_view key = line.substr(0, eq);
-    while (!key.empty() && (key.back() == ' ' || key.back() == '\t' || key.back() == '\r'))
-      key.remove_suffix(1);
-    std::string value(line.substr(eq + 1));
-    if (!value.empty() && value.back() == '\r') value.pop_back();
-    if (key == "flat_rising") {
-      flatRising = settingTrue(value);
-    } else if (key == "nasal") {
-      nasal = settingTrue(value);
-    }
-  }
-  return true;
-}
-
-bool Settings::save(const std::string& path, const FileWriteOps& ops) const {
-  return writeFileSafely(path, text(), ops);
-}
-
-std::string Settings::text() const {
-  std::string out = "flat_rising=";
-  out += flatRising ? '1' : '0';
-  out += "\nnasal=";
-  out += nasal ? '1' : '0';
-  out += '\n';
-  return out;
-}
 
 namespace {
 

@@ -11,18 +11,47 @@ WideText utf16Sub(const WideText& t, size_t from, size_t to) {
   return t.substr(from, to > from ? to - from : 0);
 }
 
-// Colour of label i of the page: learned words are orange wherever they stand.
-uint32_t labelColor(const Layout& layout, size_t i) {
+// Ink of label i of the page: learned words are orange wherever they stand.
+CandInk labelInk(const Layout& layout, size_t i) {
   const bool learned = i < layout.learnedFlags.size() && layout.learnedFlags[i] != 0;
-  if (learned) return kColLearned;
-  return i == 0 ? kColFirst : kColOther;
+  if (learned) return CandInk::learned;
+  return i == 0 ? CandInk::first : CandInk::other;
+}
+
+uint32_t lightColor(CandInk ink) {
+  switch (ink) {
+    case CandInk::topRow:
+      return kColTopRow;
+    case CandInk::topRowEdit:
+      return kColTopRowEdit;
+    case CandInk::hint:
+      return kColHint;
+    case CandInk::pageBox:
+      return kColPageBox;
+    case CandInk::first:
+      return kColFirst;
+    case CandInk::learned:
+      return kColLearned;
+    case CandInk::other:
+      break;
+  }
+  return kColOther;
+}
+
+int candidateTextHeight(const CandMetrics& m, const TextMeasurer& tm) {
+  const int textH = tm.lineHeight(CandFont::candidate);
+  return textH > 0 ? textH : mulDiv(m.fontPx(), 4, 3);
+}
+
+// How far apart the rows of a vertical list are.
+int rowStep(const CandMetrics& m, const TextMeasurer& tm) {
+  return candidateTextHeight(m, tm) + m.scale(6);
 }
 
 // The candidate row's text reaches this far down; the window ends a small margin below it.
-int windowHeight(const CandMetrics& m, const TextMeasurer& tm) {
-  int textH = tm.lineHeight(CandFont::candidate);
-  if (textH <= 0) textH = mulDiv(m.fontPx(), 4, 3);
-  return m.lineH - m.scale(4) + textH + m.scale(6);
+// A vertical list has one such row per label.
+int windowHeight(const CandMetrics& m, const TextMeasurer& tm, int rows = 1) {
+  return m.lineH - m.scale(4) + std::max(rows, 1) * rowStep(m, tm);
 }
 
 }  // namespace
@@ -36,12 +65,25 @@ int mulDiv(int a, int b, int c) {
   return static_cast<int>(negative ? -q : q);
 }
 
-CandMetrics CandMetrics::forDpi(int dpi) {
+int fontPercent(CandFontSize size) {
+  switch (size) {
+    case CandFontSize::small:
+      return 85;
+    case CandFontSize::large:
+      return 125;
+    case CandFontSize::normal:
+      break;
+  }
+  return 100;
+}
+
+CandMetrics CandMetrics::forDpi(int dpi, CandFontSize size) {
   CandMetrics m;
   m.dpi = dpi == 0 ? 96 : dpi;
+  m.fontPct = fontPercent(size);
   m.pad = m.scale(8);
-  m.lineH = m.scale(34);
-  m.gap = m.scale(14);
+  m.lineH = m.scaleText(34);
+  m.gap = m.scaleText(14);
   m.minW = m.scale(120);
   return m;
 }
@@ -106,7 +148,7 @@ WideText topRowOf(const CandView& view) {
   return utf16FromUtf8(view.raw);
 }
 
-// Fills the page at list index `first` with at most nine labels, as many as fit in
+// Fills the page at list index `first` with at most a page's size of labels, as many as fit in
 // `rowRoom` pixels (at least one, shortened to `cap`); returns how many it took.
 int fillPage(Layout& layout, const CandView& view, int first, int count, const CandFit* fit,
              int rowRoom, int cap, int gap) {
@@ -114,7 +156,7 @@ int fillPage(Layout& layout, const CandView& view, int first, int count, const C
   layout.learnedFlags.clear();
   const size_t prefixLen = view.editMode ? utf16FromUtf8(view.editPrefix).size() : 0;
   const size_t suffixLen = view.editMode ? utf16FromUtf8(view.editSuffix).size() : 0;
-  const int end = std::min(first + kPageSize, count);
+  const int end = std::min(first + view.pageLimit(), count);
   int used = 0;
   for (int i = first; i < end; ++i) {
     uint8_t learned = 0;
@@ -130,7 +172,8 @@ int fillPage(Layout& layout, const CandView& view, int first, int count, const C
         w = tm.textWidth(label, CandFont::candidate);
       }
       w += gap;
-      if (!layout.labels.empty() && used + w > rowRoom) break;
+      // A vertical list gives each label a row of its own: only its length is capped.
+      if (!view.vertical && !layout.labels.empty() && used + w > rowRoom) break;
       used += w;
     }
     layout.labels.push_back(std::move(label));
@@ -172,6 +215,7 @@ void rebuildLayout(Layout& layout, const CandView& view) {
   layout.learnedFlags.clear();
   layout.first = 0;
   layout.countExact = true;
+  layout.vertical = view.vertical;
 
   const int count = view.itemCount();
   if (count <= 0) {
@@ -182,10 +226,11 @@ void rebuildLayout(Layout& layout, const CandView& view) {
   const int want = std::max(layout.page, 0);
   const int available = view.fit ? view.fit->availableWidth() : 0;
   const CandFit* fit = available > 0 ? view.fit : nullptr;
+  const int size = view.pageLimit();
   if (!fit) {
-    layout.pageCount = (count + kPageSize - 1) / kPageSize;
+    layout.pageCount = (count + size - 1) / size;
     layout.page = std::min(want, layout.pageCount - 1);
-    layout.first = layout.page * kPageSize;
+    layout.first = layout.page * size;
     fillPage(layout, view, layout.first, count, nullptr, 0, 0, 0);
     return;
   }
@@ -194,7 +239,8 @@ void rebuildLayout(Layout& layout, const CandView& view) {
   // pages before it hold, whatever the length of the list; those after it count as full.
   const CandMetrics m = fit->metrics();
   const int rowRoom = available - 2 * m.pad;
-  const int cap = std::max(rowRoom * 2 / 3 - m.gap, m.scale(40));
+  const int cap = view.vertical ? std::max(rowRoom, m.scale(40))
+                                : std::max(rowRoom * 2 / 3 - m.gap, m.scale(40));
   int first = 0;
   int page = 0;
   int shown = fillPage(layout, view, first, count, fit, rowRoom, cap, m.gap);
@@ -206,7 +252,7 @@ void rebuildLayout(Layout& layout, const CandView& view) {
   layout.page = page;
   layout.first = first;
   const int rest = count - (first + shown);
-  layout.pageCount = page + 1 + (rest + kPageSize - 1) / kPageSize;
+  layout.pageCount = page + 1 + (rest + size - 1) / size;
   layout.countExact = rest == 0;
 }
 
@@ -230,8 +276,10 @@ CandSize measure(const Layout& layout, const WideText& hint, const CandMetrics& 
                  const TextMeasurer& tm) {
   CandSize size;
   int rowA = 2 * m.pad;
-  for (const WideText& label : layout.labels)
-    rowA += tm.textWidth(label, CandFont::candidate) + m.gap;
+  for (const WideText& label : layout.labels) {
+    const int w = tm.textWidth(label, CandFont::candidate);
+    rowA = layout.vertical ? std::max(rowA, w + 2 * m.pad) : rowA + w + m.gap;
+  }
 
   size.pageBoxW = tm.textWidth(L"99/99", CandFont::pinyin) + m.scale(16);
 
@@ -240,7 +288,7 @@ CandSize measure(const Layout& layout, const WideText& hint, const CandMetrics& 
   if (layout.pageCount > 1) rowB += size.pageBoxW;
 
   size.width = std::max({m.minW, rowA, rowB});
-  size.height = windowHeight(m, tm);
+  size.height = windowHeight(m, tm, layout.vertical ? static_cast<int>(layout.labels.size()) : 1);
   return size;
 }
 
@@ -309,7 +357,8 @@ std::vector<PaintItem> paintPlan(const CandSnapshot& snap, const CandMetrics& m,
   PaintItem top;
   top.text = snap.topRow;
   top.font = CandFont::pinyin;
-  top.color = snap.editMode ? kColTopRowEdit : kColTopRow;
+  top.ink = snap.editMode ? CandInk::topRowEdit : CandInk::topRow;
+  top.color = lightColor(top.ink);
   top.x = m.pad;
   top.y = m.scale(4);
   const WideText& hint = snap.hint;
@@ -320,7 +369,8 @@ std::vector<PaintItem> paintPlan(const CandSnapshot& snap, const CandMetrics& m,
     PaintItem h;
     h.text = hint;
     h.font = CandFont::pinyin;
-    h.color = kColHint;
+    h.ink = CandInk::hint;
+    h.color = lightColor(h.ink);
     h.x = m.pad + topWidth + m.scale(4);
     h.y = m.scale(4);
     items.push_back(h);
@@ -330,7 +380,8 @@ std::vector<PaintItem> paintPlan(const CandSnapshot& snap, const CandMetrics& m,
     PaintItem box;
     box.text = std::to_wstring(layout.page + 1) + L"/" + std::to_wstring(layout.pageCount);
     box.font = CandFont::candidate;
-    box.color = kColPageBox;
+    box.ink = CandInk::pageBox;
+    box.color = lightColor(box.ink);
     box.boxed = true;
     box.left = clientRight - pageBoxW;
     box.top = m.scale(2);
@@ -340,16 +391,21 @@ std::vector<PaintItem> paintPlan(const CandSnapshot& snap, const CandMetrics& m,
   }
 
   int x = m.pad;
-  const int y = m.lineH - m.scale(4);
+  int y = m.lineH - m.scale(4);
+  const int step = rowStep(m, tm);
   for (size_t i = 0; i < layout.labels.size(); ++i) {
     PaintItem c;
     c.text = layout.labels[i];
     c.font = CandFont::candidate;
-    c.color = labelColor(layout, i);
+    c.ink = labelInk(layout, i);
+    c.color = lightColor(c.ink);
     c.x = x;
     c.y = y;
     items.push_back(c);
-    x += tm.textWidth(layout.labels[i], CandFont::candidate) + m.gap;
+    if (layout.vertical)
+      y += step;
+    else
+      x += tm.textWidth(layout.labels[i], CandFont::candidate) + m.gap;
   }
   return items;
 }

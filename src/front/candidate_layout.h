@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/entry.h"
+#include "core/settings.h"
 #include "core/utf.h"
 
 namespace kavri {
@@ -31,11 +32,14 @@ class TextMeasurer {
   virtual int lineHeight(CandFont /*font*/) const { return 0; }
 };
 
-// COLORREF values (0x00BBGGRR).
+// What a text is drawn as; the palette (cand_palette.h) gives each its colour.
+enum class CandInk { topRow, topRowEdit, hint, pageBox, first, other, learned };
+
+// COLORREF values (0x00BBGGRR) of the light palette.
 inline constexpr uint32_t kColTopRow = 0x3C3C3C;
 inline constexpr uint32_t kColTopRowEdit = 0x1E1E1E;
 inline constexpr uint32_t kColHint = 0x0000C8;
-inline constexpr uint32_t kColPageBox = 0x787878;
+inline constexpr uint32_t kColPageBox = 0x6E6E6E;
 inline constexpr uint32_t kColFirst = 0xCC6600;
 inline constexpr uint32_t kColOther = 0x141414;
 inline constexpr uint32_t kColLearned = 0x0057BF;
@@ -46,16 +50,23 @@ int mulDiv(int a, int b, int c);
 // Layout sizes in device pixels for one DPI.
 struct CandMetrics {
   int dpi = 96;
+  int fontPct = 100;  // the user's font size, in percent of the normal one
   int pad = 8;
   int lineH = 34;
   int gap = 14;
   int minW = 120;
 
-  static CandMetrics forDpi(int dpi);  // a dpi of 0 counts as 96
+  // A dpi of 0 counts as 96.
+  static CandMetrics forDpi(int dpi, CandFontSize size = CandFontSize::normal);
   int scale(int n) const { return mulDiv(n, dpi, 96); }
-  int fontPx() const { return scale(17); }
-  int fontPyPx() const { return scale(13); }
+  // Scaled by the DPI and the font size: what grows with the text.
+  int scaleText(int n) const { return mulDiv(scale(n), fontPct, 100); }
+  int fontPx() const { return scaleText(17); }
+  int fontPyPx() const { return scaleText(13); }
 };
+
+// The font size in percent of the normal one.
+int fontPercent(CandFontSize size);
 
 // What keeps the window inside the screen: the widths of texts in the window's own fonts
 // at its DPI, and the width it may take (the work area of the monitor typed on).
@@ -85,18 +96,21 @@ struct CandView {
   std::string_view symbolInput;
   int symbolCount = 0;
   std::function<std::string(int)> symbolItem;  // "text name" of hit i
-  // Without it every page holds nine and nothing is shortened.
+  // Without it every page holds pageSize and nothing is shortened.
   const CandFit* fit = nullptr;
+  int pageSize = kPageSize;  // the most a page holds, as the user set it (5 to 9)
+  bool vertical = false;     // one candidate a row under the top row
 
   int candidateCount() const { return candidates ? static_cast<int>(candidates->size()) : 0; }
   // The number of entries the window pages through: symbol hits or candidates.
   int itemCount() const { return symbolMode ? symbolCount : candidateCount(); }
+  int pageLimit() const { return pageSize >= 1 && pageSize <= kPageSize ? pageSize : kPageSize; }
   // Whether the window has anything to show at all.
   bool wantsWindow() const { return chineseMode && (!raw.empty() || strokeMode || symbolMode); }
 };
 
-// A page holds at most nine; where nine do not fit the width it holds fewer, and the next
-// page starts after the last one shown. Pages beyond the current one are laid out only when
+// A page holds at most the page size; where that many do not fit the width it holds fewer, and the
+// next page starts after the last one shown. Pages beyond the current one are laid out only when
 // reached and count as full until then, so the count can grow as the user pages on.
 struct Layout {
   WideText pinyinLine;
@@ -106,6 +120,7 @@ struct Layout {
   int pageCount = 1;
   int first = 0;           // list index of the page's first label
   bool countExact = true;  // false while pages after this one are only counted
+  bool vertical = false;   // the labels stand one a row
 };
 
 // A page asked for beyond the end is the last one: this asks for the last page.
@@ -151,7 +166,8 @@ WideText elideLeft(const WideText& text, CandFont font, int maxWidth, const Text
 struct PaintItem {
   WideText text;
   CandFont font = CandFont::pinyin;
-  uint32_t color = 0;
+  CandInk ink = CandInk::other;
+  uint32_t color = 0;  // the light palette's colour of the ink
   int x = 0;
   int y = 0;
   bool boxed = false;

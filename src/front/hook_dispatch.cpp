@@ -61,6 +61,21 @@ int choiceOf(uint32_t key, bool shift) {
   return 0;
 }
 
+// Whether a tap of this Shift switches Chinese and English under the user's choice.
+bool shiftSwitches(ShiftKeyChoice choice, bool right) {
+  switch (choice) {
+    case ShiftKeyChoice::both:
+      return true;
+    case ShiftKeyChoice::left:
+      return !right;
+    case ShiftKeyChoice::right:
+      return right;
+    case ShiftKeyChoice::off:
+      return false;
+  }
+  return true;
+}
+
 // What was typed in the current input, as the keys spelled it.
 std::string lettersAsTyped(const Engine& eng, const Symbols& sym) {
   if (sym.symbolMode()) return "i" + sym.symbolInput();
@@ -111,7 +126,7 @@ KeyAction InputSession::keyUp(uint32_t key) {
   }
   if (isShift(key) && (key == vk::kRShift) == s_.shiftIsRight) {
     const bool tap = s_.shiftDown && !s_.shiftUsed && ev_.timeMs - s_.shiftTick <= kShiftTapMaxMs &&
-                     !ev_.modifier;
+                     !ev_.modifier && shiftSwitches(eng_.settings().shiftKey, s_.shiftIsRight);
     if (tap) {
       chineseMode_ = !chineseMode_;
       reply_.modeChanged = true;

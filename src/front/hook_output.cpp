@@ -91,6 +91,13 @@ bool InputSession::tryPunct(uint32_t vk) {
   }
   char16_t mark = punctFor(ch);
   if (mark == 0) return false;
+  if (!eng_.settings().chinesePunct) {
+    // The key's own character: the application types it, or after a composition we do.
+    if (eng_.raw().empty()) return false;
+    flushComposition();
+    typeChar(ch);
+    return true;
+  }
   // The 102nd key of European keyboards keeps its bar ASCII, as on the US layout it is.
   if (vk == kVkOem102 && ch == u'|') mark = u'|';
   if (ch == u'\'' || ch == u'"') mark = pairedQuote(ch == u'"');

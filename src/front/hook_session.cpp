@@ -26,6 +26,8 @@ CandView InputSession::view() const {
   v.editSuffix = eng_.editSuffix();
   v.editSame = eng_.editSame();
   v.fit = fit_;
+  v.pageSize = eng_.settings().pageSize;
+  v.vertical = eng_.settings().layout == CandLayoutKind::vertical;
   v.symbolMode = sym_.symbolMode();
   if (v.symbolMode) {
     v.symbolInput = sym_.symbolInput();

@@ -79,6 +79,7 @@ MainOptions parseMainOptions(const Args& args) {
   o.config = has(args, L"--config");
   o.learn = has(args, L"--learn");
   o.userDirWindow = has(args, L"--userdir");
+  o.settings = has(args, L"--settings");
   o.demoCand = has(args, L"--demo-cand");
   if ((o.demoDelayGiven = valueOf(args, L"--demo-delay=", value)))
     o.demoDelayMs = wtoiSaturating(value);

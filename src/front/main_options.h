@@ -33,6 +33,7 @@ struct MainOptions {
   bool config = false;         // "--config"
   bool learn = false;          // "--learn"
   bool userDirWindow = false;  // "--userdir"
+  bool settings = false;       // "--settings"
 
   // Demonstration states after start-up.
   bool demoCand = false;          // "--demo-cand"

@@ -65,6 +65,7 @@ std::vector<TrayMenuItem> trayMenu(bool chineseMode, bool autorunOn) {
       {kCmdChineseMode, L"中文模式（Shift 切换）", chineseMode},
       {},
       {kCmdAutorun, L"开机自启", autorunOn},
+      {kCmdSettings, L"设置…", false},
       {kCmdNames, L"设置 / 名单管理…", false},
       {kCmdLearned, L"学习记录管理…", false},
       {kCmdUserDir, L"用户数据目录（同步盘）…", false},

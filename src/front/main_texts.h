@@ -51,6 +51,7 @@ inline constexpr unsigned kCmdUninstall = 104;
 inline constexpr unsigned kCmdAbout = 105;
 inline constexpr unsigned kCmdLearned = 106;
 inline constexpr unsigned kCmdUserDir = 107;
+inline constexpr unsigned kCmdSettings = 108;
 
 struct TrayMenuItem {
   unsigned id = 0;  // 0 for a separator

@@ -7,6 +7,7 @@
 #include "front/candidate_place.h"
 #include "win/candidate_fit.h"
 #include "win/dpi.h"
+#include "win/system_look.h"
 #include "win/uia_caret.h"
 
 namespace kavri {
@@ -19,7 +20,6 @@ constexpr wchar_t kFontFace[] = L"Microsoft YaHei";
 // hook has returned, and move to the point the caret locator has just found.
 constexpr UINT kMsgShowPending = WM_APP + 30;
 constexpr UINT kMsgCaretAnswered = WM_APP + 31;
-constexpr COLORREF kOutlineColor = RGB(0xA0, 0xA0, 0xA0);
 
 // Owns one GDI font.
 class Font {
@@ -48,6 +48,9 @@ CandSnapshot s_view;         // what the window shows
 bool s_showPending = false;  // a snapshot waits for kMsgShowPending
 PageTurnHandler s_onTurn = nullptr;
 CandMetrics s_metrics;
+CandFontSize s_fontSize = CandFontSize::normal;
+ColorTheme s_theme = ColorTheme::system;
+CandPalette s_palette;
 int s_pageBoxW = 0;
 Font s_font;
 Font s_fontPy;
@@ -76,7 +79,7 @@ class GdiMeasurer : public TextMeasurer {
 };
 
 void applyDpi(unsigned dpi) {
-  s_metrics = CandMetrics::forDpi(static_cast<int>(dpi));
+  s_metrics = CandMetrics::forDpi(static_cast<int>(dpi), s_fontSize);
   s_font.create(s_metrics.fontPx());
   s_fontPy.create(s_metrics.fontPyPx());
 }
@@ -100,13 +103,22 @@ void paint(HWND hwnd) {
   HDC dc = BeginPaint(hwnd, &ps);
   RECT client;
   GetClientRect(hwnd, &client);
-  FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  SetDCBrushColor(dc, s_palette.background);
+  FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
   SetBkMode(dc, TRANSPARENT);
   {
     const GdiMeasurer tm(dc);
     for (PaintItem& item : paintPlan(s_view, s_metrics, tm, client.right, s_pageBoxW)) {
       SelectObject(dc, fontFor(item.font));
-      SetTextColor(dc, item.color);
+      if (item.ink == CandInk::first && s_palette.firstOnHighlight) {
+        SIZE size{};
+        GetTextExtentPoint32W(dc, item.text.c_str(), static_cast<int>(item.text.size()), &size);
+        const int m = s_metrics.scale(2);
+        RECT back{item.x - m, item.y - m, item.x + size.cx + m, item.y + size.cy + m};
+        SetDCBrushColor(dc, s_palette.highlight);
+        FillRect(dc, &back, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
+      }
+      SetTextColor(dc, s_palette.colorOf(item.ink));
       if (item.boxed) {
         RECT box{item.left, item.top, item.right, item.bottom};
         DrawTextW(dc, item.text.c_str(), static_cast<int>(item.text.size()), &box,
@@ -117,7 +129,7 @@ void paint(HWND hwnd) {
     }
   }
   // A one-pixel outline: without it the white window vanishes over a white editor.
-  SetDCBrushColor(dc, kOutlineColor);
+  SetDCBrushColor(dc, s_palette.outline);
   FrameRect(dc, &client, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
   EndPaint(hwnd, &ps);
 }
@@ -174,6 +186,13 @@ LRESULT CALLBACK candProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_DPICHANGED:
       return onDpiChanged(hwnd, wParam, lParam);
+    case WM_SETTINGCHANGE:
+    case WM_SYSCOLORCHANGE:
+      if (isLookChange(msg, lParam)) {
+        s_palette = currentPalette(s_theme);
+        InvalidateRect(hwnd, nullptr, TRUE);
+      }
+      return DefWindowProcW(hwnd, msg, wParam, lParam);
     case kMsgShowPending:
       if (s_showPending) {
         s_showPending = false;
@@ -266,6 +285,7 @@ void placeWindow(HWND hwnd) {
 
 void candInit(HINSTANCE instance, PageTurnHandler onTurn) {
   s_onTurn = onTurn;
+  s_palette = currentPalette(s_theme);
   applyDpi(96);
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof(wc);
@@ -292,6 +312,20 @@ void candShow(const CandSnapshot& view) {
   // Keys typed fast share one placement: only the last snapshot is shown.
   if (!s_showPending) PostMessageW(s_hwnd, kMsgShowPending, 0, 0);
   s_showPending = true;
+}
+
+void candApplySettings(const Settings& settings) {
+  s_theme = settings.theme;
+  s_palette = currentPalette(s_theme);
+  if (s_fontSize != settings.fontSize) {
+    s_fontSize = settings.fontSize;
+    applyDpi(static_cast<unsigned>(s_metrics.dpi));
+  }
+  if (s_hwnd && IsWindowVisible(s_hwnd)) refreshWindow();
+}
+
+CandFontSize candFontSize() {
+  return s_fontSize;
 }
 
 void candHide() {

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include "core/settings.h"
 #include "front/candidate_layout.h"
 
 namespace kavri {
@@ -19,6 +20,10 @@ void candInit(HINSTANCE instance, PageTurnHandler onTurn);
 void candShow(const CandSnapshot& view);
 void candHide();
 HWND candHwnd();
+// The user's font size and colour theme; the window follows at once (and the system's
+// light, dark and high-contrast switches by itself).
+void candApplySettings(const Settings& settings);
+CandFontSize candFontSize();
 
 // Moves hwnd beside the caret (its size already set) and shows it without activating it.
 void placeWindow(HWND hwnd);

@@ -77,11 +77,12 @@ class GdiFit : public CandFit, private TextMeasurer {
     const HFONT f = font == CandFont::candidate ? font_.get() : fontPy_.get();
     return dc_.get() && f && SelectObject(dc_.get(), f);
   }
-  // The fonts follow the candidate window to another DPI.
+  // The fonts follow the candidate window to another DPI and font size.
   void follow() const {
     const int dpi = static_cast<int>(dpiForWindow(candHwnd()));
-    if (font_.get() && dpi == metrics_.dpi) return;
-    metrics_ = CandMetrics::forDpi(dpi);
+    const CandFontSize size = candFontSize();
+    if (font_.get() && dpi == metrics_.dpi && fontPercent(size) == metrics_.fontPct) return;
+    metrics_ = CandMetrics::forDpi(dpi, size);
     font_.create(metrics_.fontPx());
     fontPy_.create(metrics_.fontPyPx());
   }

@@ -23,6 +23,7 @@
 #include "win/main_system.h"
 #include "win/main_tray.h"
 #include "win/names_window.h"
+#include "win/settings_window.h"
 #include "win/uia_caret.h"
 #include "win/userdir_window.h"
 
@@ -209,6 +210,7 @@ HWND createMainWindow(HINSTANCE instance) {
 // The candidate window, then the keyboard hook that drives it.
 bool startKeyboard(HINSTANCE instance) {
   candInit(instance, turnCandidatePage);
+  candApplySettings(appRoot().engine.settings());
   appRoot().session.setFit(&candidateFit());
   hookSetOwnWindow(appRoot().mainWindow);
   if (hookInstall(appRoot().session, applyReply)) return true;
@@ -221,6 +223,7 @@ void openRequestedWindows(const MainOptions& options) {
   if (options.demoImportErrors) cfgDemoImportErrors(g_hInst);
   if (options.learn) openLearnedWindow();
   if (options.userDirWindow) openUserDirWindow();
+  if (options.settings) openSettingsWindow();
 }
 
 // "CurrentBuild" of the running Windows; nullopt when it cannot be read.
@@ -265,7 +268,8 @@ std::vector<std::wstring> commandArguments() {
 int runMessageLoop() {
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-    if (learnDialogMessage(msg) || userDirDialogMessage(msg)) continue;
+    if (learnDialogMessage(msg) || userDirDialogMessage(msg) || settingsDialogMessage(msg))
+      continue;
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }

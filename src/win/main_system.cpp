@@ -13,6 +13,7 @@
 #include "win/main_app.h"
 #include "win/main_tray.h"
 #include "win/names_window.h"
+#include "win/settings_window.h"
 #include "win/userdir_window.h"
 
 namespace kavri {
@@ -154,6 +155,10 @@ void openLearnedWindow() {
 
 void openUserDirWindow() {
   userDirShow(g_hInst);
+}
+
+void openSettingsWindow() {
+  settingsShow(g_hInst);
 }
 
 }  // namespace kavri

@@ -30,9 +30,11 @@ void uninstallApp(HWND owner);
 // Saves the user data and starts a new process that waits for this one to end.
 void appRestart();
 
-// The three management windows, each brought to the front when it is already open.
+// The management windows and the settings window, each brought to the front when it is already
+// open.
 void openNamesWindow();
 void openLearnedWindow();
 void openUserDirWindow();
+void openSettingsWindow();
 
 }  // namespace kavri

@@ -71,6 +71,9 @@ void onCommand(HWND hwnd, unsigned id) {
     case kCmdAutorun:
       autorunToggle();
       break;
+    case kCmdSettings:
+      openSettingsWindow();
+      break;
     case kCmdNames:
       openNamesWindow();
       break;

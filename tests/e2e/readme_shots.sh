@@ -56,4 +56,27 @@ t_stroke_mode() {
   shoot candidates-strokes
 }
 
+t_dark_vertical() {
+  mkdir -p "$E2E_CASE_DIR/user"
+  printf 'layout=vertical\ntheme=dark\n' >"$E2E_CASE_DIR/user/settings.ini"
+  start_typing
+  e2e_type "nihao"
+  shoot candidates-dark-vertical
+}
+
+t_settings_window() {
+  e2e_start_kavri --settings
+  local win x y w h shot
+  win=$(e2e_find_window '^kavri 设置$' 20) || e2e_fail "no settings window"
+  timeout 5 xdotool windowmove --sync "$win" 40 40
+  sleep 1
+  read -r x y w h < <(timeout 5 xwininfo -id "$win" | awk '/Absolute upper-left X/{x=$4}
+    /Absolute upper-left Y/{y=$4} /Width:/{w=$2} /Height:/{h=$2} END{print x, y, w, h}')
+  shot=$(e2e_screenshot readme.settings) || e2e_fail "no screenshot"
+  mkdir -p "$SHOTS_OUT"
+  timeout 20 convert "$shot" -crop "${w}x${h}+$x+$y" +repage -bordercolor '#a0a0a0' -border 1 \
+    -strip -colors 64 -define png:compression-level=9 "PNG8:$SHOTS_OUT/settings-window.png"
+  e2e_log "wrote $SHOTS_OUT/settings-window.png"
+}
+
 e2e_main "$@"

@@ -9,9 +9,10 @@
 # shellcheck disable=SC2034
 kTrayRowChinese=12
 kTrayRowAutorun=36
-kTrayRowAbout=104
-kTrayRowUninstall=129
-kTrayRowExit=147
+kTrayRowSettings=53
+kTrayRowAbout=121
+kTrayRowUninstall=146
+kTrayRowExit=164
 
 tray_window() { e2e_find_window '^Wine System Tray$' 15; }
 

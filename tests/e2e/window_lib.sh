@@ -5,8 +5,8 @@
 
 # Menu rows of the two management windows below the click point (see tray_lib.sh).
 # shellcheck disable=SC2034
-kTrayRowLearned=70
-kTrayRowUserDir=87
+kTrayRowLearned=87
+kTrayRowUserDir=104
 kIdYes=6
 kIdNo=7
 

@@ -1,5 +1,5 @@
-// Feeds arbitrary bytes to the settings.ini reader; whatever it accepts must save as the
-// two fixed lines and read back to the same switches.
+// Feeds arbitrary bytes to the settings.ini reader; whatever it accepts must save as what
+// the record says and read back to the same record.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -33,12 +33,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::ifstream in(copy, std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
-  std::string expected = std::string("flat_rising=") + (s.flatRising ? "1" : "0") +
-                         "\nnasal=" + (s.nasal ? "1" : "0") + "\n";
-  if (text.str() != expected) std::abort();
+  if (text.str() != s.text()) std::abort();
   kavri::Settings back;
   back.flatRising = !s.flatRising;
   back.nasal = !s.nasal;
-  if (!back.load(copy) || back.flatRising != s.flatRising || back.nasal != s.nasal) std::abort();
+  if (!back.load(copy) || !(back == s)) std::abort();
   return 0;
 }

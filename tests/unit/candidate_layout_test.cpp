@@ -451,3 +451,96 @@ TEST(CandidateLayout, WindowWantedOnlyInChineseModeWithSomethingToShow) {
 
 }  // namespace
 }  // namespace kavri
+
+namespace kavri {
+namespace {
+
+CandView withSettings(CandView v, int pageSize, bool vertical) {
+  v.pageSize = pageSize;
+  v.vertical = vertical;
+  return v;
+}
+
+TEST(CandidateLayout, PageSizeSetsWhatAPageHolds) {
+  const auto cands = makeCandidates(12);
+  for (int size : {5, 7, 9}) {
+    Layout layout;
+    layout.page = 1;
+    rebuildLayout(layout, withSettings(composing(cands), size, false));
+    EXPECT_EQ(layout.pageCount, (12 + size - 1) / size);
+    EXPECT_EQ(layout.first, size);
+    EXPECT_EQ(layout.labels.size(), static_cast<size_t>(std::min(size, 12 - size)));
+    // With the window's fonts a wide screen holds no more than the page size either.
+    const FixedFit wide(4000);
+    CandView fitted = withSettings(composing(cands), size, false);
+    fitted.fit = &wide;
+    layout.page = 0;
+    rebuildLayout(layout, fitted);
+    EXPECT_EQ(layout.labels.size(), static_cast<size_t>(size));
+    EXPECT_EQ(layout.pageCount, (12 + size - 1) / size);
+  }
+  Layout layout;
+  rebuildLayout(layout, withSettings(composing(cands), 0, false));
+  EXPECT_EQ(layout.labels.size(), 9u) << "a size out of range holds nine";
+}
+
+// One candidate a row with its number under the top row: the window is as wide as the
+// widest of the rows and one row taller per label.
+TEST(CandidateLayout, VerticalListOneRowPerCandidate) {
+  const FixedMeasurer tm;
+  const CandMetrics m = CandMetrics::forDpi(96);
+  const auto cands = wordsOf({"你好", "你", "拟好的一句很长的话", "泥"});
+  Layout layout;
+  rebuildLayout(layout, withSettings(composing(cands, "nihao"), 9, true));
+  ASSERT_EQ(layout.labels.size(), 4u);
+  EXPECT_EQ(layout.labels[2], L"3 拟好的一句很长的话");
+  const CandSize size = measure(layout, L"", m, tm);
+  const int step = 23 + 6;
+  EXPECT_EQ(size.width, 16 + 11 * 10);
+  EXPECT_EQ(size.height, 30 + 4 * step);
+  const auto items = paintPlan(layout, composing(cands, "nihao"), m, tm, size.width, 0);
+  ASSERT_EQ(items.size(), 5u);
+  EXPECT_EQ(items[0].text, L"nihao");
+  for (size_t i = 0; i < 4; ++i) {
+    const PaintItem& row = items[i + 1];
+    EXPECT_EQ(row.text, layout.labels[i]);
+    EXPECT_EQ(row.x, m.pad);
+    EXPECT_EQ(row.y, 30 + static_cast<int>(i) * step);
+    EXPECT_LE(row.y + 23, size.height) << "inside the window";
+    EXPECT_LE(row.x + tm.textWidth(row.text, CandFont::candidate), size.width - m.pad);
+  }
+  EXPECT_EQ(items[1].ink, CandInk::first);
+  EXPECT_EQ(items[2].ink, CandInk::other);
+}
+
+// A vertical page is not cut short by the width: a label only loses its middle when
+// it alone would not fit.
+TEST(CandidateFit, VerticalPagesHoldThePageSizeOnANarrowScreen) {
+  const auto cands = makeCandidates(12);
+  const FixedFit narrow(16 + 60);
+  CandView v = withSettings(composing(cands), 6, true);
+  v.fit = &narrow;
+  Layout layout;
+  rebuildLayout(layout, v);
+  EXPECT_EQ(layout.labels.size(), 6u);
+  EXPECT_EQ(layout.pageCount, 2);
+  const auto longOnes = wordsOf({std::string(30, 'x'), "y"});
+  v.candidates = &longOnes;
+  rebuildLayout(layout, v);
+  ASSERT_EQ(layout.labels.size(), 2u);
+  EXPECT_LE(FixedMeasurer().textWidth(layout.labels[0], CandFont::candidate), 60);
+}
+
+TEST(CandidateLayout, FontSizeScalesTextButNotTheFrame) {
+  const CandMetrics small = CandMetrics::forDpi(96, CandFontSize::small);
+  const CandMetrics normal = CandMetrics::forDpi(96, CandFontSize::normal);
+  const CandMetrics large = CandMetrics::forDpi(144, CandFontSize::large);
+  EXPECT_LT(small.fontPx(), normal.fontPx());
+  EXPECT_EQ(normal.fontPx(), 17);
+  EXPECT_EQ(large.fontPx(), 33);  // 26 at 144 dpi, and a quarter more
+  EXPECT_GT(large.lineH, CandMetrics::forDpi(144).lineH);
+  EXPECT_EQ(large.pad, CandMetrics::forDpi(144).pad);
+}
+
+}  // namespace
+}  // namespace kavri

@@ -73,6 +73,18 @@ TEST_F(CliTest, BatchGivesOneLinePerInputLine) {
   EXPECT_EQ(lines[4], "qqq");  // nothing converts: the letters as typed
 }
 
+// The console tool reads the settings.ini of --user as kavri.exe does, and keeps the lines
+// it does not know when it writes the file back.
+TEST_F(CliTest, UserSettingsAreHonouredAndKept) {
+  EXPECT_EQ(split(run(data() + " -n 1", "zongguo\n").out, '\n')[0], "中国");
+  TempDir user;
+  user.write("settings.ini", "flat_rising=0\nfuture_key=x\n");
+  CliRun r = run(data() + " -n 1 --user '" + user.str() + "'", "zongguo\n");
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(split(r.out, '\n')[0], "中国") << "z is not zh with flat_rising=0";
+  EXPECT_EQ(readFile(user.file("settings.ini")), "flat_rising=0\nnasal=1\nfuture_key=x\n");
+}
+
 // On the shipped data: when the letters split into syllables, the top conversion uses them
 // all, invents none (no completion running on past them) and strands none as letters.
 TEST_F(CliTest, TopConversionCoversExactlyTheTypedSyllables) {

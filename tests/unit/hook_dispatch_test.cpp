@@ -182,6 +182,61 @@ TEST_P(DispatchScenario, TypesAndLeaves) {
 
 INSTANTIATE_TEST_SUITE_P(Keys, DispatchScenario, ::testing::ValuesIn(kScenarios));
 
+// The same keys under the user's settings (settings.ini lines). shi holds 是 时 事 十 市 使
+// 世 式 师 石 实 史 世界: five a page makes three pages.
+struct SettingsScenario {
+  const char* ini;
+  const char* keys;
+  const char* text;
+  const char* raw;
+  const char* mode;
+};
+
+const SettingsScenario kSettingsScenarios[] = {
+    {"page_size=5", "shi5", "市", "", "idle"},
+    {"page_size=5", "shi6", "", "shi", "composing"},
+    {"page_size=5", "shi{Kp9}", "", "shi", "composing"},
+    {"page_size=5", "shi{PgDn}1", "使", "", "idle"},
+    {"page_size=5", "shi=2", "世", "", "idle"},
+    {"page_size=5", "shi=={PgUp}-1", "是", "", "idle"},
+    {"page_size=5", "shi{End}1", "实", "", "idle"},
+    {"page_size=5", "shi-1", "实", "", "idle"},
+    {"page_size=5", "shi{End}=1", "是", "", "idle"},
+    {"page_size=4", "shi{PgDn}1", "石", "", "idle"},  // out of range: nine
+    {"shift_key=left", "{RShift}abc", "", "abc", "composing"},
+    {"shift_key=left", "{Shift}abc", "abc", "", "english"},
+    {"shift_key=right", "{Shift}abc", "", "abc", "composing"},
+    {"shift_key=right", "{RShift}abc", "abc", "", "english"},
+    {"shift_key=off", "{Shift}{RShift}abc", "", "abc", "composing"},
+    {"shift_key=off", "nihao{Shift}", "", "nihao", "composing"},
+    // Without Chinese punctuation the keys type their own marks, after what is pending.
+    {"chinese_punct=0", "a.", "啊.", "", "idle"},
+    {"chinese_punct=0", ",{Shift+1}{Shift+6}\\", ",!^\\", "", "idle"},
+    {"chinese_punct=0", "nihao{Shift+'}", "你好\"", "", "idle"},
+    {"chinese_punct=0", "nihao{Shift+6}", "你好^", "", "idle"},
+    {"chinese_punct=0", "ni[", "你[", "", "idle"},
+    {"chinese_punct=0", "shi=1", "石", "", "idle"},
+    {"chinese_punct=0", "a{Shift}.", "a.", "", "english"},
+};
+
+void PrintTo(const SettingsScenario& s, std::ostream* os) {
+  *os << s.ini << " \"" << s.keys << '"';
+}
+
+class SettingsScenarioTest : public TypingTest,
+                             public ::testing::WithParamInterface<SettingsScenario> {};
+
+TEST_P(SettingsScenarioTest, TypesAndLeaves) {
+  const SettingsScenario& s = GetParam();
+  eng.settings().parse(s.ini);
+  kb.type(s.keys);
+  EXPECT_EQ(kb.fe.appText, s.text);
+  EXPECT_EQ(eng.raw(), s.raw);
+  EXPECT_EQ(modeName(), s.mode);
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, SettingsScenarioTest, ::testing::ValuesIn(kSettingsScenarios));
+
 using DispatchTest = TypingTest;
 
 TEST_F(DispatchTest, InjectedKeysPassUntouched) {

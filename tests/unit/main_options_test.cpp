@@ -32,7 +32,7 @@ TEST(MainOptionsTest, PlainLineHasNoOptions) {
     MainOptions o = parse(line);
     EXPECT_FALSE(o.quit || o.waitStart || o.userDirGiven || o.userDirWindow || o.config ||
                  o.learn || o.minimized || o.demoCand || o.demoDel || o.symbolProbe || o.uiaProbe ||
-                 o.demoIpc || o.demoSymbolIpc || o.demoSymbol)
+                 o.demoIpc || o.demoSymbolIpc || o.demoSymbol || o.settings)
         << line;
   }
 }
@@ -40,7 +40,8 @@ TEST(MainOptionsTest, PlainLineHasNoOptions) {
 TEST(MainOptionsTest, FlagsAreWholeArguments) {
   MainOptions o = parse(
       L"--minimized --config --learn --wait-start --demo-stroke --demo-rad "
-      L"--demo-date --demo-imperr --demo-cand --uia-probe");
+      L"--demo-date --demo-imperr --demo-cand --uia-probe --settings");
+  EXPECT_TRUE(o.settings);
   EXPECT_TRUE(o.minimized);
   EXPECT_TRUE(o.config);
   EXPECT_TRUE(o.learn);

@@ -64,6 +64,7 @@ TEST(MainTextsTest, TrayTipAndMenuFollowModeAndAutostart) {
   EXPECT_EQ(summary(trayMenu(true, false)), (Rows{{100, true},
                                                   {0, false},
                                                   {101, false},
+                                                  {108, false},
                                                   {103, false},
                                                   {106, false},
                                                   {107, false},
@@ -77,7 +78,8 @@ TEST(MainTextsTest, TrayTipAndMenuFollowModeAndAutostart) {
   std::vector<TrayMenuItem> menu = trayMenu(true, true);
   EXPECT_EQ(menu[0].text, L"中文模式（Shift 切换）");
   EXPECT_EQ(menu[1].text, L"") << "separators carry no text";
-  EXPECT_EQ(menu[9].text, L"退出");
+  EXPECT_EQ(menu[3].text, L"设置…");
+  EXPECT_EQ(menu[10].text, L"退出");
 }
 
 TEST(MainTextsTest, CommandLinesAndShellMessages) {

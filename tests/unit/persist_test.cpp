@@ -228,11 +228,11 @@ TEST(SettingsTest, ReadingRules) {
   EXPECT_FALSE(s.flatRising) << "unchanged when the file is missing";
 }
 
-TEST(SettingsTest, SaveWritesExactlyTwoLines) {
+TEST(SettingsTest, SaveOfDefaultsWritesTheTwoFuzzyLines) {
   TempDir dir;
   Settings s;
   s.nasal = false;
-  std::string path = dir.write("settings.ini", "flat_rising=0\r\nnasal=1\r\nother=5\r\n");
+  std::string path = dir.write("settings.ini", "flat_rising=0\r\nnasal=1\r\n");
   ASSERT_TRUE(s.save(path));
   EXPECT_EQ(readFile(path), "flat_rising=1\nnasal=0\n");
   EXPECT_TRUE(test::tempFilesBeside(path).empty());
