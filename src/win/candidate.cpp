@@ -9,39 +9,17 @@
 #include "win/dpi.h"
 #include "win/system_look.h"
 #include "win/uia_caret.h"
+#include "win/window_common.h"
 
 namespace kavri {
 
 namespace {
 
 constexpr wchar_t kCandClass[] = L"kavri_candidate";
-constexpr wchar_t kFontFace[] = L"Microsoft YaHei";
 // Posted to the window itself: show the snapshot of the last reply once the keyboard
 // hook has returned, and move to the point the caret locator has just found.
 constexpr UINT kMsgShowPending = WM_APP + 30;
 constexpr UINT kMsgCaretAnswered = WM_APP + 31;
-
-// Owns one GDI font.
-class Font {
- public:
-  Font() = default;
-  ~Font() { reset(); }
-  Font(const Font&) = delete;
-  Font& operator=(const Font&) = delete;
-  HFONT get() const { return font_; }
-  void create(int pixels) {
-    reset();
-    font_ = CreateFontW(-pixels, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, GB2312_CHARSET,
-                        OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, 0, kFontFace);
-  }
-  void reset() {
-    if (font_) DeleteObject(font_);
-    font_ = nullptr;
-  }
-
- private:
-  HFONT font_ = nullptr;
-};
 
 HWND s_hwnd = nullptr;
 CandSnapshot s_view;         // what the window shows
@@ -52,8 +30,8 @@ CandFontSize s_fontSize = CandFontSize::normal;
 ColorTheme s_theme = ColorTheme::system;
 CandPalette s_palette;
 int s_pageBoxW = 0;
-Font s_font;
-Font s_fontPy;
+WindowFont s_font;
+WindowFont s_fontPy;
 
 HFONT fontFor(CandFont f) {
   return f == CandFont::candidate ? s_font.get() : s_fontPy.get();

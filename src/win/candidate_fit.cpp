@@ -2,34 +2,11 @@
 
 #include "win/candidate.h"
 #include "win/dpi.h"
+#include "win/window_common.h"
 
 namespace kavri {
 
 namespace {
-
-constexpr wchar_t kFontFace[] = L"Microsoft YaHei";
-
-// Owns one GDI font made like the candidate window's.
-class FitFont {
- public:
-  FitFont() = default;
-  ~FitFont() { reset(); }
-  FitFont(const FitFont&) = delete;
-  FitFont& operator=(const FitFont&) = delete;
-  HFONT get() const { return font_; }
-  void create(int pixels) {
-    reset();
-    font_ = CreateFontW(-pixels, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, GB2312_CHARSET,
-                        OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, 0, kFontFace);
-  }
-
- private:
-  void reset() {
-    if (font_) DeleteObject(font_);
-    font_ = nullptr;
-  }
-  HFONT font_ = nullptr;
-};
 
 // Owns a memory device context compatible with the screen.
 class MemoryDc {
@@ -89,8 +66,8 @@ class GdiFit : public CandFit, private TextMeasurer {
 
   MemoryDc dc_;
   mutable CandMetrics metrics_;
-  mutable FitFont font_;
-  mutable FitFont fontPy_;
+  mutable WindowFont font_;
+  mutable WindowFont fontPy_;
 };
 
 }  // namespace

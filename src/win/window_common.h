@@ -35,7 +35,7 @@ inline int screenDpi() {
   return dpi > 0 ? dpi : 96;
 }
 
-// Owns the controls' font: "Microsoft YaHei" at the given pixel height, as the candidates'.
+// Owns one "Microsoft YaHei" font at the given pixel height: the candidates' and the controls'.
 class WindowFont {
  public:
   WindowFont() = default;
