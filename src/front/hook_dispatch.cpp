@@ -251,7 +251,7 @@ KeyAction InputSession::idleKey(uint32_t key) {
   if (!isLetter(key)) return punctOrPass(key);
   if (key == 'I' && eng_.raw().empty() && sym_.symbolLoaded()) {
     sym_.symbolBegin();
-  } else if (key == 'U' && eng_.raw().empty() && !eng_.dict().strokeIndex.empty()) {
+  } else if (key == 'U' && eng_.raw().empty() && eng_.strokeAvailable()) {
     eng_.strokeBegin();
   } else {
     eng_.input(std::string(1, letterOf(key)));

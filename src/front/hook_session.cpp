@@ -76,7 +76,8 @@ void InputSession::beginReply() {
 Reply InputSession::finishReply(KeyAction action) {
   reply_.action = action;
   if (reply_.window == WindowChange::show) {
-    reply_.view = snapshot();
+    // The page was laid out for this state by the last update or turn of the reply.
+    reply_.view = snapshotOfLayout(view(), layout_);
     layout_ = reply_.view.layout;
   }
   return std::move(reply_);
