@@ -11,6 +11,16 @@ bool InputSession::symbolMode() const {
   return sym_.symbolMode();
 }
 
+InputMode InputSession::mode() const {
+  if (sym_.symbolMode()) return InputMode::symbol;
+  if (eng_.strokeMode()) return InputMode::stroke;
+  if (eng_.raw().empty() || !chineseMode_) return InputMode::idle;
+  if (eng_.radicalFilter()) return InputMode::radical;
+  if (eng_.editMode()) return InputMode::edit;
+  if (deleteMode_) return InputMode::deleting;
+  return InputMode::composing;
+}
+
 CandView InputSession::view() const {
   CandView v;
   v.chineseMode = chineseMode_;

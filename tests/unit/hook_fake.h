@@ -219,15 +219,24 @@ class Keyboard {
 
 // The input state in one word, for expectations.
 inline std::string modeName(const InputSession& session) {
-  const Engine& eng = session.engine();
   if (!session.chineseMode()) return "english";
-  if (session.symbolMode()) return "symbol";
-  if (eng.strokeMode()) return "stroke";
-  if (eng.raw().empty()) return "idle";
-  if (eng.radicalFilter()) return "radical";
-  if (eng.editMode()) return "edit";
-  if (session.deleteMode()) return "delete";
-  return "composing";
+  switch (session.mode()) {
+    case InputMode::idle:
+      return "idle";
+    case InputMode::composing:
+      return "composing";
+    case InputMode::edit:
+      return "edit";
+    case InputMode::radical:
+      return "radical";
+    case InputMode::deleting:
+      return "delete";
+    case InputMode::stroke:
+      return "stroke";
+    case InputMode::symbol:
+      return "symbol";
+  }
+  return "?";
 }
 
 // A fresh engine on the key fixtures with a user directory of its own, and symbol mode.
