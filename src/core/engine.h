@@ -88,6 +88,8 @@ class Engine {
   const std::string& raw() const { return raw_; }  // the composition
   const std::vector<Candidate>& candidates() const { return candidates_; }
   bool strokeMode() const { return strokeMode_; }
+  // Stroke input can begin: the data has a stroke index.
+  bool strokeAvailable() const { return !dict().strokeIndex.empty(); }
   const std::string& strokeKeys() const { return strokeKeys_; }
   bool radicalFilter() const { return radicalFilter_; }
   char radicalKey() const { return radicalKey_; }

@@ -319,9 +319,15 @@ WideText topRowText(const Layout& layout, const CandView& view) {
 }
 
 CandSnapshot snapshotOf(const CandView& view, int page) {
+  Layout layout;
+  layout.page = page;
+  rebuildLayout(layout, view);
+  return snapshotOfLayout(view, layout);
+}
+
+CandSnapshot snapshotOfLayout(const CandView& view, const Layout& layout) {
   CandSnapshot snap;
-  snap.layout.page = page;
-  rebuildLayout(snap.layout, view);
+  snap.layout = layout;
   snap.topRow = topRowText(snap.layout, view);
   snap.hint = modeHint(view);
   snap.editMode = view.editMode;

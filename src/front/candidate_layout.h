@@ -137,6 +137,9 @@ struct CandSnapshot {
 
 // The snapshot of `view` on `page` (clamped into range).
 CandSnapshot snapshotOf(const CandView& view, int page);
+// The snapshot of `view` on the page `layout` holds, which rebuildLayout made for this view:
+// the pages are measured once.
+CandSnapshot snapshotOfLayout(const CandView& view, const Layout& layout);
 
 // Rebuilds the texts of the current page of `layout` (its page is clamped into range).
 void rebuildLayout(Layout& layout, const CandView& view);

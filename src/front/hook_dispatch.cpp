@@ -207,13 +207,21 @@ KeyAction InputSession::altSequenceKey() {
 }
 
 KeyAction InputSession::byState(uint32_t key) {
-  if (sym_.symbolMode()) return symbolKey(key);
-  if (eng_.strokeMode()) return strokeKey(key);
-  if (!eng_.raw().empty() && chineseMode_) {
-    if (eng_.radicalFilter()) return radicalKey(key);
-    if (eng_.editMode()) return editModeKey(key);
-    if (deleteMode_) return deleteModeKey(key);
-    return composingKey(key, From::top);
+  switch (mode()) {
+    case InputMode::symbol:
+      return symbolKey(key);
+    case InputMode::stroke:
+      return strokeKey(key);
+    case InputMode::radical:
+      return radicalKey(key);
+    case InputMode::edit:
+      return editModeKey(key);
+    case InputMode::deleting:
+      return deleteModeKey(key);
+    case InputMode::composing:
+      return composingKey(key, From::top);
+    case InputMode::idle:
+      break;
   }
   return idleKey(key);
 }
@@ -251,7 +259,7 @@ KeyAction InputSession::idleKey(uint32_t key) {
   if (!isLetter(key)) return punctOrPass(key);
   if (key == 'I' && eng_.raw().empty() && sym_.symbolLoaded()) {
     sym_.symbolBegin();
-  } else if (key == 'U' && eng_.raw().empty() && !eng_.dict().strokeIndex.empty()) {
+  } else if (key == 'U' && eng_.raw().empty() && eng_.strokeAvailable()) {
     eng_.strokeBegin();
   } else {
     eng_.input(std::string(1, letterOf(key)));

@@ -7,6 +7,7 @@
 
 #include "core/engine.h"
 #include "core/symbol.h"
+#include "front/key_names.h"
 
 namespace kavri {
 
@@ -38,9 +39,8 @@ constexpr uint32_t kVkNumpadLast = 0x6F;
 // in for another (the keypad's + as =), the US character of the key it stands for.
 char16_t charOfKey(uint32_t vk, const KeyEvent& ev) {
   if (vk != ev.vk) {
-    if (vk == vk::kOemPlus) return ev.shift ? u'+' : u'=';
-    if (vk == vk::kOemMinus) return ev.shift ? u'_' : u'-';
-    return 0;
+    if (vk != vk::kOemPlus && vk != vk::kOemMinus) return 0;
+    return static_cast<char16_t>(usChar(vk, ev.shift));
   }
   // The keypad types its digits and operators as they are, in either mode.
   if (vk >= kVkNumpadFirst && vk <= kVkNumpadLast) return 0;

@@ -11,6 +11,16 @@ bool InputSession::symbolMode() const {
   return sym_.symbolMode();
 }
 
+InputMode InputSession::mode() const {
+  if (sym_.symbolMode()) return InputMode::symbol;
+  if (eng_.strokeMode()) return InputMode::stroke;
+  if (eng_.raw().empty() || !chineseMode_) return InputMode::idle;
+  if (eng_.radicalFilter()) return InputMode::radical;
+  if (eng_.editMode()) return InputMode::edit;
+  if (deleteMode_) return InputMode::deleting;
+  return InputMode::composing;
+}
+
 CandView InputSession::view() const {
   CandView v;
   v.chineseMode = chineseMode_;
@@ -76,7 +86,8 @@ void InputSession::beginReply() {
 Reply InputSession::finishReply(KeyAction action) {
   reply_.action = action;
   if (reply_.window == WindowChange::show) {
-    reply_.view = snapshot();
+    // The page was laid out for this state by the last update or turn of the reply.
+    reply_.view = snapshotOfLayout(view(), layout_);
     layout_ = reply_.view.layout;
   }
   return std::move(reply_);

@@ -112,6 +112,9 @@ inline constexpr int32_t kCommitsPerSave = 10;
 // The Chinese punctuation for the character a key types; 0 when it has none.
 char16_t punctFor(char16_t ch);
 
+// Which key table a key goes to, in the order the states take precedence.
+enum class InputMode { idle, composing, edit, radical, deleting, stroke, symbol };
+
 class InputSession {
  public:
   InputSession(Engine& eng, Symbols& symbols) : eng_(eng), sym_(symbols) {}
@@ -138,6 +141,8 @@ class InputSession {
   bool inputActive() const;
 
   bool chineseMode() const { return chineseMode_; }
+  // The key table the next key goes to; English mode types through the idle table.
+  InputMode mode() const;
   bool deleteMode() const { return deleteMode_; }
   bool symbolMode() const;
   int page() const { return layout_.page; }

@@ -17,6 +17,7 @@
 #include "core/utf.h"
 #include "core_test_util.h"
 #include "front/hook_session.h"
+#include "front/key_names.h"
 
 namespace kavri::test {
 
@@ -29,9 +30,9 @@ inline std::string utf8FromUnits(const WideText& units) {
   return utf8FromUtf16(units);
 }
 
-inline constexpr uint32_t kVkCtrl = 0xA2;  // left Ctrl
-inline constexpr uint32_t kVkCapital = 0x14;
-inline constexpr uint32_t kVkLWin = 0x5B;
+inline constexpr uint32_t kVkCtrl = vk::kLControl;
+inline constexpr uint32_t kVkCapital = vk::kCapital;
+inline constexpr uint32_t kVkLWin = vk::kLWin;
 
 // Records what the session's replies ask of the window, the tray and the focused
 // application, in the order the Win32 glue carries them out.
@@ -81,9 +82,8 @@ class Recorder {
   int pageCount() const { return shown.layout.pageCount; }
 };
 
-// A US keyboard: script characters become presses (with Shift where the character needs
-// it); {Name} is a special key, {Shift+x}/{Ctrl+x}/{Alt+x} a chord, {Shift} {RShift}
-// {Alt} a lone tap, {Caps} toggles Caps Lock, {down:K}/{up:K} one event, {+N} waits N ms.
+// A US keyboard playing key scripts (front/key_names.h): {Caps} toggles Caps Lock, and the
+// keys the application receives are typed into its text as the US layout types them.
 class Keyboard {
  public:
   Keyboard(Engine& eng, Symbols& sym) : session(eng, sym) {}
@@ -97,16 +97,10 @@ class Keyboard {
   static constexpr uint64_t kStepMs = 10;
 
   void type(std::string_view script) {
-    for (size_t i = 0; i < script.size(); ++i) {
-      if (script[i] != '{') {
-        typeChar(script[i]);
-        continue;
-      }
-      const size_t end = script.find('}', i);
-      ASSERT_NE(end, std::string_view::npos) << script;
-      token(std::string(script.substr(i + 1, end - i - 1)));
-      i = end;
-    }
+    std::string bad;
+    const auto steps = parseKeyScript(script, &bad);
+    ASSERT_TRUE(steps.has_value()) << "unknown key " << bad << " in " << script;
+    for (const KeyStep& step : *steps) play(step);
   }
 
   KeyAction down(uint32_t key) { return event(key, true); }
@@ -143,16 +137,8 @@ class Keyboard {
     ev.numLock = fe.numLock;
     ev.modifier = fe.modifierHeld();
     ev.timeMs = fe.clock;
-    ev.ch = usChar(key, ev.shift);
+    ev.ch = static_cast<char16_t>(usChar(key, ev.shift));
     return ev;
-  }
-
-  // What the key types on the US layout, as the system's layout lookup answers it.
-  static char16_t usChar(uint32_t key, bool shift) {
-    if (key >= 'A' && key <= 'Z') return static_cast<char16_t>(shift ? key : key + 0x20);
-    for (const auto& [c, k, s] : usKeys())
-      if (k == key && s == shift) return static_cast<char16_t>(c);
-    return 0;
   }
 
   KeyAction event(uint32_t key, bool isDown) {
@@ -196,144 +182,61 @@ class Keyboard {
       fe.appText += static_cast<char>('0' + key - vk::kNumpad0);
       return;
     }
-    for (const auto& [c, k, s] : usKeys())
-      if (k == key && s == shift) {
-        fe.appText += c;
-        return;
-      }
+    if (const char c = usChar(key, shift); c != 0) {
+      fe.appText += c;
+      return;
+    }
     fe.appText += "[" + keyName(key, shift) + "]";
   }
 
-  struct UsKey {
-    char c;
-    uint32_t key;
-    bool shift;
-  };
-  static const std::vector<UsKey>& usKeys() {
-    static const std::vector<UsKey> keys = [] {
-      std::vector<UsKey> k;
-      const char* digitsShifted = ")!@#$%^&*(";
-      for (int d = 0; d <= 9; ++d) {
-        k.push_back({static_cast<char>('0' + d), static_cast<uint32_t>('0' + d), false});
-        k.push_back({digitsShifted[d], static_cast<uint32_t>('0' + d), true});
-      }
-      const std::vector<std::pair<uint32_t, const char*>> oem = {
-          {0xBA, ";:"}, {0xBB, "=+"}, {0xBC, ",<"},  {0xBD, "-_"}, {0xBE, ".>"}, {0xBF, "/?"},
-          {0xC0, "`~"}, {0xDB, "[{"}, {0xDC, "\\|"}, {0xDD, "]}"}, {0xDE, "'\""}};
-      for (const auto& [key, chars] : oem) {
-        k.push_back({chars[0], key, false});
-        k.push_back({chars[1], key, true});
-      }
-      k.push_back({' ', vk::kSpace, false});
-      k.push_back({'\n', vk::kReturn, false});
-      k.push_back({'\t', vk::kTab, false});
-      return k;
-    }();
-    return keys;
-  }
-
-  static const std::vector<std::pair<std::string, uint32_t>>& names() {
-    static const std::vector<std::pair<std::string, uint32_t>> n = {{"Esc", vk::kEscape},
-                                                                    {"Enter", vk::kReturn},
-                                                                    {"Space", vk::kSpace},
-                                                                    {"Tab", vk::kTab},
-                                                                    {"Back", vk::kBack},
-                                                                    {"Del", vk::kDelete},
-                                                                    {"Up", vk::kUp},
-                                                                    {"Down", vk::kDown},
-                                                                    {"Left", vk::kLeft},
-                                                                    {"Right", vk::kRight},
-                                                                    {"PgUp", 0x21},
-                                                                    {"PgDn", 0x22},
-                                                                    {"End", 0x23},
-                                                                    {"Home", 0x24},
-                                                                    {"KpAdd", vk::kAdd},
-                                                                    {"KpSub", vk::kSubtract},
-                                                                    {"LShift", vk::kLShift},
-                                                                    {"RShift", vk::kRShift},
-                                                                    {"Alt", vk::kLMenu},
-                                                                    {"Ctrl", kVkCtrl},
-                                                                    {"Win", kVkLWin},
-                                                                    {"Caps", kVkCapital},
-                                                                    {"F5", 0x74}};
-    return n;
-  }
-
-  static std::string keyName(uint32_t key, bool shift) {
-    if (key >= 'A' && key <= 'Z') return std::string(1, static_cast<char>(key));
-    if (key >= vk::kNumpad0 && key <= vk::kNumpad9)
-      return "Kp" + std::to_string(key - vk::kNumpad0);
-    for (const auto& [name, k] : names())
-      if (k == key) return name;
-    for (const auto& [c, k, s] : usKeys())
-      if (k == key && s == shift) return std::string(1, c);
-    return "vk" + std::to_string(key);
-  }
-
-  // A key code and whether it needs Shift, from a script character or key name.
-  static std::pair<uint32_t, bool> keyOf(const std::string& name) {
-    if (name.size() == 1) {
-      const char c = name[0];
-      if (c >= 'a' && c <= 'z') return {static_cast<uint32_t>(c - 0x20), false};
-      if (c >= 'A' && c <= 'Z') return {static_cast<uint32_t>(c), true};
-      for (const auto& [ch, k, s] : usKeys())
-        if (ch == c) return {k, s};
+  void play(const KeyStep& step) {
+    switch (step.kind) {
+      case KeyStep::Kind::wait:
+        fe.clock += step.waitMs;
+        return;
+      case KeyStep::Kind::down:
+        down(step.chord.vk);
+        return;
+      case KeyStep::Kind::up:
+        up(step.chord.vk);
+        return;
+      case KeyStep::Kind::press:
+        press(step.chord);
+        return;
     }
-    if (name.size() == 3 && name.rfind("Kp", 0) == 0 && name[2] >= '0' && name[2] <= '9')
-      return {vk::kNumpad0 + static_cast<uint32_t>(name[2] - '0'), false};
-    for (const auto& [n, k] : names())
-      if (n == name) return {k, false};
-    ADD_FAILURE() << "unknown key " << name;
-    return {0, false};
   }
 
-  void typeChar(char c) { press(keyOf(std::string(1, c))); }
-
-  void press(std::pair<uint32_t, bool> key) {
-    if (key.second) down(vk::kLShift);
-    tap(key.first);
-    if (key.second) up(vk::kLShift);
-  }
-
-  void chord(uint32_t modifier, const std::string& rest) {
-    down(modifier);
-    const auto key = keyOf(rest);
-    tap(key.first);
-    up(modifier);
-  }
-
-  void token(const std::string& t) {
-    if (t[0] == '+') {
-      fe.clock += std::stoull(t.substr(1));
-    } else if (t.rfind("down:", 0) == 0) {
-      down(keyOf(t.substr(5)).first);
-    } else if (t.rfind("up:", 0) == 0) {
-      up(keyOf(t.substr(3)).first);
-    } else if (t == "Shift") {
-      tap(vk::kLShift);
-    } else if (t.rfind("Shift+", 0) == 0) {
-      chord(vk::kLShift, t.substr(6));
-    } else if (t.rfind("Ctrl+", 0) == 0) {
-      chord(kVkCtrl, t.substr(5));
-    } else if (t.rfind("Alt+", 0) == 0) {
-      chord(vk::kLMenu, t.substr(4));
-    } else {
-      press(keyOf(t));
-    }
+  void press(const KeyChord& chord) {
+    if (chord.ctrl) down(kVkCtrl);
+    if (chord.alt) down(vk::kLMenu);
+    if (chord.shift) down(vk::kLShift);
+    tap(chord.vk);
+    if (chord.shift) up(vk::kLShift);
+    if (chord.alt) up(vk::kLMenu);
+    if (chord.ctrl) up(kVkCtrl);
   }
 };
 
 // The input state in one word, for expectations.
 inline std::string modeName(const InputSession& session) {
-  const Engine& eng = session.engine();
   if (!session.chineseMode()) return "english";
-  if (session.symbolMode()) return "symbol";
-  if (eng.strokeMode()) return "stroke";
-  if (eng.raw().empty()) return "idle";
-  if (eng.radicalFilter()) return "radical";
-  if (eng.editMode()) return "edit";
-  if (session.deleteMode()) return "delete";
-  return "composing";
+  switch (session.mode()) {
+    case InputMode::idle:
+      return "idle";
+    case InputMode::composing:
+      return "composing";
+    case InputMode::edit:
+      return "edit";
+    case InputMode::radical:
+      return "radical";
+    case InputMode::deleting:
+      return "delete";
+    case InputMode::stroke:
+      return "stroke";
+    case InputMode::symbol:
+      return "symbol";
+  }
+  return "?";
 }
 
 // A fresh engine on the key fixtures with a user directory of its own, and symbol mode.

@@ -1,14 +1,13 @@
 // Interactive mode: keys one at a time from the terminal, mapped to the key events of a US
 // keyboard and handed to the same input session as the desktop's; each reply's text is
 // printed as typed and its candidate window drawn as one line.
-#include <array>
 #include <iostream>
 #include <sstream>
-#include <utility>
 
 #include "cli.h"
 #include "core/symbol.h"
 #include "front/hook_session.h"
+#include "front/key_names.h"
 
 #ifdef _WIN32
 #include <conio.h>
@@ -86,42 +85,13 @@ class RawTerminal {
 };
 #endif
 
-// The virtual key and Shift state that type a character on a US keyboard; vk 0 for none.
-std::pair<uint32_t, bool> usKey(int c) {
-  if (c >= 'a' && c <= 'z') return {static_cast<uint32_t>(c - 'a' + 'A'), false};
-  if (c >= 'A' && c <= 'Z') return {static_cast<uint32_t>(c), true};
-  if (c >= '0' && c <= '9') return {static_cast<uint32_t>(c), false};
-  static constexpr std::string_view kShiftedDigits = ")!@#$%^&*(";
-  if (const size_t d = kShiftedDigits.find(static_cast<char>(c)); d != std::string_view::npos)
-    return {static_cast<uint32_t>('0' + d), true};
-  struct Oem {
-    uint32_t vk;
-    char plain;
-    char shifted;
-  };
-  static constexpr std::array<Oem, 11> kOem{{{0xBA, ';', ':'},
-                                             {0xBB, '=', '+'},
-                                             {0xBC, ',', '<'},
-                                             {0xBD, '-', '_'},
-                                             {0xBE, '.', '>'},
-                                             {0xBF, '/', '?'},
-                                             {0xC0, '`', '~'},
-                                             {0xDB, '[', '{'},
-                                             {0xDC, '\\', '|'},
-                                             {0xDD, ']', '}'},
-                                             {0xDE, '\'', '"'}}};
-  for (const Oem& k : kOem) {
-    if (c == k.plain) return {k.vk, false};
-    if (c == k.shifted) return {k.vk, true};
-  }
+// The virtual key and Shift state behind a key the terminal reports: a character as the US
+// layout types it, or one of the reader's special keys; vk 0 for none.
+UsKey keyOfTerminal(int c) {
+  if (c == '\r') c = '\n';
+  if (c >= 0 && c < 0x80)
+    if (const auto key = usKeyOf(static_cast<char>(c))) return *key;
   switch (c) {
-    case ' ':
-      return {vk::kSpace, false};
-    case '\n':
-    case '\r':
-      return {vk::kReturn, false};
-    case '\t':
-      return {vk::kTab, false};
     case 27:
       return {vk::kEscape, false};
     case 127:
@@ -146,7 +116,7 @@ class Console {
 
   // One key press and release, as the keyboard delivers it.
   void press(int key) {
-    const auto [code, shift] = usKey(key);
+    const auto [code, shift] = keyOfTerminal(key);
     if (code == 0) return;
     KeyEvent ev;
     ev.vk = code;
