@@ -37,6 +37,22 @@ constexpr Names<ShiftKeyChoice, 4> kShiftKeys{{
     {"off", ShiftKeyChoice::off},
 }};
 
+constexpr Names<PinyinScheme, 7> kSchemes{{
+    {"quanpin", PinyinScheme::quanpin},
+    {"ms", PinyinScheme::ms},
+    {"xiaohe", PinyinScheme::xiaohe},
+    {"ziranma", PinyinScheme::ziranma},
+    {"sogou", PinyinScheme::sogou},
+    {"abc", PinyinScheme::abc},
+    {"pyjj", PinyinScheme::pyjj},
+}};
+constexpr Names<OutputScript, 4> kScripts{{
+    {"simplified", OutputScript::simplified},
+    {"traditional", OutputScript::traditional},
+    {"tw", OutputScript::tw},
+    {"hk", OutputScript::hk},
+}};
+
 template <typename E, size_t N>
 void readName(const Names<E, N>& names, std::string_view value, E& out) {
   for (const auto& [name, e] : names)
@@ -67,7 +83,16 @@ enum SettingKey : unsigned {
   kKeyTheme = 8,
   kKeyShiftKey = 16,
   kKeyChinesePunct = 32,
+  kKeyScheme = 64,
+  kKeyScript = 128,
+  kKeyTypo = 256,
+  kKeyPredict = 512,
 };
+
+void writeFlag(std::string& out, std::string_view key, bool value, bool def, bool named) {
+  if (value == def && !named) return;
+  out.append(key).append(value ? "=1\n" : "=0\n");
+}
 
 template <typename E, size_t N>
 void writeName(std::string& out, std::string_view key, const Names<E, N>& names, E e, E def,
@@ -123,6 +148,22 @@ void Settings::parse(std::string_view text) {
       namedKeys |= kKeyChinesePunct;
       chinesePunct = defaults.chinesePunct;
       readFlag(value, chinesePunct);
+    } else if (key == "scheme") {
+      namedKeys |= kKeyScheme;
+      scheme = defaults.scheme;
+      readName(kSchemes, value, scheme);
+    } else if (key == "script") {
+      namedKeys |= kKeyScript;
+      script = defaults.script;
+      readName(kScripts, value, script);
+    } else if (key == "typo") {
+      namedKeys |= kKeyTypo;
+      typo = defaults.typo;
+      readFlag(value, typo);
+    } else if (key == "predict") {
+      namedKeys |= kKeyPredict;
+      predict = defaults.predict;
+      readFlag(value, predict);
     } else if (!key.empty()) {
       // Without its CRs, or a file with CR CR LF endings would lose one at each save.
       while (line.back() == '\r') line.remove_suffix(1);
@@ -156,8 +197,11 @@ std::string Settings::text() const {
   writeName(out, "font_size", kFontSizes, fontSize, d.fontSize, namedKeys & kKeyFontSize);
   writeName(out, "theme", kThemes, theme, d.theme, namedKeys & kKeyTheme);
   writeName(out, "shift_key", kShiftKeys, shiftKey, d.shiftKey, namedKeys & kKeyShiftKey);
-  if (chinesePunct != d.chinesePunct || (namedKeys & kKeyChinesePunct))
-    out.append("chinese_punct=").append(chinesePunct ? "1" : "0").append("\n");
+  writeFlag(out, "chinese_punct", chinesePunct, d.chinesePunct, namedKeys & kKeyChinesePunct);
+  writeName(out, "scheme", kSchemes, scheme, d.scheme, namedKeys & kKeyScheme);
+  writeName(out, "script", kScripts, script, d.script, namedKeys & kKeyScript);
+  writeFlag(out, "typo", typo, d.typo, namedKeys & kKeyTypo);
+  writeFlag(out, "predict", predict, d.predict, namedKeys & kKeyPredict);
   for (const std::string& line : keptLines) out.append(line).append("\n");
   return out;
 }

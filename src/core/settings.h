@@ -16,6 +16,11 @@ enum class CandFontSize { small, normal, large };
 enum class ColorTheme { system, light, dark };
 // Which Shift tap switches between Chinese and English; off: none does.
 enum class ShiftKeyChoice { both, left, right, off };
+// How letters spell syllables: full pinyin, or one of the double-pinyin schemes (two keys a
+// syllable: the initial's key, then the final's).
+enum class PinyinScheme { quanpin, ms, xiaohe, ziranma, sogou, abc, pyjj };
+// The characters candidates are shown and typed in; the conversion itself stays Simplified.
+enum class OutputScript { simplified, traditional, tw, hk };
 
 inline constexpr int kMinPageSize = 5;
 inline constexpr int kMaxPageSize = 9;
@@ -29,6 +34,10 @@ struct Settings : FuzzyOptions {
   ColorTheme theme = ColorTheme::system;
   ShiftKeyChoice shiftKey = ShiftKeyChoice::both;
   bool chinesePunct = true;
+  PinyinScheme scheme = PinyinScheme::quanpin;
+  OutputScript script = OutputScript::simplified;
+  bool typo = false;     // the commonest slips read as what was meant, behind the spelled reading
+  bool predict = false;  // after a commit, the likeliest next words
   // Lines with keys this version does not know (a newer one wrote them), written back as
   // they were read so that going back and forth between versions loses nothing.
   std::vector<std::string> keptLines;
@@ -48,7 +57,8 @@ struct Settings : FuzzyOptions {
   bool operator==(const Settings& o) const {
     return flatRising == o.flatRising && nasal == o.nasal && pageSize == o.pageSize &&
            layout == o.layout && fontSize == o.fontSize && theme == o.theme &&
-           shiftKey == o.shiftKey && chinesePunct == o.chinesePunct && keptLines == o.keptLines;
+           shiftKey == o.shiftKey && chinesePunct == o.chinesePunct && scheme == o.scheme &&
+           script == o.script && typo == o.typo && predict == o.predict && keptLines == o.keptLines;
   }
 };
 

@@ -33,6 +33,10 @@ TEST(SettingsFileTest, HostileFiles) {
   all.theme = ColorTheme::light;
   all.shiftKey = ShiftKeyChoice::right;
   all.chinesePunct = false;
+  all.scheme = PinyinScheme::xiaohe;
+  all.script = OutputScript::tw;
+  all.typo = true;
+  all.predict = true;
   Settings kept;
   kept.keptLines = {"candidate_font=Noto Sans", " nasal=0", "x=1=2"};
   struct Case {
@@ -42,13 +46,14 @@ TEST(SettingsFileTest, HostileFiles) {
   const Case cases[] = {
       {"", Settings{}},
       {"flat_rising=0\nnasal=1\npage_size=7\nlayout=vertical\nfont_size=large\ntheme=light\n"
-       "shift_key=right\nchinese_punct=0\n",
+       "shift_key=right\nchinese_punct=0\nscheme=xiaohe\nscript=tw\ntypo=1\npredict=1\n",
        all},
       // Out of range or misspelt: the default, not the nearest value nor the earlier line.
       {"page_size=5\npage_size=4\n", Settings{}},
       {"page_size=10\npage_size=\npage_size= 7\npage_size=09\n", Settings{}},
       {"theme=dark\ntheme=Dark\n", Settings{}},
       {"layout=diagonal\nfont_size=huge\nshift_key=both \nchinese_punct=yes\n", Settings{}},
+      {"scheme=shuangpin\nscript=Traditional\ntypo=yes\npredict=2\n", Settings{}},
       {"theme=light\r\ntheme=dark\r\n", dark},
       {"page_size =5\r\n", five},
       // Keys another version wrote stay, in their order; a key that only looks like a known
