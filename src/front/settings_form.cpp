@@ -34,6 +34,16 @@ std::vector<FormControl> makeControls() {
        {}},
       {kSetNasal, FormKind::check, L"an/en/in = ang/eng/ing", {}},
       {kSetNasalNote, FormKind::note, L"jin 也找 jing 的词；拼写完全相同的词仍在前", {}},
+      {kSetGroupInput, FormKind::group, L"输入", {}},
+      {kSetSchemeLabel, FormKind::label, L"拼音方案", {}},
+      {kSetScheme,
+       FormKind::combo,
+       L"",
+       {L"全拼", L"微软双拼", L"小鹤双拼", L"自然码", L"搜狗双拼", L"智能ABC", L"拼音加加"}},
+      {kSetScriptLabel, FormKind::label, L"字形", {}},
+      {kSetScript, FormKind::combo, L"", {L"简体", L"繁體", L"繁體（台灣）", L"繁體（香港）"}},
+      {kSetTypo, FormKind::check, L"容错：jign 也当 jing 输入", {}},
+      {kSetPredict, FormKind::check, L"联想：上屏后列出接下来的词", {}},
       {kSetGroupCandidate, FormKind::group, L"候选窗", {}},
       {kSetPageSizeLabel, FormKind::label, L"每页候选数", {}},
       {kSetPageSize, FormKind::combo, L"", {L"5", L"6", L"7", L"8", L"9"}},
@@ -185,6 +195,14 @@ int formValue(const Settings& s, bool autostart, int id) {
       return s.shiftKey == ShiftKeyChoice::off ? 0 : static_cast<int>(s.shiftKey);
     case kSetChinesePunct:
       return s.chinesePunct ? 1 : 0;
+    case kSetScheme:
+      return static_cast<int>(s.scheme);
+    case kSetScript:
+      return static_cast<int>(s.script);
+    case kSetTypo:
+      return s.typo ? 1 : 0;
+    case kSetPredict:
+      return s.predict ? 1 : 0;
     case kSetAutostart:
       return autostart ? 1 : 0;
     default:
@@ -223,6 +241,18 @@ void applyFormValue(Settings& s, int id, int value) {
       break;
     case kSetChinesePunct:
       s.chinesePunct = value != 0;
+      break;
+    case kSetScheme:
+      s.scheme = static_cast<PinyinScheme>(std::clamp(value, 0, 6));
+      break;
+    case kSetScript:
+      s.script = static_cast<OutputScript>(std::clamp(value, 0, 3));
+      break;
+    case kSetTypo:
+      s.typo = value != 0;
+      break;
+    case kSetPredict:
+      s.predict = value != 0;
       break;
     default:
       break;

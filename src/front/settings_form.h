@@ -40,6 +40,14 @@ enum SettingsId : int {
   kSetGroupStartup,
   kSetAutostart,
   kSetClose,
+  // Added later, numbered after the others so that no earlier id moves.
+  kSetGroupInput,
+  kSetSchemeLabel,
+  kSetScheme,
+  kSetScriptLabel,
+  kSetScript,
+  kSetTypo,
+  kSetPredict,
 };
 
 struct FormControl {

@@ -99,6 +99,15 @@ TEST(SettingsForm, ControlsShowAndChangeTheSettings) {
   EXPECT_FALSE(s.chinesePunct);
   EXPECT_EQ(formValue(s, false, kSetFlatRising), 0);
   EXPECT_EQ(formValue(s, true, kSetAutostart), 1);
+  applyFormValue(s, kSetScheme, 2);
+  applyFormValue(s, kSetScript, 3);
+  applyFormValue(s, kSetTypo, 1);
+  applyFormValue(s, kSetPredict, 1);
+  EXPECT_EQ(s.scheme, PinyinScheme::xiaohe);
+  EXPECT_EQ(s.script, OutputScript::hk);
+  EXPECT_TRUE(s.typo && s.predict);
+  EXPECT_EQ(formValue(s, false, kSetScheme), 2);
+  EXPECT_EQ(formValue(s, false, kSetScript), 3);
 
   // Which Shift means something only while a tap switches.
   applyFormValue(s, kSetShiftWhich, 2);
