@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/dict.h"
@@ -66,6 +67,9 @@ class Engine {
   };
 
   Engine() = default;
+  // An engine over tables loaded elsewhere, without data or user directory: for tools and
+  // tests that make their own.
+  explicit Engine(Dictionary tables) : dict_(std::move(tables)) {}
   ~Engine() { awaitLateTables(); }
   Engine(Engine&&) = default;
   Engine& operator=(Engine&&) = default;
@@ -76,12 +80,9 @@ class Engine {
   bool loaded() const { return loaded_; }  // the user data was read: saves may write
   const Settings& settings() const { return settings_; }
   Settings& settings() { return settings_; }
-  // Whole, once the tables init left to its side thread are built.
+  // Whole, once the tables init left to its side thread are built. Read only: the user's
+  // words and names change through the operations below, which stamp every change.
   const Dictionary& dict() const {
-    awaitLateTables();
-    return dict_;
-  }
-  Dictionary& dict() {
     awaitLateTables();
     return dict_;
   }
@@ -162,7 +163,8 @@ class Engine {
   // The clock of recency and today's date, for the engine and its dictionary.
   void setClock(const Clock& clock) {
     clock_ = clock;
-    dict().clock = clock;
+    awaitLateTables();
+    dict_.clock = clock;
   }
   const FileIo& fileIo() const { return io_; }
   std::optional<UserDataSave> prepareSave();
