@@ -79,8 +79,8 @@ void learnFigures(const kavri::Engine& eng, const std::vector<std::string>& char
   const auto& readings = eng.dict().charReadings;
   for (size_t size : {20000u, 50000u, 200000u}) {
     kavri::Dictionary d;
+    // Grown as a file's reading grows it: a list loaded has room beyond its size.
     std::vector<kavri::Dictionary::Item> items;
-    items.reserve(size);
     for (size_t i = 0; i < size; ++i) {
       const std::string& a = chars[i % chars.size()];
       const std::string& b = chars[(i / chars.size()) % chars.size()];
