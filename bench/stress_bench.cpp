@@ -72,22 +72,25 @@ std::vector<std::string> someChars(const kavri::Dictionary& dict, size_t count) 
   return chars;
 }
 
-void learnFigures(kavri::Engine& eng, const std::vector<std::string>& chars) {
+// Learning is the dictionary's alone: measured on a user list of its own, made from the
+// engine's reading table.
+void learnFigures(const kavri::Engine& eng, const std::vector<std::string>& chars) {
   if (chars.size() < 100) return;
+  const auto& readings = eng.dict().charReadings;
   for (size_t size : {20000u, 50000u, 200000u}) {
-    kavri::Dictionary& d = eng.dict();
-    d.userItems.clear();
+    kavri::Dictionary d;
+    // Grown as a file's reading grows it: a list loaded has room beyond its size.
+    std::vector<kavri::Dictionary::Item> items;
     for (size_t i = 0; i < size; ++i) {
       const std::string& a = chars[i % chars.size()];
       const std::string& b = chars[(i / chars.size()) % chars.size()];
-      const auto& ra = d.charReadings.at(a).readings.front();
-      const auto& rb = d.charReadings.at(b).readings.front();
+      const auto& ra = readings.at(a).readings.front();
+      const auto& rb = readings.at(b).readings.front();
       std::string pinyin = ra + " " + rb + " " + ra;
       kavri::Entry e{a + b + a, pinyin, static_cast<uint32_t>(1 + i % 50), 3, 0, 0};
-      d.userItems.push_back({kavri::Dictionary::keyOf(pinyin), e});
+      items.push_back({kavri::Dictionary::keyOf(pinyin), e});
     }
-    d.sortUser();
-    d.rebuildInitialIndex();
+    d.replaceUserItems(std::move(items));
     constexpr int kLearns = 200;
     auto t0 = Clock::now();
     for (int i = 0; i < kLearns; ++i) {
@@ -98,18 +101,18 @@ void learnFigures(kavri::Engine& eng, const std::vector<std::string>& chars) {
     }
     std::printf("learn_at_%zuk_ms\t%.3f\n", size / 1000, msSince(t0) / kLearns);
   }
-  eng.dict().userItems.clear();
-  eng.dict().rebuildInitialIndex();
 }
 
 void nameFigures(kavri::Engine& eng, const std::vector<std::string>& chars) {
   if (chars.size() < 100) return;
-  kavri::Dictionary& d = eng.dict();
+  std::vector<kavri::Dictionary::Item> names;
   for (size_t i = 0; i < 5400; ++i) {
     std::string name = chars[i % chars.size()] + chars[(i * 31 + 7) % chars.size()] +
                        chars[(i / 3 + 11) % chars.size()];
-    d.upsert(name, "a a a", 8000, kavri::kTypeName, 0);
+    names.push_back({kavri::Dictionary::keyOf("a a a"),
+                     kavri::Entry{std::move(name), "a a a", 8000, kavri::kTypeName, 0, 0}});
   }
+  eng.replaceUserItems(std::move(names));
   auto t0 = Clock::now();
   kavri::Engine::ImportResult r = eng.reannotateNames(true, true);
   std::printf("reannotate_5400_names_ms\t%.1f\n", msSince(t0));
@@ -117,10 +120,9 @@ void nameFigures(kavri::Engine& eng, const std::vector<std::string>& chars) {
   std::string longName;
   for (size_t i = 0; i < 20000; ++i) longName += chars[i % chars.size()];
   t0 = Clock::now();
-  std::string pinyin = d.nameToPinyin(longName, true, nullptr);
+  std::string pinyin = eng.dict().nameToPinyin(longName, true, nullptr);
   std::printf("name_of_20000_chars_ms\t%.1f\n", msSince(t0));
-  d.userItems.clear();
-  d.rebuildInitialIndex();
+  eng.replaceUserItems({});
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "core/lm/language_model.h"
 #include "core/pinyin.h"
 #include "core/text.h"
+#include "core/user_stamp.h"
 
 namespace kavri {
 
@@ -100,9 +101,16 @@ class Dictionary {
   // written back as they were, so that no save makes them vanish.
   FileStamp userFileStamp;
   std::vector<std::string> userKeptLines;
-  // Counts the changes of userItems (every one passes the initial-letter index), so that a
-  // list merged elsewhere from a copy replaces it only while nothing changed since the copy.
-  uint64_t userRevision = 0;
+  // The stamps of userItems (core/user_stamp.h); compare them for equality only.
+  // userStamp() takes a new value with every write of the list: while it holds, no row was
+  // added, removed, changed or moved in memory, so views into the rows stay good.
+  // userLetterStamp(c) takes a new value with every change of a row whose key begins with
+  // the letter c (added, removed, any field changed, re-keyed from or to c, or reordered
+  // among those rows): while it holds, those rows are as they were and in the same order,
+  // though they may lie elsewhere in memory. Every change below renews them; code that writes
+  // userItems itself must call rebuildInitialIndex afterwards, which renews them all.
+  uint64_t userStamp() const { return userStamps_.whole(); }
+  uint64_t userLetterStamp(char letter) const { return userStamps_.letter(letter); }
   // While a copy of the list is merged elsewhere: the changes made to the list meanwhile, to
   // be made again on the merged copy. A change that is not recorded (an edit of names, a
   // repair of readings) breaks the record, and the copy is merged anew.
@@ -143,6 +151,8 @@ class Dictionary {
   Segmentations segmentForInput(const std::string& input, int maxCount,
                                 bool* firstIsBest = nullptr) const;
   float splitScore(const Segmentation& split, const FuzzyOptions& fuzzy) const;
+  // Rebuilds the initial-letter index from userItems as they stand, taking them as changed
+  // throughout (all their stamps renew): for code that wrote them itself.
   void rebuildInitialIndex();
 
   // User dictionary store.
@@ -151,10 +161,17 @@ class Dictionary {
   // The text of user_dict.txt for the current list, and its safe write.
   std::string userFileText() const;
   bool saveUser(const std::string& path, const FileWriteOps& ops = defaultFileWriteOps()) const;
+  // Sorts userItems as they stand, taking them as changed throughout, as rebuildInitialIndex.
   void sortUser();
   void learn(const Entry& entry, int64_t now);
   void upsert(const std::string& word, const std::string& pinyin, uint32_t freqDelta, uint8_t type,
               uint8_t cat);
+  // upsert of each entry (its freq is the delta; its type and cat as upsert takes them), with
+  // one sort and one rebuild for all: an import of thousands of names.
+  void upsertBatch(const std::vector<Entry>& entries);
+  // Replaces the list by items (in any order): a saved copy of it put back. Only the letters
+  // whose rows differ from the list's take new stamps.
+  void replaceUserItems(std::vector<Item> items);
   // readComplete (optional) tells whether the whole file was read; a partial read adds nothing.
   // raised (optional) counts the entries already here that the copy strengthened (a higher
   // count, a later use, the name flag). The copy's kept lines join userKeptLines.
@@ -165,17 +182,18 @@ class Dictionary {
   void adoptUserItems(std::vector<Item> found);
   // The same for any number of entries, with one sort and one rebuild: for a list that is
   // not the one typing reads (a copy merged on another thread). Returns how many were new.
-  int mergeUserItems(std::vector<Item> found, int* raised = nullptr);
+  // touched (optional) receives the initial letters of the rows it added or strengthened.
+  int mergeUserItems(std::vector<Item> found, int* raised = nullptr,
+                     UserLetters* touched = nullptr);
+  // Takes the user list and its indexes from merged, a copy of this list into which
+  // mergeUserItems merged rows under the letters touched; merged is left with this one's.
+  void takeMergedUserList(Dictionary& merged, UserLetters touched);
   int normalizeLearnedOrig();
-  // The item with exactly this word and pinyin, or null.
+  // The item with exactly this word and pinyin, or null. Who changes it through the pointer
+  // must call rebuildInitialIndex afterwards.
   Item* findUser(const std::string& word, const std::string& pinyin);
-  // Keep the list sorted and the initial-letter index current without a re-sort or rebuild.
-  void addUserItem(Item item);
-  void userItemChanged(Item& item, const Entry& before);
   // The initial letters under which the index keeps an entry; empty when it keeps none.
   static std::string indexInitials(const Entry& e);
-  void indexUserEntry(const Entry& e);
-  void unindexUserEntry(const Entry& e);
   bool removeLearned(const std::string& word);
   size_t removeLearnedBatch(const std::vector<std::string>& words);
   size_t clearLearned();
@@ -232,8 +250,21 @@ class Dictionary {
  private:
   // Inside a change that userJournal records (learn, upsert, the removals of learned words).
   int journaledDepth_ = 0;
+  UserStamps userStamps_;
   friend class JournaledChange;
-  void noteUserChange();
+  // Every write of userItems ends here: the stamps of the whole list and of the letters
+  // touched renew, and a journal not recording the change breaks.
+  void noteUserChange(UserLetters touched);
+  // Keep the list sorted and the initial-letter index current without a re-sort or rebuild.
+  void addUserItem(Item item);
+  void userItemChanged(Item& item, const Entry& before);
+  void indexUserEntry(const Entry& e);
+  void unindexUserEntry(const Entry& e);
+  // The sort and the index rebuild of the changes above, which note what they touched.
+  void sortUserRows();
+  void reindexUser();
+  // Erases the rows whose entries are doomed, keeping the order of the rest; their count.
+  size_t removeUserRows(const std::function<bool(const Entry&)>& doomed);
 };
 
 // A single character's frequency raised part of the way towards its domain frequency.

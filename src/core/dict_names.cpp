@@ -18,26 +18,13 @@ void Dictionary::listNames(std::vector<Entry>& out, int cat) const {
 
 size_t Dictionary::removeNames(const std::vector<std::string>& words) {
   std::unordered_set<std::string> doomed(words.begin(), words.end());
-  size_t before = userItems.size();
-  std::erase_if(userItems, [&](const Item& item) {
-    return item.entry.type == kTypeName && doomed.count(item.entry.word) > 0;
-  });
-  size_t removed = before - userItems.size();
-  if (removed > 0) rebuildInitialIndex();
-  return removed;
+  return removeUserRows(
+      [&](const Entry& e) { return e.type == kTypeName && doomed.count(e.word) > 0; });
 }
 
 int Dictionary::removeNamesByCat(int cat) {
-  size_t before = userItems.size();
-  std::erase_if(userItems, [&](const Item& item) {
-    return item.entry.type == kTypeName && (cat < 0 || item.entry.cat == cat);
-  });
-  int removed = static_cast<int>(before - userItems.size());
-  if (removed > 0) {
-    sortUser();
-    rebuildInitialIndex();
-  }
-  return removed;
+  return static_cast<int>(removeUserRows(
+      [&](const Entry& e) { return e.type == kTypeName && (cat < 0 || e.cat == cat); }));
 }
 
 bool Dictionary::setNamePinyin(const std::string& word, const std::string& pinyin) {
@@ -46,18 +33,22 @@ bool Dictionary::setNamePinyin(const std::string& word, const std::string& pinyi
 
 size_t Dictionary::setNamePinyins(const std::unordered_map<std::string, std::string>& readings) {
   size_t changed = 0;
+  UserLetters touched = 0;
   for (Item& item : userItems) {
     Entry& e = item.entry;
     if (e.type != kTypeName) continue;
     auto it = readings.find(e.word);
-    if (it == readings.end() || it->second.empty()) continue;
+    if (it == readings.end() || it->second.empty() || it->second == e.pinyin) continue;
+    touched |= initialOfKey(item.key);
     e.pinyin = it->second;
     item.key = keyOf(e.pinyin, kFoldAll);
+    touched |= initialOfKey(item.key);
     ++changed;
   }
   if (changed > 0) {
-    sortUser();
-    rebuildInitialIndex();
+    sortUserRows();
+    reindexUser();
+    noteUserChange(touched);
   }
   return changed;
 }
@@ -65,20 +56,26 @@ size_t Dictionary::setNamePinyins(const std::unordered_map<std::string, std::str
 bool Dictionary::renameName(const std::string& oldWord, const std::string& newWord,
                             const std::string& pinyin) {
   if (oldWord.empty() || newWord.empty() || pinyin.empty()) return false;
-  bool changed = false;
+  // Found is what the callers report; a name given the word and reading it has is no change.
+  bool found = false;
+  UserLetters touched = 0;
   for (Item& item : userItems) {
     Entry& e = item.entry;
     if (e.type != kTypeName || e.word != oldWord) continue;
+    found = true;
+    if (e.word == newWord && e.pinyin == pinyin) continue;
+    touched |= initialOfKey(item.key);
     e.word = newWord;
     e.pinyin = pinyin;
     item.key = keyOf(pinyin, kFoldAll);
-    changed = true;
+    touched |= initialOfKey(item.key);
   }
-  if (changed) {
-    sortUser();
-    rebuildInitialIndex();
+  if (touched != 0) {
+    sortUserRows();
+    reindexUser();
+    noteUserChange(touched);
   }
-  return changed;
+  return found;
 }
 
 }  // namespace kavri

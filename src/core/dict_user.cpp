@@ -7,6 +7,7 @@
 #include <system_error>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "core/diag.h"
 #include "core/dict.h"
@@ -123,10 +124,50 @@ class JournaledChange {
   Dictionary& d_;
 };
 
-void Dictionary::noteUserChange() {
-  ++userRevision;
+void Dictionary::noteUserChange(UserLetters touched) {
+  userStamps_.renew(touched);
   if (userJournal && journaledDepth_ == 0) userJournal->broken = true;
 }
+
+namespace {
+
+bool sameRow(const Dictionary::Item& a, const Dictionary::Item& b) {
+  const Entry& x = a.entry;
+  const Entry& y = b.entry;
+  return a.key == b.key && x.word == y.word && x.pinyin == y.pinyin && x.freq == y.freq &&
+         x.lastUsed == y.lastUsed && x.type == y.type && x.cat == y.cat;
+}
+
+bool sameRows(const std::vector<Dictionary::Item>& a, size_t aFrom, size_t aTo,
+              const std::vector<Dictionary::Item>& b, size_t bFrom, size_t bTo) {
+  return aTo - aFrom == bTo - bFrom &&
+         std::equal(a.begin() + static_cast<ptrdiff_t>(aFrom),
+                    a.begin() + static_cast<ptrdiff_t>(aTo),
+                    b.begin() + static_cast<ptrdiff_t>(bFrom), sameRow);
+}
+
+// The initials under which two sorted lists differ. Sorted by key, the rows of one initial
+// letter lie together, and those of any other initial before 'a' and after 'z'.
+UserLetters differingInitials(const std::vector<Dictionary::Item>& a,
+                              const std::vector<Dictionary::Item>& b) {
+  if (!std::is_sorted(a.begin(), a.end(), itemLess) ||
+      !std::is_sorted(b.begin(), b.end(), itemLess))
+    return kEveryInitial;
+  UserLetters out = 0;
+  auto at = [](const std::vector<Dictionary::Item>& items, char c) {
+    return firstWithKey(items, std::string_view(&c, 1));
+  };
+  for (char c = 'a'; c <= 'z'; ++c)
+    if (!sameRows(a, at(a, c), at(a, static_cast<char>(c + 1)), b, at(b, c),
+                  at(b, static_cast<char>(c + 1))))
+      out |= initialOfKey(std::string_view(&c, 1));
+  if (!sameRows(a, 0, at(a, 'a'), b, 0, at(b, 'a')) ||
+      !sameRows(a, at(a, '{'), a.size(), b, at(b, '{'), b.size()))
+    out |= kOtherInitial;
+  return out;
+}
+
+}  // namespace
 
 bool fitsUserList(const Entry& e) {
   return e.pinyin.size() <= kMaxUserPinyinBytes && utf8Chars(e.word) <= kMaxUserWordChars;
@@ -227,7 +268,7 @@ uint64_t readingHash(const Entry& e) {
 }
 
 bool Dictionary::loadUser(const std::string& path, const FileIo& io) {
-  userItems.clear();
+  const std::vector<Item> before = std::exchange(userItems, {});
   userKeptLines.clear();
   userFileStamp = FileStamp{};
   FileRead result = readUserFile(path, userItems, userKeptLines, io.read, &userFileStamp);
@@ -247,8 +288,9 @@ bool Dictionary::loadUser(const std::string& path, const FileIo& io) {
   if (result == FileRead::Failed) userItems.clear();
   userFileUnread = result == FileRead::Failed;
   userFileKnown = result == FileRead::Complete && !userItems.empty();
-  sortUser();
-  rebuildInitialIndex();
+  sortUserRows();
+  reindexUser();
+  noteUserChange(differingInitials(before, userItems));
   return !userFileUnread;
 }
 
@@ -264,6 +306,11 @@ std::string Dictionary::userFileText() const {
 }
 
 void Dictionary::sortUser() {
+  sortUserRows();
+  noteUserChange(kEveryInitial);
+}
+
+void Dictionary::sortUserRows() {
   std::sort(userItems.begin(), userItems.end(), itemLess);
 }
 
@@ -316,6 +363,55 @@ void Dictionary::upsert(const std::string& word, const std::string& pinyin, uint
   addUserItem(Item{keyOf(pinyin, kFoldAll), std::move(e)});
 }
 
+void Dictionary::upsertBatch(const std::vector<Entry>& entries) {
+  std::unordered_map<std::string, size_t> existing;  // word TAB pinyin -> index in userItems
+  existing.reserve(userItems.size() + entries.size());
+  for (size_t k = 0; k < userItems.size(); ++k) {
+    const Entry& e = userItems[k].entry;
+    existing.emplace(e.word + '\t' + e.pinyin, k);
+  }
+  UserLetters touched = 0;
+  const Item* data = userItems.data();
+  for (const Entry& r : entries) {
+    if (!fitsUserList(r)) continue;
+    auto [it, isNew] = existing.emplace(r.word + '\t' + r.pinyin, userItems.size());
+    if (isNew) {
+      Entry e = r;
+      e.lastUsed = 0;
+      userItems.push_back(Item{keyOf(r.pinyin, kFoldAll), std::move(e)});
+    } else {
+      Entry& e = userItems[it->second].entry;
+      e.freq = saturatingAdd(e.freq, r.freq);
+      if (r.type == kTypeName) {
+        e.type = kTypeName;
+        e.cat = r.cat;
+      }
+    }
+    touched |= initialOfKey(userItems[it->second].key);
+  }
+  if (touched == 0 && userItems.data() == data) return;
+  sortUserRows();
+  reindexUser();
+  noteUserChange(touched);
+}
+
+void Dictionary::replaceUserItems(std::vector<Item> items) {
+  if (!std::is_sorted(items.begin(), items.end(), itemLess))
+    std::sort(items.begin(), items.end(), itemLess);
+  const UserLetters touched = differingInitials(userItems, items);
+  userItems = std::move(items);
+  reindexUser();
+  noteUserChange(touched);
+}
+
+void Dictionary::takeMergedUserList(Dictionary& merged, UserLetters touched) {
+  std::swap(userItems, merged.userItems);
+  std::swap(initialIndex, merged.initialIndex);
+  std::swap(learnedWords, merged.learnedWords);
+  noteUserChange(touched);
+  merged.noteUserChange(kEveryInitial);
+}
+
 // Every item with this word and pinyin has the key of that pinyin: the search stays within
 // the items of that key.
 Dictionary::Item* Dictionary::findUser(const std::string& word, const std::string& pinyin) {
@@ -334,6 +430,7 @@ void Dictionary::addUserItem(Item item) {
   auto pos = std::upper_bound(userItems.begin(), userItems.end(), item, itemLess);
   pos = userItems.insert(pos, std::move(item));
   indexUserEntry(pos->entry);
+  noteUserChange(initialOfKey(pos->key));
 }
 
 // The item's freq (and so its place) or its type changed from before: it moves to where it
@@ -350,6 +447,7 @@ void Dictionary::userItemChanged(Item& item, const Entry& before) {
   }
   unindexUserEntry(before);
   indexUserEntry(pos->entry);
+  noteUserChange(initialOfKey(pos->key));
   // A learned word that became a name may still be learned under another reading.
   if (before.type == kTypeLearned && pos->entry.type != kTypeLearned &&
       std::none_of(userItems.begin(), userItems.end(), [&](const Item& x) {
@@ -373,34 +471,41 @@ int Dictionary::mergeUserFile(const std::string& path, bool* readComplete, const
   return added;
 }
 
-int Dictionary::mergeUserItems(std::vector<Item> found, int* raised) {
+int Dictionary::mergeUserItems(std::vector<Item> found, int* raised, UserLetters* touched) {
   MergeIndex index;
   index.reserve(userItems.size() + found.size());
   for (size_t i = 0; i < userItems.size(); ++i) index.add(userItems[i].entry, i);
   int added = 0, stronger = 0;
-  userItems.reserve(userItems.size() + found.size());
+  UserLetters letters = 0;
+  // No reserve up front: a merge that adds nothing leaves the rows where they are.
+  const Item* data = userItems.data();
   auto entryAt = [this](size_t i) -> const Entry& { return userItems[i].entry; };
   for (Item& r : found) {
     if (!fitsUserList(r.entry)) continue;
     size_t at = index.find(r.entry, entryAt);
     if (at == SIZE_MAX) {
       index.add(r.entry, userItems.size());
+      letters |= initialOfKey(r.key);
       userItems.push_back(std::move(r));
       ++added;
     } else if (combineCopies(userItems[at].entry, r.entry)) {
+      letters |= initialOfKey(userItems[at].key);
       ++stronger;
     }
   }
   if (raised) *raised = stronger;
+  if (touched) *touched = letters;
   if (added + stronger > 0) {
-    sortUser();
-    rebuildInitialIndex();
+    sortUserRows();
+    reindexUser();
   }
+  if (letters != 0 || userItems.data() != data) noteUserChange(letters);
   return added;
 }
 
 void Dictionary::adoptUserItems(std::vector<Item> found) {
   std::vector<Item> fresh;
+  UserLetters letters = 0;
   for (Item& r : found) {
     if (!fitsUserList(r.entry)) continue;
     Item* q = findUser(r.entry.word, r.entry.pinyin);
@@ -415,16 +520,21 @@ void Dictionary::adoptUserItems(std::vector<Item> found) {
   // One pass over the list whatever the number of new entries: the old ones sort before
   // equal new ones, as addUserItem would place them.
   std::stable_sort(fresh.begin(), fresh.end(), itemLess);
-  for (const Item& r : fresh) indexUserEntry(r.entry);
+  for (const Item& r : fresh) {
+    indexUserEntry(r.entry);
+    letters |= initialOfKey(r.key);
+  }
   size_t old = userItems.size();
   userItems.insert(userItems.end(), std::make_move_iterator(fresh.begin()),
                    std::make_move_iterator(fresh.end()));
   std::inplace_merge(userItems.begin(), userItems.begin() + static_cast<ptrdiff_t>(old),
                      userItems.end(), itemLess);
+  noteUserChange(letters);
 }
 
 int Dictionary::normalizeLearnedOrig() {
   int changed = 0;
+  UserLetters touched = 0;
   for (Item& item : userItems) {
     Entry& e = item.entry;
     if (e.type != kTypeLearned || e.pinyin.empty() || e.pinyin.find(' ') != std::string::npos)
@@ -437,13 +547,16 @@ int Dictionary::normalizeLearnedOrig() {
       joined += syl;
     }
     if (joined == e.pinyin) continue;
+    touched |= initialOfKey(item.key);
     e.pinyin = std::move(joined);
     item.key = keyOf(e.pinyin, kFoldAll);
+    touched |= initialOfKey(item.key);
     ++changed;
   }
   if (changed > 0) {
-    sortUser();
-    rebuildInitialIndex();
+    sortUserRows();
+    reindexUser();
+    noteUserChange(touched);
   }
   return changed;
 }
@@ -451,31 +564,21 @@ int Dictionary::normalizeLearnedOrig() {
 bool Dictionary::removeLearned(const std::string& word) {
   if (word.empty()) return false;
   JournaledChange change(*this, [word](Dictionary& d) { d.removeLearned(word); });
-  size_t erased = std::erase_if(userItems, [&](const Item& item) {
-    return item.entry.type == kTypeLearned && item.entry.word == word;
-  });
-  if (erased == 0) return false;
-  rebuildInitialIndex();
-  return true;
+  return removeUserRows([&](const Entry& e) { return e.type == kTypeLearned && e.word == word; }) >
+         0;
 }
 
 size_t Dictionary::removeLearnedBatch(const std::vector<std::string>& words) {
   if (words.empty()) return 0;
   JournaledChange change(*this, [words](Dictionary& d) { d.removeLearnedBatch(words); });
   std::unordered_set<std::string> set(words.begin(), words.end());
-  size_t erased = std::erase_if(userItems, [&](const Item& item) {
-    return item.entry.type == kTypeLearned && set.count(item.entry.word) > 0;
-  });
-  if (erased > 0) rebuildInitialIndex();
-  return erased;
+  return removeUserRows(
+      [&](const Entry& e) { return e.type == kTypeLearned && set.count(e.word) > 0; });
 }
 
 size_t Dictionary::clearLearned() {
   JournaledChange change(*this, [](Dictionary& d) { d.clearLearned(); });
-  size_t erased =
-      std::erase_if(userItems, [](const Item& item) { return item.entry.type == kTypeLearned; });
-  if (erased > 0) rebuildInitialIndex();
-  return erased;
+  return removeUserRows([](const Entry& e) { return e.type == kTypeLearned; });
 }
 
 void Dictionary::listLearned(std::vector<Entry>& out) const {
@@ -484,8 +587,25 @@ void Dictionary::listLearned(std::vector<Entry>& out) const {
     if (item.entry.type == kTypeLearned) out.push_back(item.entry);
 }
 
+size_t Dictionary::removeUserRows(const std::function<bool(const Entry&)>& doomed) {
+  UserLetters touched = 0;
+  const size_t erased = std::erase_if(userItems, [&](const Item& item) {
+    if (!doomed(item.entry)) return false;
+    touched |= initialOfKey(item.key);
+    return true;
+  });
+  if (erased == 0) return 0;
+  reindexUser();
+  noteUserChange(touched);
+  return erased;
+}
+
 void Dictionary::rebuildInitialIndex() {
-  noteUserChange();
+  reindexUser();
+  noteUserChange(kEveryInitial);
+}
+
+void Dictionary::reindexUser() {
   initialIndex.clear();
   learnedWords.clear();
   for (const Item& item : userItems) {
@@ -510,7 +630,6 @@ std::string Dictionary::indexInitials(const Entry& e) {
 }
 
 void Dictionary::indexUserEntry(const Entry& e) {
-  noteUserChange();
   if (e.type == kTypeLearned) learnedWords.insert(e.word);
   std::string initials = indexInitials(e);
   if (initials.empty()) return;
@@ -524,7 +643,6 @@ void Dictionary::indexUserEntry(const Entry& e) {
 }
 
 void Dictionary::unindexUserEntry(const Entry& e) {
-  noteUserChange();
   std::string initials = indexInitials(e);
   if (initials.empty()) return;
   auto bucket = initialIndex.find(initials);

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/dict.h"
@@ -66,6 +67,9 @@ class Engine {
   };
 
   Engine() = default;
+  // An engine over tables loaded elsewhere, without data or user directory: for tools and
+  // tests that make their own.
+  explicit Engine(Dictionary tables) : dict_(std::move(tables)) {}
   ~Engine() { awaitLateTables(); }
   Engine(Engine&&) = default;
   Engine& operator=(Engine&&) = default;
@@ -76,15 +80,16 @@ class Engine {
   bool loaded() const { return loaded_; }  // the user data was read: saves may write
   const Settings& settings() const { return settings_; }
   Settings& settings() { return settings_; }
-  // Whole, once the tables init left to its side thread are built.
+  // Whole, once the tables init left to its side thread are built. Read only: the user's
+  // words and names change through the operations below, which stamp every change.
   const Dictionary& dict() const {
     awaitLateTables();
     return dict_;
   }
-  Dictionary& dict() {
-    awaitLateTables();
-    return dict_;
-  }
+  // The stamps of the user's words and names (Dictionary::userStamp, userLetterStamp), which
+  // kept conversion state checks to know that they are as it saw them.
+  uint64_t userStamp() const { return dict_.userStamp(); }
+  uint64_t userLetterStamp(char letter) const { return dict_.userLetterStamp(letter); }
   const std::string& raw() const { return raw_; }  // the composition
   const std::vector<Candidate>& candidates() const { return candidates_; }
   bool strokeMode() const { return strokeMode_; }
@@ -158,7 +163,8 @@ class Engine {
   // The clock of recency and today's date, for the engine and its dictionary.
   void setClock(const Clock& clock) {
     clock_ = clock;
-    dict().clock = clock;
+    awaitLateTables();
+    dict_.clock = clock;
   }
   const FileIo& fileIo() const { return io_; }
   std::optional<UserDataSave> prepareSave();
@@ -175,6 +181,13 @@ class Engine {
   bool setNamePinyin(const std::string& name, const std::string& pinyinText, std::string* err);
   bool renameName(const std::string& oldName, const std::string& newName, bool asPerson,
                   std::string* err);
+  // The names window's removals: of these words, of one category (every name when cat is
+  // negative). They return how many entries went; the caller saves.
+  size_t removeNames(const std::vector<std::string>& words);
+  int removeNamesByCat(int cat);
+  // Puts a saved copy of the user list back in place (Dictionary::replaceUserItems): the
+  // batch mode's fresh start on every line, a benchmark's list of a chosen size.
+  void replaceUserItems(std::vector<Dictionary::Item> items);
 
  private:
   friend struct EngineTestAccess;  // tests set up states no key sequence reaches
@@ -210,6 +223,9 @@ class Engine {
   // from one thread, so only the side thread itself runs beside it.
   void awaitLateTables() const { lateBuild_.wait(); }
   void resetEditFields();
+  // After a change of the user list outside typing: a composition under way gets fresh
+  // candidates.
+  void userListChanged(bool changed);
   // The letters to decode a position from: the sentence's syllables split by apostrophes.
   std::string editInput() const;
 

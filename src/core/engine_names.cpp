@@ -192,27 +192,6 @@ std::string failureLine(size_t index, const std::string& name, const std::string
   return buf + shownName(name) + "」：" + (reason.empty() ? std::string("无法注音") : reason);
 }
 
-// Adds a name to the user items, or turns the entry with the same word and pinyin (a learned
-// word) into it, as Dictionary::upsert does; the caller sorts and re-indexes afterwards.
-void storeName(Dictionary& dict_, std::unordered_map<std::string, size_t>& existing,
-               const std::string& name, const std::string& pinyin, uint32_t freq, uint8_t cat) {
-  auto [it, isNew] = existing.emplace(name + '\t' + pinyin, dict_.userItems.size());
-  if (!isNew) {
-    Entry& e = dict_.userItems[it->second].entry;
-    e.freq = e.freq > UINT32_MAX - freq ? UINT32_MAX : e.freq + freq;
-    e.type = kTypeName;
-    e.cat = cat;
-    return;
-  }
-  Entry e;
-  e.word = name;
-  e.pinyin = pinyin;
-  e.freq = freq;
-  e.type = kTypeName;
-  e.cat = cat;
-  dict_.userItems.push_back(Dictionary::Item{Dictionary::keyOf(pinyin, kFoldAll), std::move(e)});
-}
-
 }  // namespace
 
 std::string cleanNameLine(const std::string& line) {
@@ -248,14 +227,9 @@ Engine::ImportResult Engine::importNames(const std::vector<std::string>& lines, 
   dict_.listNames(names, -1);
   std::unordered_set<std::string> known;
   for (const Entry& e : names) known.insert(e.word);
-  // Same effect as one upsert per name, but the user items are sorted and the index rebuilt
-  // once at the end: per name, that work made a list of a few thousand names take seconds.
-  std::unordered_map<std::string, size_t> existing;
-  for (size_t k = 0; k < dict_.userItems.size(); ++k) {
-    const Entry& e = dict_.userItems[k].entry;
-    existing.emplace(e.word + '\t' + e.pinyin, k);
-  }
-  bool added = false;
+  // Stored all at once at the end: one sort and one index rebuild for the whole list, where
+  // one per name made a list of a few thousand names take seconds.
+  std::vector<Entry> fresh;
 
   for (size_t i = 0; i < lines.size(); ++i) {
     if (trimView(lines[i]).empty()) continue;
@@ -275,15 +249,13 @@ Engine::ImportResult Engine::importNames(const std::vector<std::string>& lines, 
       result.messages.push_back(failureLine(i, name, reason));
       continue;
     }
-    storeName(dict_, existing, name, pinyin, importedFreq(name), static_cast<uint8_t>(cat));
     known.insert(name);
-    added = true;
+    fresh.push_back(Entry{name, std::move(pinyin), importedFreq(name), kTypeName, 0,
+                          static_cast<uint8_t>(cat)});
     ++result.done;
   }
-  if (added) {
-    dict_.sortUser();
-    dict_.rebuildInitialIndex();
-  }
+  dict_.upsertBatch(fresh);
+  userListChanged(!fresh.empty());
   return result;
 }
 
@@ -330,7 +302,7 @@ Engine::ImportResult Engine::reannotateNames(bool asPerson, bool keepOtherReadin
       result.messages.push_back(e.word + "  " + e.pinyin + " -> " + p);
     readings[e.word] = std::move(p);
   }
-  dict_.setNamePinyins(readings);
+  userListChanged(dict_.setNamePinyins(readings) > 0);
   return result;
 }
 
@@ -368,6 +340,7 @@ bool Engine::setNamePinyin(const std::string& name, const std::string& pinyinTex
     if (err) *err = "名单里找不到该条目";
     return false;
   }
+  userListChanged(true);
   return true;
 }
 
@@ -396,7 +369,29 @@ bool Engine::renameName(const std::string& oldName, const std::string& newName, 
     if (err) *err = "名单里找不到「" + oldName + "」";
     return false;
   }
+  userListChanged(true);
   return true;
+}
+
+size_t Engine::removeNames(const std::vector<std::string>& words) {
+  const size_t removed = dict_.removeNames(words);
+  userListChanged(removed > 0);
+  return removed;
+}
+
+int Engine::removeNamesByCat(int cat) {
+  const int removed = dict_.removeNamesByCat(cat);
+  userListChanged(removed > 0);
+  return removed;
+}
+
+void Engine::replaceUserItems(std::vector<Dictionary::Item> items) {
+  dict_.replaceUserItems(std::move(items));
+  userListChanged(true);
+}
+
+void Engine::userListChanged(bool changed) {
+  if (changed && !raw_.empty()) refresh();
 }
 
 }  // namespace kavri

@@ -117,6 +117,9 @@ struct Engine::Adoption {
   std::atomic<bool> done{false};
   std::vector<Dictionary::Item> found;  // back to adoptPending_ when the copy cannot be used
   Dictionary list;                      // only its user list and indexes are used
+  // Set before done: whether the merge changed the copy, and under which initial letters.
+  bool changed = false;
+  UserLetters touched = 0;
 };
 
 void Engine::noteSaved(bool userFileWritten) {
@@ -132,10 +135,7 @@ void Engine::adoptFound(std::vector<Dictionary::Item> found) {
     Dictionary::UserJournal journal = std::move(*dict_.userJournal);
     dict_.userJournal.reset();
     if (!journal.broken) {
-      std::swap(dict_.userItems, adoption_->list.userItems);
-      std::swap(dict_.initialIndex, adoption_->list.initialIndex);
-      std::swap(dict_.learnedWords, adoption_->list.learnedWords);
-      ++dict_.userRevision;
+      if (adoption_->changed) dict_.takeMergedUserList(adoption_->list, adoption_->touched);
       for (const auto& change : journal.changes) change(dict_);
     } else {
       found.insert(found.begin(), std::make_move_iterator(adoption_->found.begin()),
@@ -157,8 +157,8 @@ void Engine::adoptFound(std::vector<Dictionary::Item> found) {
   dict_.userJournal = Dictionary::UserJournal{false, {}};
   adoptTask_ = std::make_unique<SideTask>([job] {
     int raised = 0;
-    if (job->list.mergeUserItems(job->found, &raised) + raised == 0)
-      job->list.rebuildInitialIndex();  // else the merge made the index
+    // Unchanged, the copy is left unused (and without an index of its own).
+    job->changed = job->list.mergeUserItems(job->found, &raised, &job->touched) + raised > 0;
     job->done = true;
   });
   adoption_ = std::move(job);

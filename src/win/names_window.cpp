@@ -129,7 +129,7 @@ void deleteSelected() {
   }
   const std::wstring question = wideOf(namesDeleteQuestion(words.front(), words.size()));
   if (MessageBoxW(s_wnd, question.c_str(), L"kavri", MB_ICONQUESTION | MB_YESNO) != IDYES) return;
-  const size_t removed = appRoot().engine.dict().removeNames(words);
+  const size_t removed = appRoot().engine.removeNames(words);
   scheduleSave();
   refreshList(nullptr);
   namesSetStatus(namesDeletedStatus(removed));
@@ -293,7 +293,7 @@ void clearCategory() {
     return;
   }
   if (!confirm(namesClearQuestion(s_filter, names.size()), MB_ICONWARNING)) return;
-  const int removed = appRoot().engine.dict().removeNamesByCat(s_filter);
+  const int removed = appRoot().engine.removeNamesByCat(s_filter);
   scheduleSave();
   refreshList(nullptr);
   namesSetStatus(namesClearedStatus(s_filter, removed));

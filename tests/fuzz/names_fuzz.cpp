@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/dict_reading.h"
@@ -17,15 +18,14 @@ namespace {
 
 kavri::Engine& engine() {
   static kavri::Engine* s_eng = [] {
-    auto* eng = new kavri::Engine;
     const std::string dir = std::string(KAVRI_FUZZ_DATA_DIR) + "/names/";
-    kavri::Dictionary& d = eng->dict();
+    kavri::Dictionary d;
     if (!d.loadCharPinyin(dir + "char_pinyin.txt") ||
         !d.loadProperPinyin(dir + "proper_pinyin.txt"))
       std::abort();
     d.loadCharPosPinyin(dir + "char_pinyin_pos.txt");
     d.loadCharPairPinyin(dir + "char_pinyin_pair.txt");
-    return eng;
+    return new kavri::Engine(std::move(d));
   }();
   return *s_eng;
 }
@@ -70,8 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
 
-  eng.dict().userItems.clear();
-  eng.dict().rebuildInitialIndex();
+  eng.replaceUserItems({});
   int cat = size > 0 && (data[0] & 1) ? 1 : 0;
   kavri::Engine::ImportResult r = eng.importNamesFromText(text, cat);
   if (r.total != nonEmpty) std::abort();
@@ -89,6 +88,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kavri::Engine::ImportResult again = eng.importNamesFromText(text, cat);
   if (again.done != 0 || again.total != r.total) std::abort();
   eng.reannotateNames(true, true);
-  if (eng.dict().removeNamesByCat(-1) != r.done) std::abort();
+  if (eng.removeNamesByCat(-1) != r.done) std::abort();
   return 0;
 }

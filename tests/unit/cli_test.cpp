@@ -73,6 +73,19 @@ TEST_F(CliTest, BatchGivesOneLinePerInputLine) {
   EXPECT_EQ(lines[4], "qqq");  // nothing converts: the letters as typed
 }
 
+// A word learned on one line is typed by its initials on the next only where the user
+// directory keeps it: without one, every line starts from the list as it was.
+TEST_F(CliTest, LearningCarriesToTheNextLineOnlyWithAUserDirectory) {
+  const std::string lines = "zhongguoren\nzgr\n";
+  CliRun fresh = run(data() + " -n 1", lines);
+  ASSERT_EQ(fresh.code, 0) << fresh.err;
+  EXPECT_EQ(fresh.out, "中国人\nzgr\n");
+  TempDir user;
+  CliRun kept = run(data() + " -n 1 --user '" + user.str() + "'", lines);
+  ASSERT_EQ(kept.code, 0) << kept.err;
+  EXPECT_EQ(kept.out, "中国人\n中国人\n");
+}
+
 // The console tool reads the settings.ini of --user as kavri.exe does, and keeps the lines
 // it does not know when it writes the file back.
 TEST_F(CliTest, UserSettingsAreHonouredAndKept) {

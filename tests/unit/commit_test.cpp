@@ -124,8 +124,8 @@ TEST_F(CommitTest, RepeatedChoicesCountAndNamesStayNames) {
   eng.commit(wordIndex("中国"));
   EXPECT_EQ(learned("中国", "zhong guo")->freq, 2u);
 
-  eng.dict().upsert("张三", "zhang san", 1, kTypeName, 0);
-  eng.dict().learn(Entry{"张三", "zhang san", 0, kTypeLearned, 0, 0}, 5);
+  EngineTestAccess(eng).dict.upsert("张三", "zhang san", 1, kTypeName, 0);
+  EngineTestAccess(eng).dict.learn(Entry{"张三", "zhang san", 0, kTypeLearned, 0, 0}, 5);
   type("zhangsan");
   eng.commit(wordIndex("张三"));
   const Entry* name = learned("张三", "zhang san");

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/engine.h"
@@ -143,10 +144,10 @@ TEST_F(ConversionFaults, InitialsFollowUse) {
   EXPECT_LT(rankOf("zg", "诸葛明"), kPage);
   // 中国 last chosen three days ago, 诸葛明 now: the later choice leads.
   choose("zg", "诸葛明");
-  Dictionary& dict = eng->dict();
-  for (Dictionary::Item& item : dict.userItems)
+  std::vector<Dictionary::Item> items = eng->dict().userItems;
+  for (Dictionary::Item& item : items)
     if (item.entry.word == "中国") item.entry.lastUsed -= 3 * 86400;
-  dict.rebuildInitialIndex();
+  eng->replaceUserItems(std::move(items));
   EXPECT_EQ(typed("zg").front(), "诸葛明");
   // Chosen again and again today, 中国 leads once more.
   for (int i = 0; i < 3; ++i) choose("zhongguo", "中国");

@@ -23,7 +23,8 @@ namespace kavri {
 // reaches (a composition without candidates, a mode flag alone).
 struct EngineTestAccess {
   explicit EngineTestAccess(Engine& e)
-      : userDir(e.userDir_),
+      : dict((e.awaitLateTables(), e.dict_)),
+        userDir(e.userDir_),
         raw(e.raw_),
         candidates(e.candidates_),
         strokeMode(e.strokeMode_),
@@ -38,6 +39,8 @@ struct EngineTestAccess {
         editLen(e.editLen_),
         editText(e.editText_),
         io(e.io_) {}
+  // The tables, for loading a fixture's; the user's words change only through the engine.
+  Dictionary& dict;
   std::string& userDir;
   std::string& raw;
   std::vector<Candidate>& candidates;

@@ -13,7 +13,7 @@ namespace {
 class EditTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    test::loadFixtureSyllables(e.dict());
+    test::loadFixtureSyllables(EngineTestAccess(e).dict);
     for (auto [w, p, f] : std::initializer_list<std::tuple<const char*, const char*, uint32_t>>{
              {"中", "zhong", 5000},
              {"钟", "zhong", 3000},
@@ -26,8 +26,8 @@ class EditTest : public ::testing::Test {
   }
 
   void add(const std::string& word, const std::string& pinyin, uint32_t freq) {
-    e.dict().systemItems.add(word, pinyin, freq);
-    e.dict().buildSylFreq();
+    EngineTestAccess(e).dict.systemItems.add(word, pinyin, freq);
+    EngineTestAccess(e).dict.buildSylFreq();
   }
 
   size_t indexOf(const std::string& word, bool sentence) const {
@@ -169,7 +169,7 @@ TEST_F(EditTest, CommitLearnsTheSentWithTypedSyllables) {
 
 TEST_F(EditTest, PositionWithoutAlternatives) {
   e = Engine();
-  test::loadFixtureSyllables(e.dict());
+  test::loadFixtureSyllables(EngineTestAccess(e).dict);
   add("中国", "zhong guo", 9000);
   add("中", "zhong", 5000);
   add("人", "ren", 4000);

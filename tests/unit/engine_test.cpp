@@ -29,12 +29,9 @@ class EngineTest : public ::testing::Test {
 
   void addUser(const std::string& word, const std::string& pinyin, uint32_t freq, uint8_t type,
                int64_t lastUsed = 0) {
-    auto& items = eng->dict().userItems;
+    std::vector<Dictionary::Item> items = eng->dict().userItems;
     items.push_back({Dictionary::keyOf(pinyin), {word, pinyin, freq, type, lastUsed, 0}});
-    std::sort(items.begin(), items.end(), [](const auto& a, const auto& b) {
-      return a.key != b.key ? a.key < b.key : a.entry.freq > b.entry.freq;
-    });
-    eng->dict().rebuildInitialIndex();
+    eng->replaceUserItems(std::move(items));
   }
 
   std::vector<std::string> words() const {

@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "core/engine.h"
 #include "front/names_edit.h"
@@ -13,11 +14,12 @@ namespace {
 class NameEditTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(
-        eng->dict().loadCharPinyin(std::string(KAVRI_FIXTURE_DIR) + "/names/char_pinyin.txt"));
-    eng->dict().upsert("张三", "zhang san", 8000, kTypeName, 0);
-    eng->dict().upsert("李四", "li si", 8000, kTypeName, 0);
-    eng->dict().upsert("单田", "dan tian", 8000, kTypeName, 2);
+    Dictionary d;
+    ASSERT_TRUE(d.loadCharPinyin(std::string(KAVRI_FIXTURE_DIR) + "/names/char_pinyin.txt"));
+    d.upsert("张三", "zhang san", 8000, kTypeName, 0);
+    d.upsert("李四", "li si", 8000, kTypeName, 0);
+    d.upsert("单田", "dan tian", 8000, kTypeName, 2);
+    eng = std::make_unique<Engine>(std::move(d));
   }
 
   std::string pinyinOf(const std::string& word) const {
@@ -32,7 +34,7 @@ class NameEditTest : public ::testing::Test {
     return applyNameEdit(*eng, {word, pinyin, newWord, newPinyin}, asPerson);
   }
 
-  std::unique_ptr<Engine> eng = std::make_unique<Engine>();
+  std::unique_ptr<Engine> eng;
 };
 
 TEST_F(NameEditTest, PinyinOnlyIsNormalisedAndReported) {

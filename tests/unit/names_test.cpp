@@ -34,7 +34,7 @@ using test::readFile;
 class NamesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(eng->dict().loadCharPinyin(namesFixture("char_pinyin.txt")));
+    ASSERT_TRUE(EngineTestAccess(*eng).dict.loadCharPinyin(namesFixture("char_pinyin.txt")));
   }
 
   const Entry* find(const std::string& word) const {
@@ -47,7 +47,7 @@ class NamesTest : public ::testing::Test {
     return e ? e->pinyin : "(missing)";
   }
   void addName(const std::string& word, const std::string& pinyin, uint8_t cat) {
-    eng->dict().upsert(word, pinyin, 100, kTypeName, cat);
+    EngineTestAccess(*eng).dict.upsert(word, pinyin, 100, kTypeName, cat);
   }
 
   std::unique_ptr<Engine> eng = std::make_unique<Engine>();
@@ -178,7 +178,7 @@ TEST_F(NamesTest, ImportCountsAndFrequencies) {
 
 TEST_F(NamesTest, ImportKeepsExistingNamesAndTurnsLearnedWordsIntoNames) {
   addName("单田芳", "dan tian fang", 1);
-  eng->dict().upsert("周九", "zhou jiu", 7, kTypeLearned, 0);
+  EngineTestAccess(*eng).dict.upsert("周九", "zhou jiu", 7, kTypeLearned, 0);
   Engine::ImportResult r = eng->importNames({"单田芳", "周九", "", "蒋丽", "李四"}, 0);
   EXPECT_EQ(r.total, 4);  // the blank line is not read
   EXPECT_EQ(r.done, 2);
@@ -289,7 +289,7 @@ TEST_F(NamesTest, DictionaryListAndRemove) {
   addName("张三", "zhang san", 0);
   addName("公司", "gong si", 1);
   addName("大学", "da xue", 2);
-  eng->dict().upsert("李四", "li si", 5, kTypeLearned, 0);
+  EngineTestAccess(*eng).dict.upsert("李四", "li si", 5, kTypeLearned, 0);
   std::vector<Entry> out{Entry{}};
   eng->dict().listNames(out, 1);
   ASSERT_EQ(out.size(), 1u);
@@ -297,11 +297,11 @@ TEST_F(NamesTest, DictionaryListAndRemove) {
   eng->dict().listNames(out, -1);
   EXPECT_EQ(out.size(), 3u);
 
-  EXPECT_EQ(eng->dict().removeNames({"李四", "张", "公司", "公司"}), 1u);  // learned word stays
+  EXPECT_EQ(eng->removeNames({"李四", "张", "公司", "公司"}), 1u);  // learned word stays
   EXPECT_NE(find("李四"), nullptr);
-  EXPECT_EQ(eng->dict().removeNamesByCat(1), 0);
-  EXPECT_EQ(eng->dict().removeNamesByCat(2), 1);
-  EXPECT_EQ(eng->dict().removeNamesByCat(-1), 1);
+  EXPECT_EQ(eng->removeNamesByCat(1), 0);
+  EXPECT_EQ(eng->removeNamesByCat(2), 1);
+  EXPECT_EQ(eng->removeNamesByCat(-1), 1);
   eng->dict().listNames(out, -1);
   EXPECT_TRUE(out.empty());
   EXPECT_EQ(eng->dict().userItems.size(), 1u);
@@ -310,14 +310,14 @@ TEST_F(NamesTest, DictionaryListAndRemove) {
   addName("张三", "zhang san", 0);
   eng->dict().lookupInitial("zs", cands, 10);
   EXPECT_EQ(cands.size(), 1u);
-  eng->dict().removeNames({"张三"});
+  eng->removeNames({"张三"});
   eng->dict().lookupInitial("zs", cands, 10);
   EXPECT_TRUE(cands.empty());  // the initial-letter index follows removals
 }
 
 TEST_F(NamesTest, SetNamePinyin) {
   addName("单田芳", "shan tian fang", 0);
-  eng->dict().upsert("李四", "li si", 5, kTypeLearned, 0);
+  EngineTestAccess(*eng).dict.upsert("李四", "li si", 5, kTypeLearned, 0);
   std::string err = "stale";
   EXPECT_TRUE(eng->setNamePinyin("单田芳", " Dan'TIAN,fang\t", &err));
   EXPECT_EQ(err, "");
@@ -341,8 +341,8 @@ TEST_F(NamesTest, SetNamePinyin) {
   }
   EXPECT_FALSE(eng->setNamePinyin("单田芳", "", nullptr));
   EXPECT_EQ(pinyinOf("单田芳"), "dan tian fang");
-  EXPECT_FALSE(eng->dict().setNamePinyin("", "x"));
-  EXPECT_FALSE(eng->dict().setNamePinyin("单田芳", ""));
+  EXPECT_FALSE(EngineTestAccess(*eng).dict.setNamePinyin("", "x"));
+  EXPECT_FALSE(EngineTestAccess(*eng).dict.setNamePinyin("单田芳", ""));
 }
 
 TEST_F(NamesTest, RenameName) {
@@ -435,10 +435,10 @@ TEST_F(NamesTest, ThousandsOfNamesImportQuickly) {
 TEST(NamesData, SurnameReadings) {
   auto eng = std::make_unique<Engine>();
   const std::string data = KAVRI_DATA_DIR;
-  ASSERT_TRUE(eng->dict().loadCharPinyin(data + "/char_pinyin.txt"));
-  eng->dict().loadCharPosPinyin(data + "/char_pinyin_pos.txt");
-  eng->dict().loadCharPairPinyin(data + "/char_pinyin_pair.txt");
-  eng->dict().loadProperPinyin(data + "/proper_pinyin.txt");
+  ASSERT_TRUE(EngineTestAccess(*eng).dict.loadCharPinyin(data + "/char_pinyin.txt"));
+  EngineTestAccess(*eng).dict.loadCharPosPinyin(data + "/char_pinyin_pos.txt");
+  EngineTestAccess(*eng).dict.loadCharPairPinyin(data + "/char_pinyin_pair.txt");
+  EngineTestAccess(*eng).dict.loadProperPinyin(data + "/proper_pinyin.txt");
   Engine::ImportResult people =
       eng->importNamesFromText("姓名\n1. 单田芳\n2. 曾国藩\n3. 解缙\n4. 仇英\n5. 区家麟\n", 0);
   EXPECT_EQ(people.done, 5);
@@ -468,7 +468,7 @@ TEST(NamesTyping, FullPinyinAndInitials) {
   TempDir user;
   auto eng = std::make_unique<Engine>();
   ASSERT_TRUE(eng->init(test::coreFixtureDir(), user.str()));
-  ASSERT_TRUE(eng->dict().loadCharPinyin(namesFixture("char_pinyin.txt")));
+  ASSERT_TRUE(EngineTestAccess(*eng).dict.loadCharPinyin(namesFixture("char_pinyin.txt")));
   EXPECT_EQ(eng->importNames({"1. 单田芳"}, 0).done, 1);
   for (const char* typed : {"shantianfang", "stf"}) {
     eng->reset();

@@ -260,7 +260,7 @@ class PersistTest : public ::testing::Test {
 
 TEST_F(PersistTest, NothingIsWrittenBeforeTheUserDataWasRead) {
   EngineTestAccess(eng).userDir = dir.str();
-  eng.dict().learn(Entry{"中国", "zhong guo", 1, 3, 0, 0}, 1);
+  EngineTestAccess(eng).dict.learn(Entry{"中国", "zhong guo", 1, 3, 0, 0}, 1);
   eng.persistUserData();
   EXPECT_FALSE(fs::exists(userPath()));
   EXPECT_FALSE(fs::exists(dir.file("settings.ini")));
@@ -269,7 +269,7 @@ TEST_F(PersistTest, NothingIsWrittenBeforeTheUserDataWasRead) {
 TEST_F(PersistTest, SavesBothFilesAndLoadsThemBack) {
   dir.write("settings.ini", "flat_rising=0\n");
   ASSERT_TRUE(start());
-  eng.dict().learn(Entry{"中国", "zhong guo", 1, 3, 0, 0}, 1234);
+  EngineTestAccess(eng).dict.learn(Entry{"中国", "zhong guo", 1, 3, 0, 0}, 1234);
   eng.persistUserData();
   EXPECT_EQ(readFile(dir.file("settings.ini")), "flat_rising=0\nnasal=1\n");
   Engine again;
@@ -287,7 +287,7 @@ TEST_F(PersistTest, UnchangedSettingsAreNotRewritten) {
   const auto old = fs::file_time_type::clock::now() - std::chrono::hours(48);
   fs::last_write_time(path, old);
   ASSERT_TRUE(start());
-  eng.dict().learn(Entry{"中国", "zhong guo", 1, kTypeLearned, 1, 0}, 1);
+  EngineTestAccess(eng).dict.learn(Entry{"中国", "zhong guo", 1, kTypeLearned, 1, 0}, 1);
   ASSERT_TRUE(eng.persistUserData());
   EXPECT_EQ(fs::last_write_time(path), old);
   dir.write("settings.ini", "nasal=1\n");
@@ -320,7 +320,7 @@ TEST_F(PersistTest, EmptyListGuard) {
     Engine e;
     ASSERT_TRUE(e.init(test::coreFixtureDir(), d.str()));
     if (c.clearAll) {
-      EXPECT_EQ(e.dict().clearLearned(), static_cast<size_t>(c.lines));
+      EXPECT_EQ(e.forgetAllLearned(), static_cast<size_t>(c.lines));
     }
     e.persistUserData();
     EXPECT_EQ(readFile(path) != text, c.written);
@@ -341,7 +341,7 @@ TEST_F(PersistTest, UnreadableDictionaryIsMergedBeforeAnySave) {
     test::FailingReader locked(eng, {userPath()});
     ASSERT_TRUE(start());
     EXPECT_TRUE(eng.dict().userItems.empty());
-    eng.dict().learn(Entry{"西安", "xi an", 1, 1, 0, 0}, 50);
+    EngineTestAccess(eng).dict.learn(Entry{"西安", "xi an", 1, 1, 0, 0}, 50);
     eng.persistUserData();
     EXPECT_EQ(readFile(userPath()), old) << "still locked: not replaced";
     EXPECT_TRUE(test::tempFilesBeside(userPath()).empty());
@@ -357,7 +357,7 @@ TEST_F(PersistTest, FailedUserSaveKeepsThePreviousFile) {
   std::string old = "# pinyin-rev: 2\n中国\tzhong guo\t9\t100\t3\t0\n";
   dir.write("user_dict.txt", old);
   ASSERT_TRUE(start());
-  eng.dict().learn(Entry{"西安", "xi an", 1, 1, 0, 0}, 50);
+  EngineTestAccess(eng).dict.learn(Entry{"西安", "xi an", 1, 1, 0, 0}, 50);
   {
     WriteOpsScope scope(eng);
     scope.ops().open = [](const std::string&) -> std::unique_ptr<std::ostream> {
@@ -479,7 +479,7 @@ class SharedFileTest : public PersistTest {
     return false;
   }
   static void learn(Engine& e, const std::string& word, int64_t now = 10) {
-    e.dict().learn(Entry{word, "ci", 1, kTypeLearned, now, 0}, now);
+    EngineTestAccess(e).dict.learn(Entry{word, "ci", 1, kTypeLearned, now, 0}, now);
   }
   // Replaces the file the way a synchronisation client does: a new file renamed over it.
   void replaceFromOutside(const std::string& text) {
@@ -681,11 +681,12 @@ TEST_F(PersistTest, ManyFoundEntriesAreTakenInBesideTyping) {
       return std::any_of(e.dict().userItems.begin(), e.dict().userItems.end(),
                          [&](const Dictionary::Item& item) { return item.entry.word == word; });
     };
-    e.dict().learn(Entry{"先学", "xian xue", 1, kTypeLearned, 5, 0}, 5);
+    EngineTestAccess(e).dict.learn(Entry{"先学", "xian xue", 1, kTypeLearned, 5, 0}, 5);
+    const uint64_t underY = e.userLetterStamp('y'), underQ = e.userLetterStamp('q');
     ASSERT_TRUE(e.persistUserData());  // finds the 5000 and starts taking them in
-    e.dict().learn(Entry{"后学", "hou xue", 1, kTypeLearned, 6, 0}, 6);
+    EngineTestAccess(e).dict.learn(Entry{"后学", "hou xue", 1, kTypeLearned, 6, 0}, 6);
     EXPECT_EQ(e.forgetLearned({"先学"}), 1u);
-    if (unrecorded) e.dict().rebuildInitialIndex();
+    if (unrecorded) e.replaceUserItems(e.dict().userItems);  // breaks the record
     for (int round = 0; round < 1000 && !holds("远4999"); ++round) {
       ASSERT_TRUE(e.persistUserData());
       ASSERT_NE(readFile(path).find("远4999\tyuan"), std::string::npos) << "every save has them";
@@ -693,6 +694,8 @@ TEST_F(PersistTest, ManyFoundEntriesAreTakenInBesideTyping) {
     }
     ASSERT_TRUE(holds("远4999") && holds("远0") && holds("后学"));
     EXPECT_FALSE(holds("先学"));
+    EXPECT_NE(e.userLetterStamp('y'), underY) << "the words taken in are stamped";
+    EXPECT_EQ(e.userLetterStamp('q'), underQ) << "no word under q changed";
     EXPECT_EQ(e.dict().userItems.size(), 5001u);
     ASSERT_TRUE(e.persistUserData());
     Engine back;
@@ -827,7 +830,7 @@ TEST_F(PersistTest, LinkAndModeOfTheDictionaryAreKept) {
   std::string settings = dir.write("settings.ini", "flat_rising=0\n");
   ASSERT_EQ(::chmod(settings.c_str(), 0600), 0);
   ASSERT_TRUE(start());
-  eng.dict().learn(Entry{"西安", "xi an", 1, kTypeLearned, 5, 0}, 5);
+  EngineTestAccess(eng).dict.learn(Entry{"西安", "xi an", 1, kTypeLearned, 5, 0}, 5);
   ASSERT_TRUE(eng.persistUserData());
   EXPECT_TRUE(fs::is_symlink(userPath()));
   EXPECT_NE(readFile(target).find("西安\txi an"), std::string::npos);

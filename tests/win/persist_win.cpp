@@ -10,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/dict.h"
 #include "core/engine.h"
@@ -128,7 +130,9 @@ void engineChecks(const std::string& dataDir, const std::string& dir) {
   check(eng.dict().userItems.size() == 2, "conflict copy merged");
   check(!std::filesystem::exists(kavri::pathFromUtf8(userDir + "/user_dict (1).txt")),
         "merged copy removed");
-  eng.dict().learn(kavri::Entry{"西安", "xi an", 1, 1, 0, 0}, 77);
+  std::vector<kavri::Dictionary::Item> items = eng.dict().userItems;
+  items.push_back({kavri::Dictionary::keyOf("xi an"), kavri::Entry{"西安", "xi an", 1, 3, 77, 0}});
+  eng.replaceUserItems(std::move(items));
   eng.persistUserData();
   kavri::Engine again;
   check(again.init(dataDir, userDir) && again.dict().userItems.size() == 3,

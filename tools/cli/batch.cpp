@@ -78,8 +78,7 @@ int runBatch(Engine& eng, const Options& opts, std::istream& in, std::ostream& o
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
     if (opts.userDir.empty()) {
       // Without a user directory nothing learned carries over to the next line.
-      eng.dict().userItems = pristine;
-      eng.dict().rebuildInitialIndex();
+      eng.replaceUserItems(pristine);
     }
     ++lineNo;
     if (compositionLength(line) > kMaxCompositionLetters)

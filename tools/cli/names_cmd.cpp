@@ -166,12 +166,12 @@ int deleteNames(Engine& eng, const std::vector<std::string>& args) {
   if (args.size() < 2) return usageError("delete needs names or a category");
   if (args.size() == 2 && catOption(args[1]) != -2) {
     int cat = catOption(args[1]);
-    int n = eng.dict().removeNamesByCat(cat);
+    int n = eng.removeNamesByCat(cat);
     std::cout << "已清空 " << (cat < 0 ? "全部" : catName(cat)) << ' ' << n << " 条\n";
     return 0;
   }
   std::vector<std::string> words(args.begin() + 1, args.end());
-  size_t n = eng.dict().removeNames(words);
+  size_t n = eng.removeNames(words);
   std::cout << "已删除 " << n << " 条\n";
   return n > 0 ? 0 : kExitFail;
 }
