@@ -67,7 +67,8 @@ bool Engine::inputKeys(const std::string& text) {
 }
 
 bool Engine::backspaceKey() {
-  if (!keysHold()) return false;
+  // Switched to full pinyin meanwhile: the composition loses its last letter as typed there.
+  if (!keysHold() || !doublePinyinScheme(settings_.scheme)) return false;
   std::string keys = keys_;
   keys.pop_back();
   if (keys.empty()) {

@@ -217,13 +217,21 @@ TEST_F(DoublePinyinEngine, EditModeCorrectsASentenceTypedInKeys) {
   EXPECT_EQ(eng.typedKeys(), "vsgorf");
 }
 
-TEST_F(DoublePinyinEngine, ACompositionBegunInFullPinyinGoesOnAsItBegan) {
+TEST_F(DoublePinyinEngine, ASwitchOfSchemeLeavesTheCompositionAsItWasTyped) {
   eng.settings().scheme = PinyinScheme::quanpin;
   type("zhong");
   eng.settings().scheme = PinyinScheme::xiaohe;
   eng.input("guo");
   EXPECT_EQ(eng.raw(), "zhongguo");
   EXPECT_EQ(eng.shownComposition(), "zhongguo");
+
+  // And one begun in keys goes on as full pinyin once the scheme is switched back.
+  type("nihc");
+  eng.settings().scheme = PinyinScheme::quanpin;
+  eng.backspace();
+  EXPECT_EQ(eng.raw(), "ni'ha");
+  eng.input("n");
+  EXPECT_EQ(eng.shownComposition(), "ni'han");
 }
 
 }  // namespace
