@@ -61,6 +61,9 @@ constexpr std::array kPyjjFinals = std::to_array<FinalKey>({
 });
 
 constexpr DoublePinyinScheme kMs{'v', 'i', 'u', ZeroInitial::oThenFinal, kMsFinals};
+// The two charts differ only in the second spellings each also reads (ms: v for ue; sogou:
+// jv for ju), which kavri does not take: every syllable has one spelling.
+constexpr DoublePinyinScheme kSogou{'v', 'i', 'u', ZeroInitial::oThenFinal, kMsFinals};
 constexpr DoublePinyinScheme kXiaohe{'v', 'i', 'u', ZeroInitial::firstLetterThenSecond,
                                      kXiaoheFinals};
 constexpr DoublePinyinScheme kZiranma{'v', 'i', 'u', ZeroInitial::firstLetterThenSecond,
@@ -130,8 +133,9 @@ const DoublePinyinScheme* doublePinyinScheme(PinyinScheme scheme) {
     case PinyinScheme::quanpin:
       return nullptr;
     case PinyinScheme::ms:
-    case PinyinScheme::sogou:
       return &kMs;
+    case PinyinScheme::sogou:
+      return &kSogou;
     case PinyinScheme::xiaohe:
       return &kXiaohe;
     case PinyinScheme::ziranma:
