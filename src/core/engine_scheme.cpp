@@ -1,6 +1,8 @@
-// Double pinyin in the engine: the typed keys are kept, and the composition is the syllables
-// they spell joined by apostrophes, so that the segmenter takes every pair as one syllable
-// and everything after it (words, sentences, learning, names, edit mode) sees full pinyin.
+// Double pinyin in the engine: the typed keys are kept, and the composition is the full
+// pinyin of the syllables they spell, as a careful user would type it: run together where
+// the letters read as those syllables, with apostrophes where they would read as others
+// (xi'an). So everything after it (words, sentences, learning, names, edit mode) gets what
+// full pinyin gives it, and every pair stays one syllable.
 #include <utility>
 
 #include "core/double_pinyin.h"
@@ -21,6 +23,22 @@ char lowered(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+// The pieces as that composition: run together when their letters read best as these very
+// syllables, otherwise every one of them set apart, since the word list and the decoder are
+// at their surest with apostrophes at all boundaries or at none.
+std::string compositionOf(const Dictionary& dict, const std::vector<KeyPiece>& pieces) {
+  Segmentation want;
+  std::string joined;
+  for (const KeyPiece& p : pieces) {
+    if (p.pinyin.empty()) continue;
+    want.push_back(p.pinyin);
+    joined += p.pinyin;
+  }
+  if (want.size() <= 1) return joined;
+  const Segmentations segs = dict.segmentForInput(joined, 1);
+  return !segs.empty() && segs.front() == want ? joined : joinPieces(pieces, '\'');
+}
+
 }  // namespace
 
 void Engine::setKeys(std::string keys) {
@@ -31,7 +49,7 @@ void Engine::setKeys(std::string keys) {
   }
   const std::vector<KeyPiece> pieces = readKeys(*scheme, dict_.syllables, keys);
   keys_ = std::move(keys);
-  keysRaw_ = joinPieces(pieces, '\'');
+  keysRaw_ = compositionOf(dict_, pieces);
   keysShown_ = joinPieces(pieces, ' ');
   raw_ = keysRaw_;
 }
@@ -55,6 +73,7 @@ bool Engine::inputKeys(const std::string& text) {
                                    !readPair(*scheme, dict_.syllables, keys.back(), ';').empty());
     if (!takes) continue;
     keys += c;
+    // Bounded as if every boundary had its apostrophe: the composition is never longer.
     if (joinPieces(readKeys(*scheme, dict_.syllables, keys), '\'').size() >
         kMaxCompositionLetters) {
       keys.pop_back();

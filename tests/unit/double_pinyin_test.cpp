@@ -164,6 +164,27 @@ TEST_F(DoublePinyinEngine, KeysAreSyllablesWithFixedBoundaries) {
   EXPECT_LT(indexOf("先"), eng.candidates().size());
 }
 
+TEST_F(DoublePinyinEngine, CandidatesAreFullPinyinsWithTheBoundariesItNeeds) {
+  struct Case {
+    const char* keys;
+    const char* full;  // the same syllables typed in full pinyin
+  };
+  // 中国 and 中 stay choosable beside 中国人 where no boundary needs an apostrophe; where
+  // one does, all get one.
+  const Case cases[] = {
+      {"vsgorf", "zhongguoren"}, {"xian", "xi'an"}, {"vsgoxian", "zhong'guo'xi'an"}};
+  for (const Case& c : cases) {
+    eng.settings().scheme = PinyinScheme::quanpin;
+    type(c.full);
+    const std::vector<Candidate> full = eng.candidates();
+    eng.settings().scheme = PinyinScheme::xiaohe;
+    type(c.keys);
+    EXPECT_EQ(eng.raw(), c.full);
+    ASSERT_EQ(eng.candidates().size(), full.size()) << c.keys;
+    for (size_t i = 0; i < full.size(); ++i) EXPECT_EQ(eng.candidates()[i].word, full[i].word);
+  }
+}
+
 TEST_F(DoublePinyinEngine, BackspaceTakesOneKey) {
   type("vsgo");
   eng.backspace();
@@ -229,9 +250,9 @@ TEST_F(DoublePinyinEngine, ASwitchOfSchemeLeavesTheCompositionAsItWasTyped) {
   type("nihc");
   eng.settings().scheme = PinyinScheme::quanpin;
   eng.backspace();
-  EXPECT_EQ(eng.raw(), "ni'ha");
+  EXPECT_EQ(eng.raw(), "niha");
   eng.input("n");
-  EXPECT_EQ(eng.shownComposition(), "ni'han");
+  EXPECT_EQ(eng.shownComposition(), "nihan");
 }
 
 }  // namespace
