@@ -119,6 +119,7 @@ bool Engine::init(const std::string& dataDirUtf8, const std::string& userDirUtf8
 }
 
 void Engine::input(const std::string& text) {
+  if (inputKeys(text)) return;
   if (raw_.size() >= kMaxCompositionLetters) return;
   for (char c : text) {
     if (raw_.size() >= kMaxCompositionLetters) break;
@@ -132,7 +133,7 @@ void Engine::input(const std::string& text) {
 }
 
 void Engine::backspace() {
-  if (raw_.empty()) return;
+  if (raw_.empty() || backspaceKey()) return;
   raw_.pop_back();
   refresh();
 }
@@ -147,6 +148,7 @@ void Engine::reset() {
   radicalFilter_ = false;
   radicalKey_ = 0;
   radicalPool_.clear();
+  dropKeys();
 }
 
 const Candidate& Engine::candidate(size_t i) const {

@@ -113,6 +113,13 @@ class Engine {
   const std::string& pendingCommit() const { return pendingCommit_; }
   const std::string& partialText() const { return partialText_; }
   const std::string& partialPinyin() const { return partialPinyin_; }
+  // In double pinyin the composition holds the syllables the keys spell; these are the keys
+  // as typed (what Enter types) and the syllables as the pinyin row shows them (ni hao).
+  // In full pinyin both are the composition itself.
+  const std::string& typedKeys() const { return keysHold() ? keys_ : raw_; }
+  const std::string& shownComposition() const { return keysHold() ? keysShown_ : raw_; }
+  // Whether ; is the next key of the composition (a final of the scheme) and no punctuation.
+  bool takesSemicolon() const;
 
   // Composition and candidates.
   bool init(const std::string& dataDirUtf8, const std::string& userDirUtf8);
@@ -226,6 +233,15 @@ class Engine {
   // After a change of the user list outside typing: a composition under way gets fresh
   // candidates.
   void userListChanged(bool changed);
+  // Double pinyin (engine_scheme.cpp): the keys, and the composition made of them. input and
+  // backspace leave a key to these, which answer false in full pinyin.
+  bool keysHold() const { return !keys_.empty() && raw_ == keysRaw_; }
+  bool inputKeys(const std::string& text);
+  bool backspaceKey();
+  void setKeys(std::string keys);
+  void dropKeys();
+  // After a partial commit cut the composition to its rest: the keys of that rest.
+  void keysFollowRaw();
   // The letters to decode a position from: the sentence's syllables split by apostrophes.
   std::string editInput() const;
 
@@ -273,6 +289,9 @@ class Engine {
   std::string pendingCommit_;
   std::string partialText_;
   std::string partialPinyin_;
+  std::string keys_;       // the double-pinyin keys typed
+  std::string keysRaw_;    // the composition they made: raw_ while it still is theirs
+  std::string keysShown_;  // their syllables for the pinyin row
 };
 
 // The name on one line of a pasted names list, without numbering, bullets, further columns

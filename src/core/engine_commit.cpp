@@ -71,6 +71,7 @@ std::string Engine::commit(size_t index) {
     partialPinyin_ += c.pinyin;
     partialText_ += c.word;
     raw_ = rest;
+    keysFollowRaw();
     candidates_.clear();
     refresh();
     return c.word;

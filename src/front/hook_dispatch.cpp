@@ -38,6 +38,12 @@ bool typesApostrophe(uint32_t key, const KeyEvent& ev) {
   if (ev.ch != 0) return ev.ch == u'\'';
   return key == vk::kOem7 && !ev.shift;
 }
+// The ; of a double-pinyin final (ms: l; = ling), where the layout types ; on the key.
+bool typesSemicolon(uint32_t key, const KeyEvent& ev) {
+  constexpr uint32_t kVkOem1 = 0xBA;  // ; : on the US layout
+  if (ev.ch != 0) return ev.ch == u';';
+  return key == kVkOem1 && !ev.shift;
+}
 
 // Keys that move the application's caret or type into it; while composing each has a
 // meaning of its own or none, so the composition never ends up somewhere else.
@@ -80,7 +86,7 @@ bool shiftSwitches(ShiftKeyChoice choice, bool right) {
 std::string lettersAsTyped(const Engine& eng, const Symbols& sym) {
   if (sym.symbolMode()) return "i" + sym.symbolInput();
   if (eng.strokeMode()) return "u" + eng.strokeKeys();
-  return eng.raw();
+  return eng.typedKeys();
 }
 
 // Keys that would type a character or move the caret but mean nothing while composing.
@@ -275,7 +281,7 @@ KeyAction InputSession::composingKey(uint32_t key, From from) {
     return KeyAction::swallow;
   }
   if (from != From::modifierCheck && key == vk::kReturn) {
-    const std::string typed = eng_.raw();
+    const std::string typed = eng_.typedKeys();
     eng_.reset();
     type(typed);
     hide();
@@ -283,6 +289,11 @@ KeyAction InputSession::composingKey(uint32_t key, From from) {
   }
   if (ev_.modifier) return KeyAction::pass;
   const bool shift = ev_.shift;
+  if (typesSemicolon(key, ev_) && eng_.takesSemicolon()) {
+    eng_.input(";");
+    update();
+    return KeyAction::swallow;
+  }
   if (isLetter(key) || typesApostrophe(key, ev_)) {
     eng_.input(std::string(1, isLetter(key) ? letterOf(key) : '\''));
     update();
@@ -306,7 +317,7 @@ KeyAction InputSession::composingKey(uint32_t key, From from) {
   if (key == vk::kSpace) {
     if (eng_.candidates().empty()) {
       // Nothing converts: the letters go out as they are, none is thrown away.
-      const std::string letters = eng_.raw();
+      const std::string letters = eng_.typedKeys();
       eng_.reset();
       type(letters);
       hide();

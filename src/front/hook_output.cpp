@@ -123,7 +123,7 @@ void InputSession::flushComposition() {
     finishCommit(pageStart());
   // Letters nothing converts are typed as they are: a mark never swallows them.
   if (!eng_.raw().empty()) {
-    type(eng_.raw());
+    type(eng_.typedKeys());
     eng_.reset();
   }
   hide();

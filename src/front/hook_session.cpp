@@ -25,7 +25,7 @@ CandView InputSession::view() const {
   CandView v;
   v.chineseMode = chineseMode_;
   v.deleteMode = deleteMode_;
-  v.raw = eng_.raw();
+  v.raw = eng_.shownComposition();
   v.candidates = &eng_.candidates();
   v.strokeMode = eng_.strokeMode();
   v.strokeKeys = eng_.strokeKeys();

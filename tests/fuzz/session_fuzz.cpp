@@ -105,6 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Long enough for a sentence, an edit and a page or two; longer inputs add little.
   constexpr size_t kMaxKeys = 400;
   World& w = world();
+  w.eng.settings().scheme = kavri::PinyinScheme::quanpin;
   kavri::InputSession session(w.eng, w.symbols);
   Keyboard kb;
   auto press = [&](uint32_t key) {
@@ -136,6 +137,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else if (c < 124) {
       kb.caps = !kb.caps;
       press(kVkCapital);
+    } else if (c == 127) {
+      // The next scheme: double pinyin's keys through the same states.
+      auto& scheme = w.eng.settings().scheme;
+      scheme = static_cast<kavri::PinyinScheme>((static_cast<int>(scheme) + 1) % 7);
     } else {
       check(session.turnPage(c & 1 ? 1 : -1), session);
     }

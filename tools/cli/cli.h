@@ -17,6 +17,7 @@ struct Options {
   std::string userDir;  // empty: no user data is read or written
   bool keys = false;    // feed letters one at a time, as typing does
   int count = 5;        // candidates per batch output line
+  std::string scheme;   // a settings.ini scheme name for this run only; empty: the file's
 };
 
 // A subcommand: kavri-cli [options] NAME args...; returns the exit code.

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 
 #include "cli.h"
 #include "core/diag.h"
@@ -25,11 +26,14 @@ constexpr int kExitData = 1;
 constexpr int kExitNotSaved = 3;
 
 void usage(std::ostream& out) {
-  out << "usage: kavri-cli [--data DIR] [--user DIR] [--keys] [-n N] [COMMAND ARGS...]\n"
+  out << "usage: kavri-cli [--data DIR] [--user DIR] [--scheme NAME] [--keys] [-n N] [COMMAND "
+         "ARGS...]\n"
          "  Interactive on a terminal; otherwise each input line of pinyin gives one line:\n"
          "  the top conversion, then up to N-1 further candidates, tab-separated.\n"
          "  --data DIR  language data (default: the project's data/, or data beside the tool)\n"
          "  --user DIR  user data directory; without it nothing is read, written or kept\n"
+         "  --scheme NAME  how letters spell syllables for this run: quanpin, ms, xiaohe,\n"
+         "              ziranma, sogou, abc, pyjj (default: the user's settings.ini)\n"
          "  --keys      feed letters one at a time; BENCH_LAT_FILE gets each latency (us)\n"
          "  -n N        candidates per output line (default 5)\n"
          "  Exit status 3: the run's changes to the user directory could not be saved.\n";
@@ -72,6 +76,15 @@ bool parseCount(const std::string& text, int& count) {
   return true;
 }
 
+// The scheme a settings.ini line names; nullopt for a name it does not know.
+std::optional<PinyinScheme> schemeNamed(const std::string& name) {
+  Settings named;
+  named.scheme = PinyinScheme::quanpin;
+  named.parse("scheme=" + name);
+  if (named.scheme == PinyinScheme::quanpin && name != "quanpin") return std::nullopt;
+  return named.scheme;
+}
+
 // Parses options; positional words (a command and its arguments) go to rest.
 bool parseArgs(const std::vector<std::string>& args, Options& opts, std::vector<std::string>& rest,
                bool& help) {
@@ -84,13 +97,19 @@ bool parseArgs(const std::vector<std::string>& args, Options& opts, std::vector<
       help = true;
     } else if (a == "--keys") {
       opts.keys = true;
-    } else if ((a == "--data" || a == "--user" || a == "-n") && !hasValue) {
+    } else if ((a == "--data" || a == "--user" || a == "--scheme" || a == "-n") && !hasValue) {
       std::cerr << "kavri-cli: " << a << " needs a value\n";
       return false;
     } else if (a == "--data") {
       opts.dataDir = args[++i];
     } else if (a == "--user") {
       opts.userDir = args[++i];
+    } else if (a == "--scheme") {
+      opts.scheme = args[++i];
+      if (!schemeNamed(opts.scheme)) {
+        std::cerr << "kavri-cli: no scheme '" << opts.scheme << "'\n";
+        return false;
+      }
     } else if (a == "-n") {
       if (!parseCount(args[++i], opts.count)) {
         std::cerr << "kavri-cli: -n needs a number from 1 to 1000, not '" << args[i] << "'\n";
@@ -168,6 +187,9 @@ int run(const std::vector<std::string>& args) {
               << "'\n";
     return kExitData;
   }
+  // The run's scheme stays out of settings.ini: the user's own choice is saved as it was.
+  const PinyinScheme fileScheme = eng.settings().scheme;
+  if (!opts.scheme.empty()) eng.settings().scheme = *schemeNamed(opts.scheme);
   int code;
   if (command) {
     code = command->run(eng, opts, std::vector<std::string>(rest.begin() + 1, rest.end()));
@@ -176,6 +198,7 @@ int run(const std::vector<std::string>& args) {
   } else {
     code = runBatch(eng, opts, std::cin, std::cout);
   }
+  eng.settings().scheme = fileScheme;
   // Scripts must learn that their words were not kept, even when the command itself worked.
   if (!eng.persistUserData() && code == 0) code = kExitNotSaved;
   return code;
