@@ -15,6 +15,7 @@
 #include "core/dict_lookup.h"
 #include "core/entry.h"
 #include "core/pinyin.h"
+#include "core/predict/next_words.h"
 #include "core/settings.h"
 #include "core/side_task.h"
 #include "core/user_file_sync.h"
@@ -108,6 +109,9 @@ class Engine {
   const std::string& pendingCommit() const { return pendingCommit_; }
   const std::string& partialText() const { return partialText_; }
   const std::string& partialPinyin() const { return partialPinyin_; }
+  // The next words offered after a commit (next_words.bin; empty without the file).
+  const NextWordTable& nextWords() const { return nextWords_; }
+  void setNextWords(NextWordTable table) { nextWords_ = std::move(table); }
 
   // Composition and candidates.
   bool init(const std::string& dataDirUtf8, const std::string& userDirUtf8);
@@ -257,6 +261,7 @@ class Engine {
   std::string pendingCommit_;
   std::string partialText_;
   std::string partialPinyin_;
+  NextWordTable nextWords_;
 };
 
 // The name on one line of a pasted names list, without numbering, bullets, further columns
