@@ -166,11 +166,14 @@ TEST(Data, NextWordTableIsSoundAndListsOnlyWords) {
     const std::vector<std::string_view> next = t.followers(word);
     EXPECT_GE(next.size(), 5u) << word;
     EXPECT_LE(next.size(), 9u) << word;
+    // Single function characters take at most two places, punctuation none.
+    int functions = 0;
     for (std::string_view n : next) {
-      EXPECT_NE(n, "的") << word;  // single function characters are left out
-      EXPECT_NE(n, "，") << word;
+      for (const char* f : {"的", "了", "是", "在", "和", "也", "就", "都"}) functions += n == f;
       EXPECT_GE(static_cast<unsigned char>(n[0]), 0xE3u) << word;  // Chinese characters only
+      EXPECT_NE(n, "，") << word;
     }
+    EXPECT_LE(functions, 2) << word;
   }
 }
 

@@ -1,12 +1,14 @@
 // Makes next_words.bin, the table of the next words offered after a commit (联想), from the
 // word bigrams of the language model (data/lm.bin, libime's model in kavri's format): for every
 // word of Chinese characters, the followers the model lists for it, ordered by
-// P(follower | word), without punctuation, sentence ends and, unless told otherwise, single
-// function characters, which the user types with one key anyway and which would push the
-// words worth offering off a page. Read through kavri's own reader, written by kavri's own
-// writer, then loaded back and checked.
+// P(follower | word), without punctuation and sentence ends, and with at most two single
+// function characters (的 了 在...): they are the likeliest followers of most words and would
+// fill the page, yet each is one syllable to type. Measured on the dev corpora
+// (tools/accuracy/next_word.py), two keep nearly all of their hits among the first five and
+// leave room for more of the words worth offering. Read through kavri's own reader, written
+// by kavri's own writer, then loaded back and checked.
 //
-//   next_words LM.bin OUT.bin [--per-word N] [--keep-function] [--dump TEXT]
+//   next_words LM.bin OUT.bin [--per-word N] [--function-slots N] [--dump TEXT]
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +28,8 @@ namespace {
 
 // Followers kept for a word: a page holds at most nine.
 constexpr size_t kDefaultPerWord = 9;
+// Single function characters kept at most in one list.
+constexpr size_t kDefaultFunctionSlots = 2;
 
 // Characters that mostly join words rather than carry meaning of their own.
 const std::set<std::string_view> kFunctionChars = {
@@ -54,7 +58,7 @@ bool allHan(std::string_view text) {
 struct Args {
   std::string lm, out, dump;
   size_t perWord = kDefaultPerWord;
-  bool keepFunction = false;
+  size_t functionSlots = kDefaultFunctionSlots;
 };
 
 bool parse(int argc, char** argv, Args& a) {
@@ -63,8 +67,8 @@ bool parse(int argc, char** argv, Args& a) {
     const std::string arg = argv[i];
     if (arg == "--per-word" && i + 1 < argc) {
       a.perWord = static_cast<size_t>(std::strtoul(argv[++i], nullptr, 10));
-    } else if (arg == "--keep-function") {
-      a.keepFunction = true;
+    } else if (arg == "--function-slots" && i + 1 < argc) {
+      a.functionSlots = static_cast<size_t>(std::strtoul(argv[++i], nullptr, 10));
     } else if (arg == "--dump" && i + 1 < argc) {
       a.dump = argv[++i];
     } else {
@@ -94,15 +98,17 @@ kavri::NextWordLists listsOf(const kavri::LanguageModel& lm, const Args& a) {
     for (uint32_t k = 0; k < lm.followerCount(w); ++k) {
       const LanguageModel::WordId f = lm.follower(w, k);
       const std::string_view next = lm.text(f);
-      if (!allHan(next)) continue;
-      if (!a.keepFunction && kFunctionChars.count(next)) continue;
-      scored.push_back({lm.score(after, f, unused), next});
+      if (allHan(next)) scored.push_back({lm.score(after, f, unused), next});
     }
-    if (scored.empty()) continue;
     // Ties go by text, so the same model always gives the same file.
     std::sort(scored.begin(), scored.end(), [](const Scored& x, const Scored& y) {
       return x.logProb != y.logProb ? x.logProb > y.logProb : x.text < y.text;
     });
+    size_t functions = 0;
+    std::erase_if(scored, [&](const Scored& s) {
+      return kFunctionChars.count(s.text) && ++functions > a.functionSlots;
+    });
+    if (scored.empty()) continue;
     if (scored.size() > a.perWord) scored.resize(a.perWord);
     std::vector<std::string> next;
     for (const Scored& s : scored) next.emplace_back(s.text);
@@ -117,7 +123,7 @@ int main(int argc, char** argv) {
   Args a;
   if (!parse(argc, argv, a)) {
     std::cerr
-        << "usage: next_words LM.bin OUT.bin [--per-word N] [--keep-function] [--dump TEXT]\n";
+        << "usage: next_words LM.bin OUT.bin [--per-word N] [--function-slots N] [--dump TEXT]\n";
     return 2;
   }
   kavri::LanguageModel lm;
