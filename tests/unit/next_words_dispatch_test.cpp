@@ -1,5 +1,7 @@
 // The next words after a commit as the keys meet them: what a digit or Space types, what
 // closes the list and where the closing key goes, and what the user's own commits add.
+#include <filesystem>
+
 #include "hook_fake.h"
 
 namespace kavri::test {
@@ -131,6 +133,29 @@ TEST_F(NextWordsTyping, TheListHoldsNoMoreThanAPage) {
   EXPECT_EQ(kb.fe.pageCount(), 1);
   kb.type("6");
   EXPECT_EQ(kb.fe.appText, "你好6");
+}
+
+}  // namespace
+}  // namespace kavri::test
+
+namespace kavri::test {
+namespace {
+
+// The engine maps the shipped table at start: a word typed is followed by its next words.
+TEST(DispatchRealDataTest, ACommitListsTheShippedNextWords) {
+  if (!std::filesystem::exists(std::filesystem::path(KAVRI_DATA_DIR) / "next_words.bin"))
+    GTEST_SKIP() << "data not generated";
+  TempDir userDir;
+  Engine eng;
+  Symbols sym;
+  ASSERT_TRUE(eng.init(KAVRI_DATA_DIR, userDir.str()));
+  eng.settings().predict = true;
+  Keyboard kb(eng, sym);
+  kb.type("tianqi ");
+  ASSERT_TRUE(kb.fe.visible);
+  EXPECT_EQ(utf8FromUnits(kb.fe.shown.layout.labels.at(0)), "1 预报");
+  kb.type("1");
+  EXPECT_EQ(kb.fe.appText, "天气预报");
 }
 
 }  // namespace
