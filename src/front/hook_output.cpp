@@ -111,7 +111,7 @@ bool InputSession::tryPunct(uint32_t vk) {
   return true;
 }
 
-void InputSession::finishCommit(size_t index) {
+void InputSession::finishCommit(size_t index, bool listNext) {
   const std::string text = eng_.commit(index);
   type(text);
   countCommit();
@@ -120,7 +120,7 @@ void InputSession::finishCommit(size_t index) {
     return;
   }
   hide();
-  afterCommit(text);
+  afterCommit(text, listNext);
 }
 
 void InputSession::chooseNextWord(size_t index) {
@@ -132,7 +132,7 @@ void InputSession::chooseNextWord(size_t index) {
 
 void InputSession::flushComposition() {
   for (int i = 0; i < kMaxFlushCommits && !eng_.raw().empty() && !eng_.candidates().empty(); ++i)
-    finishCommit(pageStart());
+    finishCommit(pageStart(), false);
   // Letters nothing converts are typed as they are: a mark never swallows them.
   if (!eng_.raw().empty()) {
     type(eng_.raw());

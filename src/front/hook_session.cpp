@@ -148,15 +148,14 @@ Reply InputSession::setChineseMode(bool on) {
   return finishReply(KeyAction::swallow);
 }
 
-void InputSession::afterCommit(std::string_view text) {
+void InputSession::afterCommit(std::string_view text, bool listNext) {
   const NextWordTable& table = eng_.nextWords();
   if (!lastCommitWord_.empty()) ownNext_.note(lastCommitWord_, firstKnownWord(text, table));
   lastCommitWord_ = lastKnownWord(text, table, ownNext_);
-  if (!eng_.settings().predict || !chineseMode_) return;
-  CandView limits;
-  limits.pageSize = eng_.settings().pageSize;
-  NextWordList list =
-      nextWordsAfter(text, table, ownNext_, static_cast<size_t>(limits.pageLimit()));
+  if (!listNext || !eng_.settings().predict || !chineseMode_) return;
+  // One page: the page keys close the list, as every key but a choice does.
+  const size_t limit = static_cast<size_t>(view().pageLimit());
+  NextWordList list = nextWordsAfter(text, table, ownNext_, limit);
   if (list.words.empty()) return;
   nextWords_.clear();
   for (NextWord& w : list.words) {

@@ -197,14 +197,15 @@ class InputSession {
   void countCommit();
   char16_t pairedQuote(bool isDouble);
   bool tryPunct(uint32_t vk);
-  void finishCommit(size_t index);
+  // With listNext false (a mark or a raw key follows at once) no next words are listed.
+  void finishCommit(size_t index, bool listNext = true);
   void flushComposition();
   void endInputForRawKey();
   void symbolCommitAt(size_t index);
   void editAcceptAt(size_t index);
   // A commit has been typed: the history learns what followed the previous one, and with the
-  // setting on the next words after it are listed.
-  void afterCommit(std::string_view text);
+  // setting on (and listNext) the next words after it are listed.
+  void afterCommit(std::string_view text, bool listNext = true);
   void chooseNextWord(size_t index);
 
   // The window: shown for the state on page 0, hidden (which ends the transient modes),
