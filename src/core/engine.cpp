@@ -75,6 +75,11 @@ bool Engine::init(const std::string& dataDirUtf8, const std::string& userDirUtf8
   Dictionary side;
   SideTask readings([&side, this] { side.loadCharPairPinyin(dataDir_ + "/char_pinyin_pair.txt"); });
   if (!dict_.loadSystemWords(dataDir_ + "/dict_sys.txt")) return false;
+  // Mapped, not read: only the first commits with next words touch its pages. Without the
+  // file no next words are offered; a damaged one is said once.
+  if (std::string why; !nextWords_.load(dataDir_ + "/next_words.bin", why) &&
+                       statFile(dataDir_ + "/next_words.bin").exists)
+    diagReport(io_.diag, "next_words.bin: " + why + ": no next words are offered");
   // Without a user directory there is no user data: nothing is read, and since loaded
   // stays false nothing is ever written (the paths would otherwise point at the root).
   bool hasUser = !userDir_.empty();

@@ -16,6 +16,7 @@
 #include "core/dict_lookup.h"
 #include "core/entry.h"
 #include "core/pinyin.h"
+#include "core/predict/next_words.h"
 #include "core/settings.h"
 #include "core/side_task.h"
 #include "core/user_file_sync.h"
@@ -120,6 +121,9 @@ class Engine {
   const std::string& shownComposition() const { return keysHold() ? keysShown_ : raw_; }
   // Whether ; is the next key of the composition (a final of the scheme) and no punctuation.
   bool takesSemicolon() const;
+  // The next words offered after a commit (next_words.bin; empty without the file).
+  const NextWordTable& nextWords() const { return nextWords_; }
+  void setNextWords(NextWordTable table) { nextWords_ = std::move(table); }
 
   // Composition and candidates.
   bool init(const std::string& dataDirUtf8, const std::string& userDirUtf8);
@@ -292,6 +296,7 @@ class Engine {
   std::string keys_;       // the double-pinyin keys typed
   std::string keysRaw_;    // the composition they made: raw_ while it still is theirs
   std::string keysShown_;  // their syllables for the pinyin row
+  NextWordTable nextWords_;
 };
 
 // The name on one line of a pasted names list, without numbering, bullets, further columns

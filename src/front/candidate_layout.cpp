@@ -145,6 +145,7 @@ WideText digitPrefix(int digit) {
 WideText topRowOf(const CandView& view) {
   if (view.symbolMode) return L"符号 i" + utf16FromUtf8(view.symbolInput);
   if (view.strokeMode) return L"笔画 " + utf16FromUtf8(view.strokeKeys);
+  if (view.nextWords) return L"联想 " + utf16FromUtf8(view.nextAfter) + L" →";
   return utf16FromUtf8(view.raw);
 }
 

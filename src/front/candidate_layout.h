@@ -96,6 +96,9 @@ struct CandView {
   std::string_view symbolInput;
   int symbolCount = 0;
   std::function<std::string(int)> symbolItem;  // "text name" of hit i
+  // The next words after a commit are listed (in candidates), with the word they follow.
+  bool nextWords = false;
+  std::string_view nextAfter;
   // Without it every page holds pageSize and nothing is shortened.
   const CandFit* fit = nullptr;
   int pageSize = kPageSize;  // the most a page holds, as the user set it (5 to 9)
@@ -106,7 +109,9 @@ struct CandView {
   int itemCount() const { return symbolMode ? symbolCount : candidateCount(); }
   int pageLimit() const { return pageSize >= 1 && pageSize <= kPageSize ? pageSize : kPageSize; }
   // Whether the window has anything to show at all.
-  bool wantsWindow() const { return chineseMode && (!raw.empty() || strokeMode || symbolMode); }
+  bool wantsWindow() const {
+    return chineseMode && (!raw.empty() || strokeMode || symbolMode || nextWords);
+  }
 };
 
 // A page holds at most the page size; where that many do not fit the width it holds fewer, and the

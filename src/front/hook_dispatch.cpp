@@ -108,6 +108,8 @@ Reply InputSession::handle(const KeyEvent& ev) {
   if (action == KeyAction::swallow) {
     s_.lastDigit = false;
   } else {
+    // The key went to the application: what is committed next no longer follows the last.
+    lastCommitWord_.clear();
     const bool numpadDigit = ev.vk >= vk::kNumpad0 && ev.vk <= vk::kNumpad9 && ev.numLock;
     s_.lastDigit = (isDigit09(ev.vk) && !ev.shift) || numpadDigit;
   }
@@ -181,6 +183,7 @@ KeyAction InputSession::keyDown() {
     s_.altSeq = false;
   }
   if (ev.altDown) {
+    if (mode() == InputMode::nextWords) hide();
     if (isLetter(ev.vk) || isDigit09(ev.vk)) {
       s_.altSeq = true;
       s_.altSeqTtl = kAltKeySeqMs;
@@ -226,6 +229,8 @@ KeyAction InputSession::byState(uint32_t key) {
       return deleteModeKey(key);
     case InputMode::composing:
       return composingKey(key, From::top);
+    case InputMode::nextWords:
+      return nextWordKey(key);
     case InputMode::idle:
       break;
   }
@@ -412,6 +417,7 @@ KeyAction InputSession::editModeKey(uint32_t key) {
     type(text);
     countCommit();
     hide();
+    afterCommit(text);
   } else if (choiceOf(key, false) > 0) {
     const size_t index = digitIndex(key);
     if (index < eng_.candidates().size()) editAcceptAt(index);
@@ -547,6 +553,27 @@ KeyAction InputSession::symbolKey(uint32_t key) {
   sym_.symbolEnd();
   hide();
   return punctOrPass(key);
+}
+
+// The next words after a commit: a digit or Space types one (and lists the words after it),
+// Esc closes the list, and any other key closes it and then does what it does without one:
+// a letter starts a composition, a mark is typed, the rest goes to the application.
+KeyAction InputSession::nextWordKey(uint32_t key) {
+  if (!ev_.modifier) {
+    if (key == vk::kEscape) {
+      hide();
+      return KeyAction::swallow;
+    }
+    const size_t index = key == vk::kSpace ? pageStart() : digitIndex(key);
+    if (choiceOf(key, ev_.shift) > 0 || key == vk::kSpace) {
+      if (index < nextWords_.size()) {
+        chooseNextWord(index);
+        return KeyAction::swallow;
+      }
+    }
+  }
+  hide();
+  return idleKey(key);
 }
 
 }  // namespace kavri

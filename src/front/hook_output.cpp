@@ -85,6 +85,7 @@ bool InputSession::tryPunct(uint32_t vk) {
   const char16_t ch = charOfKey(vk, ev_);
   if (ch == u'.' && s_.lastDigit) {
     flushComposition();
+    lastCommitWord_.clear();
     typeChar(u'.');
     s_.lastDigit = false;
     return true;
@@ -95,6 +96,7 @@ bool InputSession::tryPunct(uint32_t vk) {
     // The key's own character: the application types it, or after a composition we do.
     if (eng_.raw().empty()) return false;
     flushComposition();
+    lastCommitWord_.clear();
     typeChar(ch);
     return true;
   }
@@ -102,25 +104,35 @@ bool InputSession::tryPunct(uint32_t vk) {
   if (vk == kVkOem102 && ch == u'|') mark = u'|';
   if (ch == u'\'' || ch == u'"') mark = pairedQuote(ch == u'"');
   flushComposition();
+  lastCommitWord_.clear();
   typeChar(mark);
   // The dash and the ellipsis of Chinese text are two characters long: —— and …….
   if (mark == u'\u2014' || mark == u'\u2026') typeChar(mark);
   return true;
 }
 
-void InputSession::finishCommit(size_t index) {
+void InputSession::finishCommit(size_t index, bool listNext) {
   const std::string text = eng_.commit(index);
   type(text);
   countCommit();
-  if (!eng_.raw().empty())
+  if (!eng_.raw().empty()) {
     update();
-  else
-    hide();
+    return;
+  }
+  hide();
+  afterCommit(text, listNext);
+}
+
+void InputSession::chooseNextWord(size_t index) {
+  const std::string word = nextWords_[index].word;
+  type(word);
+  hide();
+  afterCommit(word);
 }
 
 void InputSession::flushComposition() {
   for (int i = 0; i < kMaxFlushCommits && !eng_.raw().empty() && !eng_.candidates().empty(); ++i)
-    finishCommit(pageStart());
+    finishCommit(pageStart(), false);
   // Letters nothing converts are typed as they are: a mark never swallows them.
   if (!eng_.raw().empty()) {
     type(eng_.typedKeys());
@@ -170,6 +182,7 @@ void InputSession::editAcceptAt(size_t index) {
     countCommit();
   }
   hide();
+  if (!text.empty()) afterCommit(text);
 }
 
 }  // namespace kavri

@@ -14,6 +14,7 @@ bool InputSession::symbolMode() const {
 InputMode InputSession::mode() const {
   if (sym_.symbolMode()) return InputMode::symbol;
   if (eng_.strokeMode()) return InputMode::stroke;
+  if (eng_.raw().empty() && chineseMode_ && !nextWords_.empty()) return InputMode::nextWords;
   if (eng_.raw().empty() || !chineseMode_) return InputMode::idle;
   if (eng_.radicalFilter()) return InputMode::radical;
   if (eng_.editMode()) return InputMode::edit;
@@ -39,6 +40,11 @@ CandView InputSession::view() const {
   v.pageSize = eng_.settings().pageSize;
   v.vertical = eng_.settings().layout == CandLayoutKind::vertical;
   v.symbolMode = sym_.symbolMode();
+  if (mode() == InputMode::nextWords) {
+    v.candidates = &nextWords_;
+    v.nextWords = true;
+    v.nextAfter = nextAfter_;
+  }
   if (v.symbolMode) {
     v.symbolInput = sym_.symbolInput();
     v.symbolCount = static_cast<int>(sym_.symbolCount());
@@ -65,6 +71,8 @@ void InputSession::update() {
 void InputSession::hide() {
   reply_.window = WindowChange::hide;
   deleteMode_ = false;
+  nextWords_.clear();
+  nextAfter_.clear();
   if (sym_.symbolMode()) sym_.symbolEnd();
   if (eng_.strokeMode()) eng_.strokeEnd();
   if (eng_.radicalFilter()) eng_.endRadicalFilter();
@@ -100,10 +108,12 @@ Reply InputSession::turnPage(int delta) {
 }
 
 bool InputSession::inputActive() const {
-  return !eng_.raw().empty() || sym_.symbolMode() || eng_.strokeMode() || deleteMode_;
+  return !eng_.raw().empty() || sym_.symbolMode() || eng_.strokeMode() || deleteMode_ ||
+         !nextWords_.empty();
 }
 
 void InputSession::dropInput() {
+  lastCommitWord_.clear();
   if (!inputActive()) return;
   // Leaving edit mode first: a reset alone would keep its flag for the next input.
   if (eng_.editMode()) eng_.endEditKeepRaw();
@@ -133,8 +143,30 @@ Reply InputSession::setChineseMode(bool on) {
   if (chineseMode_ != on) {
     chineseMode_ = on;
     reply_.modeChanged = true;
+    if (!on && !nextWords_.empty()) hide();
   }
   return finishReply(KeyAction::swallow);
+}
+
+void InputSession::afterCommit(std::string_view text, bool listNext) {
+  const NextWordTable& table = eng_.nextWords();
+  if (!lastCommitWord_.empty()) ownNext_.note(lastCommitWord_, firstKnownWord(text, table));
+  lastCommitWord_ = lastKnownWord(text, table, ownNext_);
+  if (!listNext || !eng_.settings().predict || !chineseMode_) return;
+  // One page: the page keys close the list, as every key but a choice does.
+  const size_t limit = static_cast<size_t>(view().pageLimit());
+  NextWordList list = nextWordsAfter(text, table, ownNext_, limit);
+  if (list.words.empty()) return;
+  nextWords_.clear();
+  for (NextWord& w : list.words) {
+    Candidate c;
+    c.word = std::move(w.word);
+    c.learned = w.own;  // the user's own, shown as learned words are
+    c.noLearn = true;
+    nextWords_.push_back(std::move(c));
+  }
+  nextAfter_ = std::move(list.after);
+  update();
 }
 
 }  // namespace kavri

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/predict/next_words.h"
 #include "front/candidate_layout.h"
 
 namespace kavri {
@@ -113,7 +114,8 @@ inline constexpr int32_t kCommitsPerSave = 10;
 char16_t punctFor(char16_t ch);
 
 // Which key table a key goes to, in the order the states take precedence.
-enum class InputMode { idle, composing, edit, radical, deleting, stroke, symbol };
+// nextWords: the next words after a commit are listed, nothing is composed.
+enum class InputMode { idle, composing, edit, radical, deleting, stroke, symbol, nextWords };
 
 class InputSession {
  public:
@@ -137,8 +139,13 @@ class InputSession {
   // keys now go somewhere kavri stands aside from.
   Reply cancelInput();
   TargetWindow targetWindow() const { return target_; }
-  // Something is being composed or chosen: a composition, or symbol, stroke or delete mode.
+  // Something is being composed or chosen: a composition, or symbol, stroke or delete mode,
+  // or the next words after a commit.
   bool inputActive() const;
+  // The next words listed after the last commit; empty when none are.
+  const std::vector<Candidate>& nextWords() const { return nextWords_; }
+  // What the user typed after which word in this session.
+  const NextWordHistory& ownNextWords() const { return ownNext_; }
 
   bool chineseMode() const { return chineseMode_; }
   // The key table the next key goes to; English mode types through the idle table.
@@ -176,6 +183,7 @@ class InputSession {
   KeyAction radicalKey(uint32_t key);
   KeyAction strokeKey(uint32_t key);
   KeyAction symbolKey(uint32_t key);
+  KeyAction nextWordKey(uint32_t key);
   KeyAction punctOrPass(uint32_t key);
   KeyAction turnOrPunct(int delta, uint32_t punctKey);
   KeyAction turn(int delta);
@@ -189,11 +197,16 @@ class InputSession {
   void countCommit();
   char16_t pairedQuote(bool isDouble);
   bool tryPunct(uint32_t vk);
-  void finishCommit(size_t index);
+  // With listNext false (a mark or a raw key follows at once) no next words are listed.
+  void finishCommit(size_t index, bool listNext = true);
   void flushComposition();
   void endInputForRawKey();
   void symbolCommitAt(size_t index);
   void editAcceptAt(size_t index);
+  // A commit has been typed: the history learns what followed the previous one, and with the
+  // setting on (and listNext) the next words after it are listed.
+  void afterCommit(std::string_view text, bool listNext = true);
+  void chooseNextWord(size_t index);
 
   // The window: shown for the state on page 0, hidden (which ends the transient modes),
   // or turned to another page.
@@ -215,7 +228,13 @@ class InputSession {
   bool singleQuoteOpen_ = false;  // the last single quote typed opened a pair
   bool doubleQuoteOpen_ = false;
   const CandFit* fit_ = nullptr;
-  TargetWindow target_ = nullptr;  // where the keys went last
+  TargetWindow target_ = nullptr;     // where the keys went last
+  std::vector<Candidate> nextWords_;  // listed after the last commit; cleared by hide()
+  std::string nextAfter_;             // the word of that commit they follow
+  // The last word of the last commit while nothing has gone to the application since: what
+  // is committed next followed it.
+  std::string lastCommitWord_;
+  NextWordHistory ownNext_;
   Reply reply_;
 };
 

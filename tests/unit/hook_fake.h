@@ -235,6 +235,8 @@ inline std::string modeName(const InputSession& session) {
       return "stroke";
     case InputMode::symbol:
       return "symbol";
+    case InputMode::nextWords:
+      return "next";
   }
   return "?";
 }

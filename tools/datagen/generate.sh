@@ -4,6 +4,8 @@
 #   tools/datagen/generate.sh [OPTIONS]  fetch what is missing, then build data/
 #   tools/datagen/generate.sh lm [OUT]   only convert libime's language model into data/lm.bin
 #                                        (or OUT) and check it against libime; a few seconds
+#   tools/datagen/generate.sh next [OUT] only make the next-word table data/next_words.bin (or
+#                                        OUT) from data/lm.bin; a second, no download
 #
 # OPTIONS go to build.py (e.g. --out DIR to write elsewhere, --word-slope 2.2 to try
 # another frequency mapping, --params FILE for a JSON file of tuning values; params.py and
@@ -257,7 +259,20 @@ buildLanguageModel() {
   mv "$out.tmp" "$out"
 }
 
+# The next words offered after a commit, from lm.bin's bigrams (next_words.cpp).
+buildNextWords() {
+  mkdir -p "$work"
+  g++ -std=c++20 -O2 -I"$root/src" "$here/next_words.cpp" "$root/src/core/predict/next_words.cpp" \
+    "$root/src/core/lm/language_model.cpp" "$root/src/core/fs_map.cpp" "$root/src/core/text.cpp" \
+    "$root/src/core/utf.cpp" -o "$work/next_words"
+  "$work/next_words" "$root/data/lm.bin" "$1.tmp" && mv "$1.tmp" "$1"
+}
+
 start=$(date +%s)
+if [[ "${1:-}" == next ]]; then
+  buildNextWords "${2:-$root/data/next_words.bin}"
+  exit 0
+fi
 if [[ "${1:-}" == lm ]]; then
   fetchDebs lm
   buildLanguageModel "${2:-$root/data/lm.bin}"
@@ -272,4 +287,5 @@ LC_ALL=C.UTF-8 PYTHONHASHSEED=0 PYTHONDONTWRITEBYTECODE=1 python3 "$here/build.p
   --helper "$here/helper.js" --out "$root/data" "$@"
 packWordPairs "$@"
 buildLanguageModel "$root/data/lm.bin"
+buildNextWords "$root/data/next_words.bin"
 echo "data/ rebuilt in $(($(date +%s) - start)) s"
