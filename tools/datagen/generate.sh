@@ -4,6 +4,8 @@
 #   tools/datagen/generate.sh [OPTIONS]  fetch what is missing, then build data/
 #   tools/datagen/generate.sh lm [OUT]   only convert libime's language model into data/lm.bin
 #                                        (or OUT) and check it against libime; a few seconds
+#   tools/datagen/generate.sh script [OUT]  only write OpenCC's Traditional-script tables
+#                                        into data/script.bin (or OUT); a few seconds
 #
 # OPTIONS go to build.py (e.g. --out DIR to write elsewhere, --word-slope 2.2 to try
 # another frequency mapping, --params FILE for a JSON file of tuning values; params.py and
@@ -115,13 +117,25 @@ kLmDebs=(
   libboost-iostreams1.74.0=1.74.0+ds1-21
 )
 
-# fetchDebs [all|lm]: fetches and unpacks every pinned package, or only those of kLmDebs.
+# The packages the Traditional-script step needs: OpenCC's dictionaries (libopencc1.1 ships
+# them compiled) and its opencc_dict, which dumps them as text.
+kScriptDebs=(
+  opencc=1.1.6+ds1-1
+  libopencc1.1=1.1.6+ds1-1
+  libopencc-data=1.1.6+ds1-1
+  libmarisa0=0.2.6-13+b1
+)
+
+# fetchDebs [all|lm|script]: fetches and unpacks every pinned package, or only those of
+# kLmDebs or kScriptDebs.
 fetchDebs() {
   mkdir -p "$debs" "$tree"
   local missing=()
   local specs=("${kDebs[@]}") unpack=("${kDebs[@]}") texts=("${kTextDebs[@]}")
   if [[ "${1:-all}" == lm ]]; then
     specs=("${kLmDebs[@]}") unpack=("${kLmDebs[@]}") texts=()
+  elif [[ "${1:-all}" == script ]]; then
+    specs=("${kScriptDebs[@]}") unpack=("${kScriptDebs[@]}") texts=()
   fi
   for entry in "${texts[@]}"; do specs+=("${entry%% *}"); done
   for spec in "${specs[@]}"; do
@@ -257,7 +271,26 @@ buildLanguageModel() {
   mv "$out.tmp" "$out"
 }
 
+# Dumps OpenCC's dictionaries of the Simplified-to-Traditional conversions (s2t, s2twp,
+# s2hk) as text and writes them into the mapped table the program converts with
+# (script_table.py).
+buildScriptTable() {
+  local out="$1" libs="$tree/usr/lib/x86_64-linux-gnu" dicts="$work/opencc"
+  mkdir -p "$dicts"
+  for name in STPhrases STCharacters TWPhrases TWVariants HKVariants; do
+    LD_LIBRARY_PATH="$libs" "$tree/usr/bin/opencc_dict" -f ocd2 -t text \
+      -i "$tree/usr/share/opencc/$name.ocd2" -o "$dicts/$name.txt"
+  done
+  PYTHONDONTWRITEBYTECODE=1 python3 "$here/script_table.py" --dicts "$dicts" --out "$out"
+}
+
 start=$(date +%s)
+if [[ "${1:-}" == script ]]; then
+  fetchDebs script
+  buildScriptTable "${2:-$root/data/script.bin}"
+  echo "script tables rebuilt in $(($(date +%s) - start)) s"
+  exit 0
+fi
 if [[ "${1:-}" == lm ]]; then
   fetchDebs lm
   buildLanguageModel "${2:-$root/data/lm.bin}"
@@ -272,4 +305,5 @@ LC_ALL=C.UTF-8 PYTHONHASHSEED=0 PYTHONDONTWRITEBYTECODE=1 python3 "$here/build.p
   --helper "$here/helper.js" --out "$root/data" "$@"
 packWordPairs "$@"
 buildLanguageModel "$root/data/lm.bin"
+buildScriptTable "$root/data/script.bin"
 echo "data/ rebuilt in $(($(date +%s) - start)) s"
