@@ -272,8 +272,9 @@ buildLanguageModel() {
 }
 
 # Dumps OpenCC's dictionaries of the Simplified-to-Traditional conversions (s2t, s2twp,
-# s2hk) as text and writes them into the mapped table the program converts with
-# (script_table.py).
+# s2hk) as text, writes them into the mapped table the program converts with
+# (script_table.py) and checks kavri's conversion with it against the opencc tool's
+# (script_check.cpp). The full run makes it after dict_sys.txt, whose words it checks on.
 buildScriptTable() {
   local out="$1" libs="$tree/usr/lib/x86_64-linux-gnu" dicts="$work/opencc"
   mkdir -p "$dicts"
@@ -281,7 +282,22 @@ buildScriptTable() {
     LD_LIBRARY_PATH="$libs" "$tree/usr/bin/opencc_dict" -f ocd2 -t text \
       -i "$tree/usr/share/opencc/$name.ocd2" -o "$dicts/$name.txt"
   done
-  PYTHONDONTWRITEBYTECODE=1 python3 "$here/script_table.py" --dicts "$dicts" --out "$out"
+  PYTHONDONTWRITEBYTECODE=1 python3 "$here/script_table.py" --dicts "$dicts" --out "$out.tmp"
+  # kavri's conversion must write what OpenCC's own does, on every dictionary word and on
+  # runs of words.
+  PYTHONDONTWRITEBYTECODE=1 python3 "$here/script_table.py" --sample "$root/data/dict_sys.txt" \
+    "$dicts/check_in.txt"
+  local config
+  for config in s2t s2twp s2hk; do
+    LD_LIBRARY_PATH="$libs" "$tree/usr/bin/opencc" -c "$tree/usr/share/opencc/$config.json" \
+      -i "$dicts/check_in.txt" -o "$dicts/check_$config.txt"
+  done
+  g++ -std=c++20 -O2 -I"$root/src" "$here/script_check.cpp" \
+    "$root/src/core/script/script_convert.cpp" "$root/src/core/fs_map.cpp" \
+    "$root/src/core/text.cpp" "$root/src/core/utf.cpp" -o "$work/script_check"
+  "$work/script_check" "$out.tmp" "$dicts/check_in.txt" traditional="$dicts/check_s2t.txt" \
+    tw="$dicts/check_s2twp.txt" hk="$dicts/check_s2hk.txt"
+  mv "$out.tmp" "$out"
 }
 
 start=$(date +%s)

@@ -88,11 +88,31 @@ def build(tables):
     return header + body
 
 
+def writeSample(dictPath, out):
+    """Simplified text to check the conversion on against OpenCC's: every word of the
+    dictionary on a line of its own, then runs of two to eight words on one line, so that
+    phrases span the seams of words as they do in typed sentences."""
+    with open(dictPath, encoding="utf-8") as f:
+        words = [line.split("\t", 1)[0] for line in f if line.strip()]
+    with open(out, "w", encoding="utf-8") as f:
+        for w in words:
+            f.write(w + "\n")
+        for i in range(0, len(words), 5):
+            f.write("".join(words[i:i + 2 + i % 7]) + "\n")
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    ap.add_argument("--dicts", required=True, help="folder of NAME.txt dumps of OpenCC's tables")
-    ap.add_argument("--out", required=True, help="the file to write (data/script.bin)")
+    ap.add_argument("--dicts", help="folder of NAME.txt dumps of OpenCC's tables")
+    ap.add_argument("--out", help="the file to write (data/script.bin)")
+    ap.add_argument("--sample", nargs=2, metavar=("DICT", "OUT"),
+                    help="only write the check text from the words of DICT (dict_sys.txt)")
     args = ap.parse_args()
+    if args.sample:
+        writeSample(*args.sample)
+        return
+    if not args.dicts or not args.out:
+        ap.error("--dicts and --out are needed")
     tables = [readTable(os.path.join(args.dicts, name + ".txt")) for name in kTables]
     data = build(tables)
     tmp = args.out + ".tmp"
