@@ -110,7 +110,7 @@ bool InputSession::tryPunct(uint32_t vk) {
 
 void InputSession::finishCommit(size_t index) {
   const std::string text = eng_.commit(index);
-  type(text);
+  typeText(text);
   countCommit();
   if (!eng_.raw().empty())
     update();
@@ -143,7 +143,7 @@ void InputSession::endInputForRawKey() {
   if (eng_.editMode()) {
     const std::string text = eng_.editCurrentText();
     eng_.commitEdited(text);
-    type(text);
+    typeText(text);
     hide();
     return;
   }
@@ -166,7 +166,7 @@ void InputSession::editAcceptAt(size_t index) {
   if (text.empty()) text = eng_.editCurrentText();
   if (!text.empty()) {
     eng_.commitEdited(text);
-    type(text);
+    typeText(text);
     countCommit();
   }
   hide();

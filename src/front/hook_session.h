@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/script/script_convert.h"
 #include "front/candidate_layout.h"
 
 namespace kavri {
@@ -158,6 +159,12 @@ class InputSession {
   // The window's fonts and the screen's width, so that a page holds only what fits;
   // without it every page holds nine. Owned by the caller, outliving the session.
   void setFit(const CandFit* fit) { fit_ = fit; }
+  // Maps the Traditional-script tables of the data directory, once at start-up; without
+  // them candidates and typed text stay Simplified whatever the setting says.
+  bool loadScript(const std::string& dataDirUtf8, std::string& why);
+  // Simplified text as the setting's script writes it: what the window shows and the
+  // application gets, while the engine learns and keeps the Simplified word.
+  std::string inScript(std::string_view simplified) const;
 
  private:
   // Key tables.
@@ -185,6 +192,8 @@ class InputSession {
 
   // Output and commit sequences.
   void type(std::string_view utf8);
+  // Chinese text the engine handed out, typed in the script of the setting.
+  void typeText(std::string_view simplified);
   void typeChar(char16_t c);
   void countCommit();
   char16_t pairedQuote(bool isDouble);
@@ -199,6 +208,9 @@ class InputSession {
   // or turned to another page.
   void update();
   void hide();
+  // The candidates as shown: the engine's own in Simplified script, else converted ones,
+  // kept while the engine's list, the edit context and the script stay the same.
+  const std::vector<Candidate>* shownCandidates() const;
   bool turnLayout(int delta);
   void beginReply();
   Reply finishReply(KeyAction action);
@@ -215,6 +227,15 @@ class InputSession {
   bool singleQuoteOpen_ = false;  // the last single quote typed opened a pair
   bool doubleQuoteOpen_ = false;
   const CandFit* fit_ = nullptr;
+  ScriptConverter script_;
+  struct Shown {
+    OutputScript script = OutputScript::simplified;
+    std::vector<std::string> from;  // the engine's words the list was made of
+    std::string prefixFrom, suffixFrom;
+    std::vector<Candidate> candidates;
+    std::string prefix, suffix;  // the edit context, converted
+  };
+  mutable Shown shown_;
   TargetWindow target_ = nullptr;  // where the keys went last
   Reply reply_;
 };

@@ -4,75 +4,21 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
+
+#include "script_fixture.h"
 
 namespace kavri {
 namespace {
 
-using Table = std::map<std::string, std::string>;  // byte order, as the file wants it
-
-void put32(std::string& b, uint32_t v) {
-  b.append(reinterpret_cast<const char*>(&v), 4);
-}
-
-void put64(std::string& b, uint64_t v) {
-  b.append(reinterpret_cast<const char*>(&v), 8);
-}
-
-void pad8(std::string& b) {
-  b.append((8 - b.size() % 8) % 8, '\0');
-}
-
-size_t chars(const std::string& s) {
-  return static_cast<size_t>(std::count_if(
-      s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
-
-// A table file as tools/datagen/script_table.py writes it.
-std::string tableFile(const std::vector<Table>& tables) {
-  std::string ranges, records, strings;
-  uint32_t count = 0;
-  for (const Table& t : tables) {
-    size_t longest = 0;
-    for (const auto& [k, v] : t) longest = std::max(longest, chars(k));
-    put32(ranges, count);
-    put32(ranges, static_cast<uint32_t>(t.size()));
-    put32(ranges, static_cast<uint32_t>(longest));
-    put32(ranges, 0);
-    for (const auto& [k, v] : t) {
-      put32(records, static_cast<uint32_t>(strings.size()));
-      put32(records, static_cast<uint32_t>(strings.size() + k.size()));
-      const uint16_t lens[2] = {static_cast<uint16_t>(k.size()), static_cast<uint16_t>(v.size())};
-      records.append(reinterpret_cast<const char*>(lens), 4);
-      strings += k + v;
-      ++count;
-    }
-  }
-  const uint32_t stringBytes = static_cast<uint32_t>(strings.size());
-  pad8(ranges);
-  pad8(records);
-  pad8(strings);
-  const std::string body = ranges + records + strings;
-  uint64_t sum = 1469598103934665603ull;
-  for (char c : body) sum = (sum ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-  std::string file("KVRSC\0\0\0", 8);
-  put32(file, 1);
-  put32(file, static_cast<uint32_t>(tables.size()));
-  put32(file, count);
-  put32(file, stringBytes);
-  put64(file, 48 + body.size());
-  put64(file, sum);
-  put64(file, 0);
-  return file + body;
-}
+using test::scriptTableFile;
+using test::ScriptTableMap;
 
 // Small tables that show each rule: 发 alone is 發, but 头发 is a phrase (頭髮); 软件 is
 // 軟件 until Taiwan's phrases make it 軟體; 为 is 爲, which Taiwan writes 為.
-std::vector<Table> smallTables() {
+std::vector<ScriptTableMap> smallTables() {
   return {
       {{"头发", "頭髮"}, {"发现", "發現"}, {"头发现", "X"}, {"软件", "軟件"}},  // stPhrases
       {{"头", "頭"}, {"发", "發"}, {"软", "軟"}, {"件", "件"}, {"为", "爲"}, {"户", "戶"}},
@@ -85,7 +31,7 @@ std::vector<Table> smallTables() {
 TEST(ScriptConvertTest, PhrasesFirstThenCharactersThenTheRegionsChain) {
   ScriptConverter conv;
   std::string why;
-  ASSERT_TRUE(conv.loadBytes(tableFile(smallTables()), why)) << why;
+  ASSERT_TRUE(conv.loadBytes(scriptTableFile(smallTables()), why)) << why;
   EXPECT_TRUE(conv.verifyChecksum());
   struct Case {
     const char* in;
@@ -116,7 +62,7 @@ TEST(ScriptConvertTest, PhrasesFirstThenCharactersThenTheRegionsChain) {
 }
 
 TEST(ScriptConvertTest, DamagedFilesAreRefusedAndLeaveTextAsItIs) {
-  const std::string good = tableFile(smallTables());
+  const std::string good = scriptTableFile(smallTables());
   auto withU32 = [&](size_t at, uint32_t v) {
     std::string b = good;
     std::memcpy(b.data() + at, &v, 4);

@@ -168,6 +168,12 @@ int run(const std::vector<std::string>& args) {
               << "'\n";
     return kExitData;
   }
+  ScriptConverter script;
+  if (std::string why; !script.load(opts.dataDir + "/" + kScriptFileName, why) &&
+                       eng.settings().script != OutputScript::simplified)
+    std::cerr << "kavri-cli: warning: " << kScriptFileName << " " << why
+              << ": the output stays Simplified\n";
+  opts.script = &script;
   int code;
   if (command) {
     code = command->run(eng, opts, std::vector<std::string>(rest.begin() + 1, rest.end()));
