@@ -18,9 +18,11 @@ t_setting_types_traditional_phrases() {
   e2e_focus "$TESTAPP_WIN"
   e2e_type "toufa "
   e2e_wait_text "頭髮"
-  e2e_type "womenfaxianle "
-  e2e_wait_text "頭髮我們發現了"
+  e2e_type "womenfaxianle"
+  e2e_wait_for 5 cand_geometry || e2e_fail "no candidate window"
   e2e_screenshot script_traditional >/dev/null
+  e2e_type " "
+  e2e_wait_text "頭髮我們發現了"
   # What is learned stays Simplified.
   e2e_run_kavri 30 --quit || true
   e2e_wait_gone "$KAVRI_PID" 20 || e2e_fail "kavri.exe did not end"
