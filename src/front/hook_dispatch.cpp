@@ -414,7 +414,7 @@ KeyAction InputSession::editModeKey(uint32_t key) {
   } else if (key == vk::kReturn) {
     const std::string text = eng_.editCurrentText();
     eng_.commitEdited(text);
-    type(text);
+    typeText(text);
     countCommit();
     hide();
     afterCommit(text);

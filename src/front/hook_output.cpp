@@ -113,7 +113,7 @@ bool InputSession::tryPunct(uint32_t vk) {
 
 void InputSession::finishCommit(size_t index, bool listNext) {
   const std::string text = eng_.commit(index);
-  type(text);
+  typeText(text);
   countCommit();
   if (!eng_.raw().empty()) {
     update();
@@ -125,7 +125,7 @@ void InputSession::finishCommit(size_t index, bool listNext) {
 
 void InputSession::chooseNextWord(size_t index) {
   const std::string word = nextWords_[index].word;
-  type(word);
+  typeText(word);
   hide();
   afterCommit(word);
 }
@@ -155,7 +155,7 @@ void InputSession::endInputForRawKey() {
   if (eng_.editMode()) {
     const std::string text = eng_.editCurrentText();
     eng_.commitEdited(text);
-    type(text);
+    typeText(text);
     hide();
     return;
   }
@@ -178,7 +178,7 @@ void InputSession::editAcceptAt(size_t index) {
   if (text.empty()) text = eng_.editCurrentText();
   if (!text.empty()) {
     eng_.commitEdited(text);
-    type(text);
+    typeText(text);
     countCommit();
   }
   hide();

@@ -27,21 +27,22 @@ CandView InputSession::view() const {
   v.chineseMode = chineseMode_;
   v.deleteMode = deleteMode_;
   v.raw = eng_.shownComposition();
-  v.candidates = &eng_.candidates();
+  v.candidates = shownCandidates();
   v.strokeMode = eng_.strokeMode();
   v.strokeKeys = eng_.strokeKeys();
   v.radicalFilter = eng_.radicalFilter();
   v.radicalKey = eng_.radicalKey();
   v.editMode = eng_.editMode();
-  v.editPrefix = eng_.editPrefix();
-  v.editSuffix = eng_.editSuffix();
+  const bool converted = v.candidates != &eng_.candidates();
+  v.editPrefix = converted ? std::string_view(shown_.prefix) : eng_.editPrefix();
+  v.editSuffix = converted ? std::string_view(shown_.suffix) : eng_.editSuffix();
   v.editSame = eng_.editSame();
   v.fit = fit_;
   v.pageSize = eng_.settings().pageSize;
   v.vertical = eng_.settings().layout == CandLayoutKind::vertical;
   v.symbolMode = sym_.symbolMode();
   if (mode() == InputMode::nextWords) {
-    v.candidates = &nextWords_;
+    v.candidates = shownNextWords();
     v.nextWords = true;
     v.nextAfter = nextAfter_;
   }

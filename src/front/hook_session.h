@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/predict/next_words.h"
+#include "core/script/script_convert.h"
 #include "front/candidate_layout.h"
 
 namespace kavri {
@@ -165,6 +166,12 @@ class InputSession {
   // The window's fonts and the screen's width, so that a page holds only what fits;
   // without it every page holds nine. Owned by the caller, outliving the session.
   void setFit(const CandFit* fit) { fit_ = fit; }
+  // Maps the Traditional-script tables of the data directory, once at start-up; without
+  // them candidates and typed text stay Simplified whatever the setting says.
+  bool loadScript(const std::string& dataDirUtf8, std::string& why);
+  // Simplified text as the setting's script writes it: what the window shows and the
+  // application gets, while the engine learns and keeps the Simplified word.
+  std::string inScript(std::string_view simplified) const;
 
  private:
   // Key tables.
@@ -193,6 +200,8 @@ class InputSession {
 
   // Output and commit sequences.
   void type(std::string_view utf8);
+  // Chinese text the engine handed out, typed in the script of the setting.
+  void typeText(std::string_view simplified);
   void typeChar(char16_t c);
   void countCommit();
   char16_t pairedQuote(bool isDouble);
@@ -212,6 +221,11 @@ class InputSession {
   // or turned to another page.
   void update();
   void hide();
+  // The candidates as shown: the engine's own in Simplified script, else converted ones,
+  // kept while the engine's list, the edit context and the script stay the same.
+  const std::vector<Candidate>* shownCandidates() const;
+  // The next words as shown: in the chosen script, their Simplified words kept for learning.
+  const std::vector<Candidate>* shownNextWords() const;
   bool turnLayout(int delta);
   void beginReply();
   Reply finishReply(KeyAction action);
@@ -228,9 +242,19 @@ class InputSession {
   bool singleQuoteOpen_ = false;  // the last single quote typed opened a pair
   bool doubleQuoteOpen_ = false;
   const CandFit* fit_ = nullptr;
-  TargetWindow target_ = nullptr;     // where the keys went last
-  std::vector<Candidate> nextWords_;  // listed after the last commit; cleared by hide()
-  std::string nextAfter_;             // the word of that commit they follow
+  ScriptConverter script_;
+  struct Shown {
+    OutputScript script = OutputScript::simplified;
+    std::vector<std::string> from;  // the engine's words the list was made of
+    std::string prefixFrom, suffixFrom;
+    std::vector<Candidate> candidates;
+    std::string prefix, suffix;  // the edit context, converted
+  };
+  mutable Shown shown_;
+  mutable std::vector<Candidate> shownNext_;  // the next words in the chosen script
+  TargetWindow target_ = nullptr;             // where the keys went last
+  std::vector<Candidate> nextWords_;          // listed after the last commit; cleared by hide()
+  std::string nextAfter_;                     // the word of that commit they follow
   // The last word of the last commit while nothing has gone to the application since: what
   // is committed next followed it.
   std::string lastCommitWord_;

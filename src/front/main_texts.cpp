@@ -60,9 +60,18 @@ std::wstring trayTip(bool chineseMode) {
   return chineseMode ? L"kavri（中文）" : L"kavri（英文）";
 }
 
-std::vector<TrayMenuItem> trayMenu(bool chineseMode, bool autorunOn) {
+std::vector<TrayMenuItem> trayMenu(bool chineseMode, bool autorunOn, OutputScript script) {
+  auto scriptItem = [script](OutputScript which, const wchar_t* text) {
+    return TrayMenuItem{kCmdScriptFirst + static_cast<unsigned>(which), text, which == script,
+                        true};
+  };
   return {
       {kCmdChineseMode, L"中文模式（Shift 切换）", chineseMode},
+      {},
+      scriptItem(OutputScript::simplified, L"简体"),
+      scriptItem(OutputScript::traditional, L"繁體"),
+      scriptItem(OutputScript::tw, L"繁體（台灣）"),
+      scriptItem(OutputScript::hk, L"繁體（香港）"),
       {},
       {kCmdAutorun, L"开机自启", autorunOn},
       {kCmdSettings, L"设置…", false},
@@ -74,6 +83,11 @@ std::vector<TrayMenuItem> trayMenu(bool chineseMode, bool autorunOn) {
       {kCmdUninstall, L"卸载 kavri…", false},
       {kCmdExit, L"退出", false},
   };
+}
+
+std::optional<OutputScript> scriptOfCommand(unsigned id) {
+  if (id < kCmdScriptFirst || id > kCmdScriptLast) return std::nullopt;
+  return static_cast<OutputScript>(id - kCmdScriptFirst);
 }
 
 std::wstring autorunCommand(const std::wstring& exePath) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/settings.h"
 #include "core/symbol.h"
 
 namespace kavri {
@@ -52,15 +53,21 @@ inline constexpr unsigned kCmdAbout = 105;
 inline constexpr unsigned kCmdLearned = 106;
 inline constexpr unsigned kCmdUserDir = 107;
 inline constexpr unsigned kCmdSettings = 108;
+// The output scripts, in the order of OutputScript: kCmdScriptFirst + its value.
+inline constexpr unsigned kCmdScriptFirst = 120;
+inline constexpr unsigned kCmdScriptLast = kCmdScriptFirst + 3;
 
 struct TrayMenuItem {
   unsigned id = 0;  // 0 for a separator
   std::wstring text;
   bool checked = false;
+  bool radio = false;  // one of a group of choices: drawn with a dot, one checked
 };
 
-// The tray menu, top to bottom.
-std::vector<TrayMenuItem> trayMenu(bool chineseMode, bool autorunOn);
+// The tray menu, top to bottom, with the output script chosen.
+std::vector<TrayMenuItem> trayMenu(bool chineseMode, bool autorunOn, OutputScript script);
+// The script a menu command chooses; nullopt for any other command.
+std::optional<OutputScript> scriptOfCommand(unsigned id);
 
 // Autostart value under the Run key, and the command lines written or started.
 inline constexpr wchar_t kAutorunValueName[] = L"kavri";

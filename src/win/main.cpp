@@ -189,6 +189,9 @@ bool startEngine(const MainOptions& options) {
     return false;
   }
   app.symbols.symbolLoad(dataUtf8);
+  // Without the tables the output stays Simplified; nothing else depends on them.
+  if (std::string why; !app.session.loadScript(dataUtf8, why))
+    dbgLogA("SCRIPT %s: %s", kScriptFileName, why.c_str());
   return true;
 }
 

@@ -3,6 +3,8 @@
 
 #include <shellapi.h>
 
+#include <optional>
+
 #include "front/main_options.h"
 #include "front/main_texts.h"
 #include "front/stand_aside.h"
@@ -40,12 +42,17 @@ void onCommand(HWND hwnd, unsigned id);
 void showTrayMenu(HWND hwnd) {
   UniqueMenu menu(CreatePopupMenu());
   if (!menu.get()) return;
-  for (const TrayMenuItem& item : trayMenu(appRoot().session.chineseMode(), autorunEnabled())) {
-    if (item.id == 0)
+  for (const TrayMenuItem& item : trayMenu(appRoot().session.chineseMode(), autorunEnabled(),
+                                           appRoot().engine.settings().script)) {
+    if (item.id == 0) {
       AppendMenuW(menu.get(), MF_SEPARATOR, 0, nullptr);
-    else
+    } else {
       AppendMenuW(menu.get(), item.checked ? MF_STRING | MF_CHECKED : MF_STRING, item.id,
                   item.text.c_str());
+      // The dot of a choice among several instead of the tick.
+      if (item.radio && item.checked)
+        CheckMenuRadioItem(menu.get(), kCmdScriptFirst, kCmdScriptLast, item.id, MF_BYCOMMAND);
+    }
   }
   POINT pt{};
   GetCursorPos(&pt);
@@ -63,7 +70,20 @@ void showTrayMenu(HWND hwnd) {
   if (command != 0) onCommand(hwnd, command);
 }
 
+// Takes effect from the next key, as the settings window's choice does, and is saved.
+void setScript(OutputScript script) {
+  Settings& s = appRoot().engine.settings();
+  if (s.script == script) return;
+  s.script = script;
+  dbgLogA("TRAY script=%d", static_cast<int>(script));
+  scheduleSave();
+}
+
 void onCommand(HWND hwnd, unsigned id) {
+  if (const std::optional<OutputScript> script = scriptOfCommand(id)) {
+    setScript(*script);
+    return;
+  }
   switch (id) {
     case kCmdChineseMode:
       setChineseMode(!appRoot().session.chineseMode());

@@ -5,7 +5,7 @@ source "$(dirname "$0")/lib.sh"
 # shellcheck source=tray_lib.sh
 source "$(dirname "$0")/tray_lib.sh"
 
-kTrayRowNames=70
+kTrayRowNames=145
 kNamesTitle='^kavri 设置 - 名单管理$'
 
 # Like tray_choose_row, but the names window that the click opens covers the menu's place,

@@ -8,11 +8,15 @@
 # 17 pixels an item, 7 a separator. Read by the test files that source this.
 # shellcheck disable=SC2034
 kTrayRowChinese=12
-kTrayRowAutorun=36
-kTrayRowSettings=53
-kTrayRowAbout=121
-kTrayRowUninstall=146
-kTrayRowExit=164
+kTrayRowSimplified=36
+kTrayRowTraditional=53
+kTrayRowTw=70
+kTrayRowHk=87
+kTrayRowAutorun=111
+kTrayRowSettings=128
+kTrayRowAbout=196
+kTrayRowUninstall=221
+kTrayRowExit=239
 
 tray_window() { e2e_find_window '^Wine System Tray$' 15; }
 

@@ -5,8 +5,8 @@
 
 # Menu rows of the two management windows below the click point (see tray_lib.sh).
 # shellcheck disable=SC2034
-kTrayRowLearned=87
-kTrayRowUserDir=104
+kTrayRowLearned=162
+kTrayRowUserDir=179
 kIdYes=6
 kIdNo=7
 

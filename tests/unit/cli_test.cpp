@@ -142,6 +142,35 @@ TEST_F(CliTest, LikelyWordPairsPickTheHomophone) {
   for (size_t i = 0; i < std::size(rows); ++i) EXPECT_EQ(lines[i], rows[i].second) << rows[i].first;
 }
 
+// On the shipped data: script= of settings.ini writes the output in that script, phrase by
+// phrase, and the word learned stays Simplified; without the tables the output stays
+// Simplified, with a warning.
+TEST_F(CliTest, ScriptSettingConvertsTheOutputOnly) {
+  TempDir user;
+  const std::string shipped =
+      "--data '" + std::string(KAVRI_DATA_DIR) + "' -n 1 --user '" + user.str() + "'";
+  const std::pair<const char*, const char*> rows[] = {
+      {"traditional", "頭髮\n發現\n軟件\n"},
+      {"tw", "頭髮\n發現\n軟體\n"},
+      {"hk", "頭髮\n發現\n軟件\n"},
+  };
+  for (const auto& [script, want] : rows) {
+    user.write("settings.ini", std::string("script=") + script + "\n");
+    CliRun r = run(shipped, "toufa\nfaxian\nruanjian\n");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, want) << script;
+  }
+  CliRun chosen = run(shipped + " choose ruanjian 软件", "");
+  ASSERT_EQ(chosen.code, 0) << chosen.err;
+  EXPECT_EQ(chosen.out, "軟件\n");
+  EXPECT_NE(readFile(user.file("user_dict.txt")).find("软件\truan jian"), std::string::npos);
+
+  user.write("settings.ini", "script=traditional\n");
+  CliRun bare = run(data() + " -n 1 --user '" + user.str() + "'", "zhongguo\n");
+  EXPECT_EQ(bare.out, "中国\n");
+  EXPECT_NE(bare.err.find("script.bin cannot be read"), std::string::npos) << bare.err;
+}
+
 TEST_F(CliTest, KeysModeMatchesAndLogsEachKeystroke) {
   const std::string input = "zhongguo\nxi'an\n\nzhong\n";
   CliRun whole = run(data(), input);

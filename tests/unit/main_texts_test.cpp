@@ -61,25 +61,57 @@ TEST(MainTextsTest, TrayTipAndMenuFollowModeAndAutostart) {
     return rows;
   };
   using Rows = std::vector<std::pair<unsigned, bool>>;
-  EXPECT_EQ(summary(trayMenu(true, false)), (Rows{{100, true},
-                                                  {0, false},
-                                                  {101, false},
-                                                  {108, false},
-                                                  {103, false},
-                                                  {106, false},
-                                                  {107, false},
-                                                  {105, false},
-                                                  {0, false},
-                                                  {104, false},
-                                                  {102, false}}));
-  Rows englishAutorun = summary(trayMenu(false, true));
+  EXPECT_EQ(summary(trayMenu(true, false, OutputScript::simplified)), (Rows{{100, true},
+                                                                            {0, false},
+                                                                            {120, true},
+                                                                            {121, false},
+                                                                            {122, false},
+                                                                            {123, false},
+                                                                            {0, false},
+                                                                            {101, false},
+                                                                            {108, false},
+                                                                            {103, false},
+                                                                            {106, false},
+                                                                            {107, false},
+                                                                            {105, false},
+                                                                            {0, false},
+                                                                            {104, false},
+                                                                            {102, false}}));
+  Rows englishAutorun = summary(trayMenu(false, true, OutputScript::simplified));
   EXPECT_EQ(englishAutorun[0], (std::pair<unsigned, bool>{100, false}));
-  EXPECT_EQ(englishAutorun[2], (std::pair<unsigned, bool>{101, true}));
-  std::vector<TrayMenuItem> menu = trayMenu(true, true);
+  EXPECT_EQ(englishAutorun[7], (std::pair<unsigned, bool>{101, true}));
+  std::vector<TrayMenuItem> menu = trayMenu(true, true, OutputScript::simplified);
   EXPECT_EQ(menu[0].text, L"中文模式（Shift 切换）");
   EXPECT_EQ(menu[1].text, L"") << "separators carry no text";
-  EXPECT_EQ(menu[3].text, L"设置…");
-  EXPECT_EQ(menu[10].text, L"退出");
+  EXPECT_EQ(menu[8].text, L"设置…");
+  EXPECT_EQ(menu[15].text, L"退出");
+}
+
+// The script items are one radio group: each names its script, only the chosen one is
+// checked, and each command chooses the script its text names.
+TEST(MainTextsTest, TrayScriptItemsChooseTheOutputScript) {
+  const std::pair<OutputScript, const wchar_t*> scripts[] = {
+      {OutputScript::simplified, L"简体"},
+      {OutputScript::traditional, L"繁體"},
+      {OutputScript::tw, L"繁體（台灣）"},
+      {OutputScript::hk, L"繁體（香港）"},
+  };
+  for (const auto& [chosen, chosenText] : scripts) {
+    int checked = 0;
+    for (const TrayMenuItem& item : trayMenu(true, false, chosen)) {
+      const std::optional<OutputScript> s = scriptOfCommand(item.id);
+      EXPECT_EQ(item.radio, s.has_value()) << item.id;
+      if (!s) continue;
+      EXPECT_EQ(item.text, scripts[static_cast<size_t>(*s)].second);
+      if (item.checked) {
+        ++checked;
+        EXPECT_EQ(*s, chosen);
+      }
+    }
+    EXPECT_EQ(checked, 1) << static_cast<int>(chosen);
+  }
+  EXPECT_FALSE(scriptOfCommand(kCmdScriptLast + 1));
+  EXPECT_FALSE(scriptOfCommand(kCmdChineseMode));
 }
 
 TEST(MainTextsTest, CommandLinesAndShellMessages) {

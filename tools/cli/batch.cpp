@@ -55,6 +55,11 @@ size_t compositionLength(const std::string& line) {
 
 }  // namespace
 
+std::string inScript(const Engine& eng, const Options& opts, std::string_view text) {
+  if (!opts.script) return std::string(text);
+  return opts.script->convert(text, eng.settings().script);
+}
+
 std::string topConversion(Engine& eng) {
   std::string text;
   for (int i = 0; i < kMaxChoices && !eng.raw().empty(); ++i) {
@@ -88,8 +93,9 @@ int runBatch(Engine& eng, const Options& opts, std::istream& in, std::ostream& o
     std::vector<std::string> others;
     for (size_t i = 1;
          i < eng.candidates().size() && others.size() + 1 < static_cast<size_t>(opts.count); ++i)
-      others.push_back(eng.candidates()[i].word);
-    std::string result = eng.raw().empty() ? std::string() : topConversion(eng);
+      others.push_back(inScript(eng, opts, eng.candidates()[i].word));
+    std::string result =
+        eng.raw().empty() ? std::string() : inScript(eng, opts, topConversion(eng));
     out << result;
     for (const std::string& w : others) out << '\t' << w;
     out << '\n';

@@ -29,7 +29,7 @@ bool findChoice(const Engine& eng, const std::string& choice, size_t& index) {
   return false;
 }
 
-int runChoose(Engine& eng, const Options&, const std::vector<std::string>& args) {
+int runChoose(Engine& eng, const Options& opts, const std::vector<std::string>& args) {
   if (args.empty()) {
     std::cerr << "kavri-cli: choose needs the pinyin to type\n";
     return 2;
@@ -45,7 +45,7 @@ int runChoose(Engine& eng, const Options&, const std::vector<std::string>& args)
     }
     sent += eng.commit(index);
   }
-  std::cout << sent;
+  std::cout << inScript(eng, opts, sent);
   if (!eng.raw().empty()) std::cout << '\t' << eng.raw();  // what is still being composed
   std::cout << '\n';
   eng.reset();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/engine.h"
+#include "core/script/script_convert.h"
 
 namespace kavri::cli {
 
@@ -18,7 +19,13 @@ struct Options {
   bool keys = false;    // feed letters one at a time, as typing does
   int count = 5;        // candidates per batch output line
   std::string scheme;   // a settings.ini scheme name for this run only; empty: the file's
+  // The Traditional-script tables of the data directory; null or empty: output as the
+  // engine writes it.
+  const ScriptConverter* script = nullptr;
 };
+
+// Text the engine handed out, in the script of its settings (settings.ini's script=).
+std::string inScript(const Engine& eng, const Options& opts, std::string_view text);
 
 // A subcommand: kavri-cli [options] NAME args...; returns the exit code.
 using Command = int (*)(Engine& eng, const Options& opts, const std::vector<std::string>& args);

@@ -112,7 +112,11 @@ UsKey keyOfTerminal(int c) {
 
 class Console {
  public:
-  Console(Engine& eng, Symbols& sym, std::ostream& out) : session_(eng, sym), out_(out) {}
+  Console(Engine& eng, Symbols& sym, const std::string& dataDir, std::ostream& out)
+      : session_(eng, sym), out_(out) {
+    std::string why;
+    session_.loadScript(dataDir, why);  // main has warned already when the setting needs it
+  }
 
   // One key press and release, as the keyboard delivers it.
   void press(int key) {
@@ -174,7 +178,7 @@ class Console {
 int runInteractive(Engine& eng, const Options& opts) {
   Symbols symbols;
   symbols.symbolLoad(opts.dataDir);
-  Console console(eng, symbols, std::cout);
+  Console console(eng, symbols, opts.dataDir, std::cout);
   std::cout << "kavri-cli: type pinyin; 1-9 or Space choose, - = page, Backspace, Esc clears, "
                "Enter types the letters, Ctrl-D quits.\n> "
             << std::flush;

@@ -190,6 +190,12 @@ int run(const std::vector<std::string>& args) {
   // The run's scheme stays out of settings.ini: the user's own choice is saved as it was.
   const PinyinScheme fileScheme = eng.settings().scheme;
   if (!opts.scheme.empty()) eng.settings().scheme = *schemeNamed(opts.scheme);
+  ScriptConverter script;
+  if (std::string why; !script.load(opts.dataDir + "/" + kScriptFileName, why) &&
+                       eng.settings().script != OutputScript::simplified)
+    std::cerr << "kavri-cli: warning: " << kScriptFileName << " " << why
+              << ": the output stays Simplified\n";
+  opts.script = &script;
   int code;
   if (command) {
     code = command->run(eng, opts, std::vector<std::string>(rest.begin() + 1, rest.end()));

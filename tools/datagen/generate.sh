@@ -6,6 +6,8 @@
 #                                        (or OUT) and check it against libime; a few seconds
 #   tools/datagen/generate.sh next [OUT] only make the next-word table data/next_words.bin (or
 #                                        OUT) from data/lm.bin; a second, no download
+#   tools/datagen/generate.sh script [OUT]  only write OpenCC's Traditional-script tables
+#                                        into data/script.bin (or OUT); a few seconds
 #
 # OPTIONS go to build.py (e.g. --out DIR to write elsewhere, --word-slope 2.2 to try
 # another frequency mapping, --params FILE for a JSON file of tuning values; params.py and
@@ -117,13 +119,25 @@ kLmDebs=(
   libboost-iostreams1.74.0=1.74.0+ds1-21
 )
 
-# fetchDebs [all|lm]: fetches and unpacks every pinned package, or only those of kLmDebs.
+# The packages the Traditional-script step needs: OpenCC's dictionaries (libopencc1.1 ships
+# them compiled) and its opencc_dict, which dumps them as text.
+kScriptDebs=(
+  opencc=1.1.6+ds1-1
+  libopencc1.1=1.1.6+ds1-1
+  libopencc-data=1.1.6+ds1-1
+  libmarisa0=0.2.6-13+b1
+)
+
+# fetchDebs [all|lm|script]: fetches and unpacks every pinned package, or only those of
+# kLmDebs or kScriptDebs.
 fetchDebs() {
   mkdir -p "$debs" "$tree"
   local missing=()
   local specs=("${kDebs[@]}") unpack=("${kDebs[@]}") texts=("${kTextDebs[@]}")
   if [[ "${1:-all}" == lm ]]; then
     specs=("${kLmDebs[@]}") unpack=("${kLmDebs[@]}") texts=()
+  elif [[ "${1:-all}" == script ]]; then
+    specs=("${kScriptDebs[@]}") unpack=("${kScriptDebs[@]}") texts=()
   fi
   for entry in "${texts[@]}"; do specs+=("${entry%% *}"); done
   for spec in "${specs[@]}"; do
@@ -268,9 +282,44 @@ buildNextWords() {
   "$work/next_words" "$root/data/lm.bin" "$1.tmp" && mv "$1.tmp" "$1"
 }
 
+# Dumps OpenCC's dictionaries of the Simplified-to-Traditional conversions (s2t, s2twp,
+# s2hk) as text, writes them into the mapped table the program converts with
+# (script_table.py) and checks kavri's conversion with it against the opencc tool's
+# (script_check.cpp). The full run makes it after dict_sys.txt, whose words it checks on.
+buildScriptTable() {
+  local out="$1" libs="$tree/usr/lib/x86_64-linux-gnu" dicts="$work/opencc"
+  mkdir -p "$dicts"
+  for name in STPhrases STCharacters TWPhrases TWVariants HKVariants; do
+    LD_LIBRARY_PATH="$libs" "$tree/usr/bin/opencc_dict" -f ocd2 -t text \
+      -i "$tree/usr/share/opencc/$name.ocd2" -o "$dicts/$name.txt"
+  done
+  PYTHONDONTWRITEBYTECODE=1 python3 "$here/script_table.py" --dicts "$dicts" --out "$out.tmp"
+  # kavri's conversion must write what OpenCC's own does, on every dictionary word and on
+  # runs of words.
+  PYTHONDONTWRITEBYTECODE=1 python3 "$here/script_table.py" --sample "$root/data/dict_sys.txt" \
+    "$dicts/check_in.txt"
+  local config
+  for config in s2t s2twp s2hk; do
+    LD_LIBRARY_PATH="$libs" "$tree/usr/bin/opencc" -c "$tree/usr/share/opencc/$config.json" \
+      -i "$dicts/check_in.txt" -o "$dicts/check_$config.txt"
+  done
+  g++ -std=c++20 -O2 -I"$root/src" "$here/script_check.cpp" \
+    "$root/src/core/script/script_convert.cpp" "$root/src/core/fs_map.cpp" \
+    "$root/src/core/text.cpp" "$root/src/core/utf.cpp" -o "$work/script_check"
+  "$work/script_check" "$out.tmp" "$dicts/check_in.txt" traditional="$dicts/check_s2t.txt" \
+    tw="$dicts/check_s2twp.txt" hk="$dicts/check_s2hk.txt"
+  mv "$out.tmp" "$out"
+}
+
 start=$(date +%s)
 if [[ "${1:-}" == next ]]; then
   buildNextWords "${2:-$root/data/next_words.bin}"
+  exit 0
+fi
+if [[ "${1:-}" == script ]]; then
+  fetchDebs script
+  buildScriptTable "${2:-$root/data/script.bin}"
+  echo "script tables rebuilt in $(($(date +%s) - start)) s"
   exit 0
 fi
 if [[ "${1:-}" == lm ]]; then
@@ -287,5 +336,6 @@ LC_ALL=C.UTF-8 PYTHONHASHSEED=0 PYTHONDONTWRITEBYTECODE=1 python3 "$here/build.p
   --helper "$here/helper.js" --out "$root/data" "$@"
 packWordPairs "$@"
 buildLanguageModel "$root/data/lm.bin"
+buildScriptTable "$root/data/script.bin"
 buildNextWords "$root/data/next_words.bin"
 echo "data/ rebuilt in $(($(date +%s) - start)) s"
