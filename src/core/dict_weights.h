@@ -62,6 +62,11 @@ inline constexpr float kClauseEndWeight = 0.3f;
 // first (当 ... 时), for a sentence of two or more words.
 inline constexpr float kClauseFrameWeight = 1.5f;
 
+// What a learned character earns in a sentence on its one syllable: about what the context's
+// lift tells common homophones apart by, so that a choice of 她 over 他 decides where nothing
+// else does and never where a word or the model's history does.
+inline constexpr float kLearnedCharBonus = 0.5f;
+
 // How much more a character counts in stroke mode when the typed strokes are all of its
 // strokes rather than their beginning: enough for 十 (h s) to lead the common characters that
 // begin with those strokes, too little for a rare one to do so.

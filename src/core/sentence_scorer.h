@@ -136,10 +136,13 @@ class SentenceScorer {
   const Dictionary& dict_;
 };
 
-// What a name or a learned word earns beyond its frequency: the user's own words win.
+// What a name or a learned word earns beyond its frequency: the user's own words win. A
+// character learned on its own syllable was picked from a list of homophones for one context;
+// as much as a word's bonus would outweigh the context of every later sentence with that
+// syllable (时 for shi in 时间), so it only tips a choice the context leaves open.
 inline float SentenceScorer::typeBonus(const WordView& e, float fl, bool wholeInput) {
   if (e.type == kTypeName) return 2.2f * fl + 1.2f - (e.lastUsed <= 0 && !wholeInput ? 0.8f : 0.0f);
-  if (e.type == kTypeLearned) return 2.2f * fl + 1.2f;
+  if (e.type == kTypeLearned) return fl <= 1.0f ? kLearnedCharBonus : 2.2f * fl + 1.2f;
   return 0.0f;
 }
 
