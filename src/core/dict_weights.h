@@ -32,6 +32,12 @@ inline constexpr float kWordPairWeight = 1.0f;
 // as kUnknown*Base + kUnknown*Slope * L: the slopes are fitted on the words it does know,
 // the bases by converting clauses.
 inline constexpr float kModelPerSyllable = 0.6f;
+// A word the model knows but rarely sees whole earns kRareWordCredit of that per-syllable
+// credit at log10 probability kRareWordLogProb and below, the full credit from
+// kRareWordLogProb + kRareWordRamp on, and in between a share rising linearly.
+inline constexpr float kRareWordLogProb = -6.0f;
+inline constexpr float kRareWordRamp = 0.5f;
+inline constexpr float kRareWordCredit = 0.25f;
 inline constexpr float kUnknownCharBase = -6.5f;
 inline constexpr float kUnknownCharSlope = 0.33f;
 inline constexpr float kUnknownWordBase = -7.0f;

@@ -162,16 +162,21 @@ inline float SentenceScorer::frequencyScore(const WordView& e, size_t len, bool 
 
 // Under the word-probability table: log10 of the word's probability, so that a path scores as
 // the model's sentence probability once the seams add the pairs' lifts. A word the table does
-// not list gets an estimate from its frequency.
+// not list gets an estimate from its frequency. The per-syllable credit makes up for the
+// model's splitting text into shorter words than the dictionary; a word the model rarely saw
+// whole stands for itself, and credited fully it displaced common characters (浅野 for 钱也).
 inline float SentenceScorer::probabilityScore(const WordView& e, size_t len, bool wholeInput,
                                               float logProb) {
+  float perSyllable = kModelPerSyllable;
   if (logProb == kNotModelled) {
     float l = std::log10(static_cast<float>(e.freq) + 1.0f);
     logProb = len <= 1 ? kUnknownCharBase + kUnknownCharSlope * l
                        : kUnknownWordBase + kUnknownWordSlope * l;
+  } else {
+    perSyllable *= std::clamp((logProb - kRareWordLogProb) / kRareWordRamp, kRareWordCredit, 1.0f);
   }
   float fl = static_cast<float>(len);
-  return logProb + kModelPerSyllable * (fl - 1.0f) + typeBonus(e, fl, wholeInput);
+  return logProb + perSyllable * (fl - 1.0f) + typeBonus(e, fl, wholeInput);
 }
 
 }  // namespace kavri
