@@ -35,7 +35,7 @@ inline constexpr float kModelPerSyllable = 0.6f;
 // A word the model knows but rarely sees whole earns kRareWordCredit of that per-syllable
 // credit at log10 probability kRareWordLogProb and below, the full credit from
 // kRareWordLogProb + kRareWordRamp on, and in between a share rising linearly.
-inline constexpr float kRareWordLogProb = -6.0f;
+inline constexpr float kRareWordLogProb = -5.9f;
 inline constexpr float kRareWordRamp = 0.5f;
 inline constexpr float kRareWordCredit = 0.25f;
 inline constexpr float kUnknownCharBase = -6.5f;
