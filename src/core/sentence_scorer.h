@@ -137,9 +137,9 @@ class SentenceScorer {
 };
 
 // What a name or a learned word earns beyond its frequency: the user's own words win. A
-// character learned on its own syllable was picked from a list of homophones for one context;
-// as much as a word's bonus would outweigh the context of every later sentence with that
-// syllable (时 for shi in 时间), so it only tips a choice the context leaves open.
+// character learned on its own syllable was picked among homophones for one context; a
+// word's bonus would let it outweigh the context of every later sentence with that syllable
+// (时 for shi in 时间), so it only tips a choice the context leaves open.
 inline float SentenceScorer::typeBonus(const WordView& e, float fl, bool wholeInput) {
   if (e.type == kTypeName) return 2.2f * fl + 1.2f - (e.lastUsed <= 0 && !wholeInput ? 0.8f : 0.0f);
   if (e.type == kTypeLearned) return fl <= 1.0f ? kLearnedCharBonus : 2.2f * fl + 1.2f;
@@ -164,7 +164,7 @@ inline float SentenceScorer::frequencyScore(const WordView& e, size_t len, bool 
 // the model's sentence probability once the seams add the pairs' lifts. A word the table does
 // not list gets an estimate from its frequency. The per-syllable credit makes up for the
 // model's splitting text into shorter words than the dictionary; a word the model rarely saw
-// whole stands for itself, and credited fully it displaced common characters (浅野 for 钱也).
+// whole stands for itself, and credited fully it displaced common words (蜗角 for 我叫).
 inline float SentenceScorer::probabilityScore(const WordView& e, size_t len, bool wholeInput,
                                               float logProb) {
   float perSyllable = kModelPerSyllable;

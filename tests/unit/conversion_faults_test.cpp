@@ -203,6 +203,25 @@ TEST_F(ConversionFaults, StrokeChoiceDoesNotOutweighContext) {
   EXPECT_EQ(typed(input).front(), "我很高兴认识你");
 }
 
+// A word the model knows but rarely sees whole does not displace common words for the credit
+// a longer word earns per syllable (蜗角 for 我叫, 高精 for 告警).
+TEST_F(ConversionFaults, RareWordsDoNotDisplaceCommonOnes) {
+  struct Row {
+    const char* input;
+    const char* sentence;
+  };
+  const Row rows[] = {
+      {"wojiaolili", "我叫莉莉"},
+      {"qingjieshengyongdian", "请节省用电"},
+      {"dangyudaogaojingshi", "当遇到告警时"},
+  };
+  for (const Row& r : rows) {
+    std::vector<std::string> words = typed(r.input);
+    ASSERT_FALSE(words.empty()) << r.input;
+    EXPECT_EQ(words.front(), r.sentence) << r.input;
+  }
+}
+
 // A single character chosen by its pinyin says little of how it reads among other words:
 // once learned, it must not outweigh the words and context of every sentence with its
 // syllable, yet it still decides between homophones that nothing else tells apart.
