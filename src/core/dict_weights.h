@@ -31,7 +31,13 @@ inline constexpr float kWordPairWeight = 1.0f;
 // words). A word the model does not know is estimated from its frequency L = log10(freq + 1)
 // as kUnknown*Base + kUnknown*Slope * L: the slopes are fitted on the words it does know,
 // the bases by converting clauses.
-inline constexpr float kModelPerSyllable = 0.7f;
+inline constexpr float kModelPerSyllable = 0.6f;
+// A word the model knows but rarely sees whole earns kRareWordCredit of that per-syllable
+// credit at log10 probability kRareWordLogProb and below, the full credit from
+// kRareWordLogProb + kRareWordRamp on, and in between a share rising linearly.
+inline constexpr float kRareWordLogProb = -5.9f;
+inline constexpr float kRareWordRamp = 0.5f;
+inline constexpr float kRareWordCredit = 0.25f;
 inline constexpr float kUnknownCharBase = -6.5f;
 inline constexpr float kUnknownCharSlope = 0.33f;
 inline constexpr float kUnknownWordBase = -7.0f;
@@ -39,13 +45,13 @@ inline constexpr float kUnknownWordSlope = 0.52f;
 // Under the model's probabilities, the weights of a seam's word pair and of its characters'
 // seam bonus: the pair's weight is its lift, the characters' count only a hint beside it.
 inline constexpr float kModelPairWeight = 1.0f;
-inline constexpr float kModelCharSeamWeight = 0.25f;
+inline constexpr float kModelCharSeamWeight = 0.3f;
 
 // Under the word trigram model (lm.bin), each seam adds kLmLiftWeight times how much likelier
 // the word is after the one or two words before it than on its own (log10, back-off included;
 // negative where the history makes it less likely). Weighed above the words' own
 // probabilities: the context tells homophones apart where their frequencies do not.
-inline constexpr float kLmLiftWeight = 1.2f;
+inline constexpr float kLmLiftWeight = 1.15f;
 // A word the model does not know (128,000 of the list's 293,000 rows) is read at its seams as
 // its likeliest split into words the model knows, up to this many characters.
 inline constexpr size_t kMaxSplitChars = 8;
@@ -57,10 +63,15 @@ inline constexpr float kTripleWeight = 1.0f;
 // Weights of the clause-boundary lifts (word_pairs.txt): of a sentence's first character for
 // beginning a clause and of its last for ending one, as the running text counts them.
 inline constexpr float kClauseStartWeight = 1.0f;
-inline constexpr float kClauseEndWeight = 0.3f;
+inline constexpr float kClauseEndWeight = 0.2f;
 // Weight of a clause frame's lift: how much likelier the last character is after the clause's
 // first (当 ... 时), for a sentence of two or more words.
 inline constexpr float kClauseFrameWeight = 1.5f;
+
+// What a learned character earns in a sentence on its one syllable: about what the context's
+// lift tells common homophones apart by, so that a choice of 她 over 他 decides where nothing
+// else does and never where a word or the model's history does.
+inline constexpr float kLearnedCharBonus = 0.5f;
 
 // How much more a character counts in stroke mode when the typed strokes are all of its
 // strokes rather than their beginning: enough for 十 (h s) to lead the common characters that

@@ -136,10 +136,13 @@ class SentenceScorer {
   const Dictionary& dict_;
 };
 
-// What a name or a learned word earns beyond its frequency: the user's own words win.
+// What a name or a learned word earns beyond its frequency: the user's own words win. A
+// character learned on its own syllable was picked among homophones for one context; a
+// word's bonus would let it outweigh the context of every later sentence with that syllable
+// (时 for shi in 时间), so it only tips a choice the context leaves open.
 inline float SentenceScorer::typeBonus(const WordView& e, float fl, bool wholeInput) {
   if (e.type == kTypeName) return 2.2f * fl + 1.2f - (e.lastUsed <= 0 && !wholeInput ? 0.8f : 0.0f);
-  if (e.type == kTypeLearned) return 2.2f * fl + 1.2f;
+  if (e.type == kTypeLearned) return fl <= 1.0f ? kLearnedCharBonus : 2.2f * fl + 1.2f;
   return 0.0f;
 }
 
@@ -159,16 +162,21 @@ inline float SentenceScorer::frequencyScore(const WordView& e, size_t len, bool 
 
 // Under the word-probability table: log10 of the word's probability, so that a path scores as
 // the model's sentence probability once the seams add the pairs' lifts. A word the table does
-// not list gets an estimate from its frequency.
+// not list gets an estimate from its frequency. The per-syllable credit makes up for the
+// model's splitting text into shorter words than the dictionary; a word the model rarely saw
+// whole stands for itself, and credited fully it displaced common words (蜗角 for 我叫).
 inline float SentenceScorer::probabilityScore(const WordView& e, size_t len, bool wholeInput,
                                               float logProb) {
+  float perSyllable = kModelPerSyllable;
   if (logProb == kNotModelled) {
     float l = std::log10(static_cast<float>(e.freq) + 1.0f);
     logProb = len <= 1 ? kUnknownCharBase + kUnknownCharSlope * l
                        : kUnknownWordBase + kUnknownWordSlope * l;
+  } else {
+    perSyllable *= std::clamp((logProb - kRareWordLogProb) / kRareWordRamp, kRareWordCredit, 1.0f);
   }
   float fl = static_cast<float>(len);
-  return logProb + kModelPerSyllable * (fl - 1.0f) + typeBonus(e, fl, wholeInput);
+  return logProb + perSyllable * (fl - 1.0f) + typeBonus(e, fl, wholeInput);
 }
 
 }  // namespace kavri

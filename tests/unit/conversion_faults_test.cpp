@@ -204,6 +204,48 @@ TEST_F(ConversionFaults, StrokeChoiceDoesNotOutweighContext) {
   EXPECT_EQ(typed(input).front(), "我很高兴认识你");
 }
 
+// A word the model knows but rarely sees whole does not displace common words for the credit
+// a longer word earns per syllable (蜗角 for 我叫, 高精 for 告警).
+TEST_F(ConversionFaults, RareWordsDoNotDisplaceCommonOnes) {
+  struct Row {
+    const char* input;
+    const char* sentence;
+  };
+  const Row rows[] = {
+      {"wojiaolili", "我叫莉莉"},
+      {"qingjieshengyongdian", "请节省用电"},
+      {"dangyudaogaojingshi", "当遇到告警时"},
+  };
+  for (const Row& r : rows) {
+    std::vector<std::string> words = typed(r.input);
+    ASSERT_FALSE(words.empty()) << r.input;
+    EXPECT_EQ(words.front(), r.sentence) << r.input;
+  }
+}
+
+// A single character chosen by its pinyin says little of how it reads among other words:
+// once learned, it must not outweigh the words and context of every sentence with its
+// syllable, yet it still decides between homophones that nothing else tells apart.
+TEST_F(ConversionFaults, SingleCharacterChoiceOnlyTipsOpenChoices) {
+  struct Row {
+    const char* syllable;
+    const char* character;
+    const char* sentenceInput;
+    const char* after;  // the first sentence once the character is learned
+  };
+  const Row rows[] = {
+      {"shi", "时", "shijianguodehenkuai", "时间过得很快"},
+      {"ren", "人", "wohengaoxingrenshini", "我很高兴认识你"},
+      {"zai", "再", "womenzaizheli", "我们在这里"},
+      {"ta", "她", "tashiwodepengyou", "她是我的朋友"},
+  };
+  for (const Row& r : rows) {
+    SetUp();
+    choose(r.syllable, r.character);
+    EXPECT_EQ(typed(r.sentenceInput).front(), r.after) << r.syllable << " " << r.character;
+  }
+}
+
 // Apostrophes fix syllable boundaries: words that disagree with them are left out, also
 // with the stored lüe spelled as written and a fuzzy initial; a fixed half-typed initial
 // ('zh, sh') aligns with nothing, so the filter gives way and the list is not empty.
