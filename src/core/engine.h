@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/dict.h"
-#include "core/dict_lookup.h"
+#include "core/convert/lookup_memo.h"
 #include "core/entry.h"
 #include "core/pinyin.h"
 #include "core/settings.h"

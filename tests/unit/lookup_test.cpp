@@ -6,7 +6,7 @@
 #include <map>
 
 #include "core/dict.h"
-#include "core/dict_lookup.h"
+#include "core/convert/lookup_memo.h"
 #include "core_test_util.h"
 
 namespace kavri {
