@@ -104,6 +104,11 @@ std::string Engine::takePendingCommit() {
   return out;
 }
 
+const convert::SyllableGraph& Engine::graph() {
+  if (!graph_.isFor(dict_, raw_)) graph_ = convert::SyllableGraph(dict_, raw_);
+  return graph_;
+}
+
 void Engine::refresh() {
   if (raw_.empty()) {
     candidates_.clear();
@@ -131,18 +136,14 @@ void Engine::refresh() {
     return;
   }
 
-  // One segmentation serves the decoder (its three best), the word list and the abbreviations
-  // (the best alone). Only where the best ties with another reading may a search for it alone
-  // pick another one, and only then is it searched again.
-  bool firstIsBest = true;
-  Segmentations three = dict_.segmentForInput(raw_, 3, &firstIsBest);
-  Segmentations segs = firstIsBest
-                           ? Segmentations(three.begin(), three.begin() + (three.empty() ? 0 : 1))
-                           : dict_.segmentForInput(raw_, 1);
+  // One graph of the letters serves the decoder (its three best readings), the word list and
+  // the initials (the best alone), and a commit of this composition.
+  const convert::SyllableGraph::TypingReadings readings = graph().typingReadings();
+  const Segmentations& segs = readings.first;
   CandidateSources sources;
   sources.syllables = segs.empty() ? 0 : segs.front().size();
   if (sources.syllables >= 3)
-    dict_.decodeSentence(three, settings_, decoder_, sources.sentences, 8);
+    dict_.decodeSentence(readings.three, settings_, decoder_, sources.sentences, 8);
   sources.now = clock_();
   lookupMemo_.lookup(dict_, raw_, segs, settings_, sources.words, 120, sources.now);
   dict_.lookupInitial(raw_, segs, sources.initials, 5);

@@ -11,8 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/dict.h"
 #include "core/convert/lookup_memo.h"
+#include "core/convert/syllable_graph.h"
+#include "core/dict.h"
 #include "core/entry.h"
 #include "core/pinyin.h"
 #include "core/settings.h"
@@ -210,6 +211,8 @@ class Engine {
   // from one thread, so only the side thread itself runs beside it.
   void awaitLateTables() const { lateBuild_.wait(); }
   void resetEditFields();
+  // The graph of the composition's letters: the one of the last key while they are the same.
+  const convert::SyllableGraph& graph();
   // The letters to decode a position from: the sentence's syllables split by apostrophes.
   std::string editInput() const;
 
@@ -233,8 +236,9 @@ class Engine {
   Settings settings_;
   bool settingsUnread_ = false;  // settings.ini exists but could not be read
   Dictionary dict_;
-  SentenceDecoder decoder_;  // the sentence lattices kept from key to key
-  LookupMemo lookupMemo_;    // the word lists of short inputs kept from key to key
+  SentenceDecoder decoder_;       // the sentence lattices kept from key to key
+  LookupMemo lookupMemo_;         // the word lists of short inputs kept from key to key
+  convert::SyllableGraph graph_;  // of the composition, built once per key (graph())
   std::string raw_;
   std::vector<Candidate> candidates_;
   bool strokeMode_ = false;

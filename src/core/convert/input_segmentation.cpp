@@ -1,5 +1,5 @@
-// The readings of the typed letters the conversion starts from (segmentForInput) and the
-// score of one split of them by the words it spells (splitScore).
+// Whether letters read as syllables, and the score of one split of them by the words it
+// spells (splitScore).
 #include "core/convert/input_segmentation.h"
 
 #include <algorithm>
@@ -11,8 +11,6 @@ namespace kavri {
 
 namespace {
 
-// Readings searched for one that uses every letter as syllables, when the best does not.
-constexpr int kCompleteReadings = 8;
 // splitScore: a single character proves a syllable less than a word does, a user word more,
 // and each boundary costs, so fewer, longer pieces win.
 constexpr float kSplitSingleChar = 0.55f;
@@ -65,37 +63,6 @@ bool splitsIntoSyllables(const SyllableSet& syllables, const std::string& input)
 }
 
 }  // namespace convert
-
-Segmentations Dictionary::segmentForInput(const std::string& input, int maxCount,
-                                          bool* firstIsBest) const {
-  // A syllable typed as written (lue) costs what its stored form does.
-  auto cost = [this](const std::string& syl) {
-    std::string_view stored = storedSpelling(syl);
-    return stored == syl ? sylCost(syl) : sylCost(std::string(stored));
-  };
-  Segmentations segs = bestSegmentations(syllables, input, cost, maxCount, firstIsBest);
-  // A half-typed final piece costs less than two real syllables, so the beam prefers wan|glinga
-  // to wang|lin|ga. When the letters do split into syllables, such readings come first: no
-  // typed letter may be left over while a reading uses them all.
-  auto complete = [this](const Segmentation& seg) {
-    return convert::readsAsSyllables(syllables, seg);
-  };
-  if (segs.empty()) return segs;
-  // The decoder reads the first two: beside a full reading, one that leaves letters unread
-  // (tiande as one piece) would take the place of a real alternative (li an for lian).
-  if (complete(segs.front())) {
-    std::stable_partition(segs.begin() + 1, segs.end(), complete);
-    return segs;
-  }
-  if (!convert::splitsIntoSyllables(syllables, input)) return segs;
-  // Every width below kCompleteReadings searches the same beam here: its first reading holds.
-  if (firstIsBest) *firstIsBest = *firstIsBest && maxCount <= kCompleteReadings;
-  segs = bestSegmentations(syllables, input, cost, std::max(maxCount, kCompleteReadings));
-  std::stable_partition(segs.begin(), segs.end(), complete);
-  if (segs.size() > static_cast<size_t>(std::max(maxCount, 1)))
-    segs.resize(static_cast<size_t>(std::max(maxCount, 1)));
-  return segs;
-}
 
 float Dictionary::splitScore(const Segmentation& split, const FuzzyOptions& fuzzy) const {
   if (split.empty()) return kSplitEmpty;

@@ -1,0 +1,118 @@
+#include "core/convert/syllable_graph.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/convert/input_segmentation.h"
+#include "core/dict.h"
+
+namespace kavri {
+namespace {
+
+// The readings as the splitter of the letters gave them before the graph (beam searches over
+// the letters, each call afresh): the graph must answer exactly this.
+Segmentations oracleReadings(const Dictionary& d, const std::string& input, int maxCount,
+                             bool* firstIsBest = nullptr) {
+  auto cost = [&d](const std::string& syl) {
+    std::string_view stored = storedSpelling(syl);
+    return stored == syl ? d.sylCost(syl) : d.sylCost(std::string(stored));
+  };
+  auto complete = [&d](const Segmentation& s) { return convert::readsAsSyllables(d.syllables, s); };
+  Segmentations segs = bestSegmentations(d.syllables, input, cost, maxCount, firstIsBest);
+  if (segs.empty()) return segs;
+  if (complete(segs.front())) {
+    std::stable_partition(segs.begin() + 1, segs.end(), complete);
+    return segs;
+  }
+  if (!convert::splitsIntoSyllables(d.syllables, input)) return segs;
+  if (firstIsBest) *firstIsBest = *firstIsBest && maxCount <= 8;
+  segs = bestSegmentations(d.syllables, input, cost, std::max(maxCount, 8));
+  std::stable_partition(segs.begin(), segs.end(), complete);
+  if (segs.size() > static_cast<size_t>(std::max(maxCount, 1)))
+    segs.resize(static_cast<size_t>(std::max(maxCount, 1)));
+  return segs;
+}
+
+// The whole syllable inventory with made-up counts, a few values shared by many syllables so
+// that readings tie as they do with real counts.
+class SyllableGraphTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string path = std::string(KAVRI_FIXTURE_DIR) + "/convert/syllables.txt";
+    ASSERT_TRUE(dict.syllables.load(path));
+    std::ifstream in(path);
+    const uint32_t counts[] = {10, 100, 100, 1000, 1000, 1000, 5000, 20000};
+    for (std::string line; std::getline(in, line);) {
+      if (line.empty()) continue;
+      syllables.push_back(line);
+      uint32_t c = counts[std::hash<std::string>()(line) % std::size(counts)];
+      dict.sylFreqs[normalizeSyllable(line, {false, false})] = c;
+      dict.sylFreqTotal += c;
+    }
+  }
+
+  void expectAsOracle(const std::string& input) {
+    convert::SyllableGraph graph(dict, input);
+    for (int k : {1, 3, 8}) {
+      bool graphBest = false;
+      bool oracleBest = false;
+      EXPECT_EQ(graph.best(k, &graphBest), oracleReadings(dict, input, k, &oracleBest))
+          << input << " k=" << k;
+      EXPECT_EQ(graphBest, oracleBest) << input << " k=" << k;
+    }
+    // The typing path: the first of three stands for the best alone only where that holds.
+    convert::SyllableGraph::TypingReadings r = graph.typingReadings();
+    EXPECT_EQ(r.three, oracleReadings(dict, input, 3)) << input;
+    EXPECT_EQ(r.first, oracleReadings(dict, input, 1)) << input;
+  }
+
+  Dictionary dict;
+  std::vector<std::string> syllables;
+};
+
+TEST_F(SyllableGraphTest, ReadsAsTheSplitterOverATableOfInputs) {
+  const char* const inputs[] = {
+      "",          "'",      "''",     "a",         "e",         "o",         "ng",
+      "hm",        "aeo",    "xian",   "xi'an",     "'xian'",    "xi''an",    "fangan",
+      "jingong",   "tiande", "lian",   "wanglinga", "zhongguox", "zhongguo",  "qqq",
+      "zh",        "'zh",    "lue",    "nve",       "lvelue",    "XiAn",      "women'de",
+      "shishishi", "chuang", "ceshi'", "ming'e",    "mingeren",  "ziguanxing"};
+  for (const char* input : inputs) expectAsOracle(input);
+}
+
+// Syllables run together, the last one often half typed, with an apostrophe now and then
+// and the odd letter that starts no syllable.
+TEST_F(SyllableGraphTest, ReadsAsTheSplitterOverGeneratedInputs) {
+  std::mt19937 rng(20270104);
+  auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(rng); };
+  for (int round = 0; round < 1500; ++round) {
+    std::string input;
+    size_t count = 1 + pick(6);
+    for (size_t i = 0; i < count; ++i) {
+      const std::string& syl = syllables[pick(syllables.size())];
+      bool last = i + 1 == count;
+      input += last && pick(3) == 0 ? syl.substr(0, 1 + pick(syl.size())) : syl;
+      if (!last && pick(8) == 0) input += '\'';
+    }
+    if (pick(20) == 0) input += "v";
+    expectAsOracle(input);
+  }
+}
+
+TEST_F(SyllableGraphTest, IsForItsLettersAndTheScoresItWasBuiltOver) {
+  convert::SyllableGraph graph(dict, "xian");
+  EXPECT_TRUE(graph.isFor(dict, "xian"));
+  EXPECT_FALSE(graph.isFor(dict, "xia"));
+  dict.sylFreqs["xian"] += 1;  // the counts change: so may its scores
+  dict.sylFreqTotal += 1;
+  EXPECT_FALSE(graph.isFor(dict, "xian"));
+  EXPECT_FALSE(convert::SyllableGraph().isFor(dict, ""));
+}
+
+}  // namespace
+}  // namespace kavri
