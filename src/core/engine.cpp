@@ -138,14 +138,15 @@ void Engine::refresh() {
 
   // One graph of the letters serves the decoder (its three best readings), the word list and
   // the initials (the best alone), and a commit of this composition.
-  const convert::SyllableGraph::TypingReadings readings = graph().typingReadings();
+  const convert::SyllableGraph& letters = graph();
+  const convert::SyllableGraph::TypingReadings readings = letters.typingReadings();
   const Segmentations& segs = readings.first;
   CandidateSources sources;
   sources.syllables = segs.empty() ? 0 : segs.front().size();
   if (sources.syllables >= 3)
     dict_.decodeSentence(readings.three, settings_, decoder_, sources.sentences, 8);
   sources.now = clock_();
-  lookupMemo_.lookup(dict_, raw_, segs, settings_, sources.words, 120, sources.now);
+  lookupMemo_.lookup(dict_, letters, segs, settings_, sources.words, 120, sources.now);
   dict_.lookupInitial(raw_, segs, sources.initials, 5);
   sources.raw = raw_;
   candidates_ = rankCandidates(std::move(sources));

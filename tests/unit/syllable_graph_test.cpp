@@ -69,6 +69,10 @@ class SyllableGraphTest : public ::testing::Test {
     convert::SyllableGraph::TypingReadings r = graph.typingReadings();
     EXPECT_EQ(r.three, oracleReadings(dict, input, 3)) << input;
     EXPECT_EQ(r.first, oracleReadings(dict, input, 1)) << input;
+    // The word list's splits (the ranked keys take 32, the spelled keys 64) and its last resort.
+    for (int k : {1, 32, 64})
+      EXPECT_EQ(graph.splits(k), segmentAll(dict.syllables, input, k)) << input;
+    EXPECT_EQ(graph.greedyReading(), segmentSyllables(dict.syllables, input)) << input;
   }
 
   Dictionary dict;
@@ -83,6 +87,14 @@ TEST_F(SyllableGraphTest, ReadsAsTheSplitterOverATableOfInputs) {
       "zh",        "'zh",    "lue",    "nve",       "lvelue",    "XiAn",      "women'de",
       "shishishi", "chuang", "ceshi'", "ming'e",    "mingeren",  "ziguanxing"};
   for (const char* input : inputs) expectAsOracle(input);
+  // Long ones, where the enumeration of the splits runs out of its step budget.
+  std::string xian;
+  std::string as;
+  for (int i = 0; i < 24; ++i) xian += "xian";
+  for (int i = 0; i < 30; ++i) as += "ae";
+  expectAsOracle(xian + "x");
+  expectAsOracle(xian + "a");
+  expectAsOracle(as);
 }
 
 // Syllables run together, the last one often half typed, with an apostrophe now and then

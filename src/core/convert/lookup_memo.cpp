@@ -132,12 +132,13 @@ bool LookupMemo::holds(const Kept& k, const Reach& r, const Letter& l, const Dic
          std::all_of(l.systemDates.begin(), l.systemDates.end(), sameFactor);
 }
 
-void LookupMemo::lookup(const Dictionary& dict, const std::string& input, const Segmentations& best,
-                        const FuzzyOptions& fuzzy, std::vector<Candidate>& out, size_t count,
-                        int64_t now) {
+void LookupMemo::lookup(const Dictionary& dict, const convert::SyllableGraph& graph,
+                        const Segmentations& best, const FuzzyOptions& fuzzy,
+                        std::vector<Candidate>& out, size_t count, int64_t now) {
+  const std::string& input = graph.input();
   const Reach* reach = memoizable(input) ? syncReach(dict, input) : nullptr;
   if (!reach) {
-    convert::lookupWords(dict, input, best, fuzzy, out, count, now);
+    convert::lookupWords(dict, graph, best, fuzzy, out, count, now);
     return;
   }
   syncDates(dict, input[0]);
@@ -157,7 +158,7 @@ void LookupMemo::lookup(const Dictionary& dict, const std::string& input, const 
     }
     return;
   }
-  convert::lookupWords(dict, input, best, fuzzy, out, count, now);
+  convert::lookupWords(dict, graph, best, fuzzy, out, count, now);
   if (std::any_of(out.begin(), out.end(), [](const Candidate& c) {
         return c.word.size() > UINT16_MAX || c.pinyin.size() > UINT16_MAX;
       }))

@@ -5,7 +5,9 @@
 // readings from here instead of splitting the letters again.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +40,20 @@ class SyllableGraph {
   };
   TypingReadings typingReadings() const;
 
+  // Every split of the letters whose pieces are all syllables they may be where they stand,
+  // in the order of the search (a longer piece first where it strands nothing), at most
+  // maxCount: each given as the ends of its pieces in lowered(). None when an apostrophe
+  // stands in the letters.
+  void forEachSplit(int maxCount,
+                    const std::function<void(const std::vector<uint32_t>&)>& visit) const;
+  // The same splits spelled out.
+  Segmentations splits(int maxCount) const;
+  // The letters the splits read, lower case (empty with an apostrophe).
+  const std::string& lowered() const;
+  // The longest syllable that may stand at each place in turn, the rest as one piece where
+  // none does: the reading of last resort.
+  Segmentations greedyReading() const;
+
  private:
   struct Edge {
     uint32_t end;  // the node it leads to, in its block
@@ -49,6 +65,14 @@ class SyllableGraph {
     std::vector<uint32_t> edgeEnds;  // per node: one past its last edge in edges_
   };
 
+  static constexpr size_t kMaxPiece = 6;  // longest syllable in letters
+  struct Enumeration;
+
+  bool is(size_t pos, size_t len, uint8_t kind) const;
+  bool splitsIntoZeroInitial(size_t pos, size_t len) const;
+  const std::array<uint8_t, kMaxPiece + 1>& piecesFrom(size_t pos, Enumeration& e) const;
+  void enumerate(size_t pos, Enumeration& e) const;
+
   // The beam search of one block, the best maxCount of its readings.
   Segmentations searchBlock(const Block& block, int maxCount, bool& firstIsBest) const;
   // The beam search of all blocks: the best of each block joined, when there are several.
@@ -58,6 +82,9 @@ class SyllableGraph {
   std::string input_;
   std::vector<Block> blocks_;
   std::vector<Edge> edges_;
+  bool oneBlock_ = true;  // no apostrophe: the block is all the letters
+  // Without apostrophes, per node and piece length: what the piece there is (kSyllable ...).
+  std::vector<std::array<uint8_t, kMaxPiece>> kinds_;
   uint64_t systemStamp_ = 0;
   double sylFreqTotal_ = -1;
   size_t sylFreqCount_ = 0;

@@ -32,8 +32,7 @@ LookupKey keysOf(const Segmentation& seg, const FuzzyOptions& fuzzy) {
   return {std::move(folded), std::move(spelled), keyOfSegmentation(seg, kFoldNone)};
 }
 
-// queryKeys2 carrying the spelled and typed forms beside each folded key.
-std::vector<LookupKey> spellingKeys(const SyllableSet& syllables, const std::string& input,
+std::vector<LookupKey> spellingKeys(const SyllableGraph& graph, const SyllableSet& syllables,
                                     const FuzzyOptions& fuzzy) {
   std::vector<LookupKey> out;
   // Long inputs enumerate up to kQueryKeySegs splits on every key, most of them repeating a
@@ -41,9 +40,9 @@ std::vector<LookupKey> spellingKeys(const SyllableSet& syllables, const std::str
   // is built with its ends. The few keys listed are compared one by one.
   std::string folded;
   std::string spelled;
-  std::string lowered = lowerAscii(input);
+  const std::string& lowered = graph.lowered();
   bool all = foldsAll(fuzzy);
-  forEachSegmentation(syllables, lowered, kQueryKeySegs, [&](const std::vector<uint32_t>& ends) {
+  graph.forEachSplit(kQueryKeySegs, [&](const std::vector<uint32_t>& ends) {
     writeKeyOfPieces(folded, lowered, ends, kFoldAll);
     if (!all) writeKeyOfPieces(spelled, lowered, ends, fuzzy);
     const std::string& spelledKey = all ? folded : spelled;
@@ -56,7 +55,7 @@ std::vector<LookupKey> spellingKeys(const SyllableSet& syllables, const std::str
     out.push_back(std::move(k));
   });
   if (!out.empty()) return out;
-  for (const Segmentation& seg : segmentSyllables(syllables, input)) {
+  for (const Segmentation& seg : graph.greedyReading()) {
     LookupKey k;
     for (const std::string& piece : seg) {
       bool syl = syllables.contains(piece);
@@ -73,11 +72,9 @@ std::vector<LookupKey> spellingKeys(const SyllableSet& syllables, const std::str
   return out;
 }
 
-// The keys of the splits of a short input, best-scoring split first (rankSplits with
-// kRankedSplits, each split scored once); empty when the input has no split.
-std::vector<LookupKey> rankedKeys(const Dictionary& dict, const std::string& input,
+std::vector<LookupKey> rankedKeys(const Dictionary& dict, const SyllableGraph& graph,
                                   const FuzzyOptions& fuzzy) {
-  Segmentations segs = segmentAll(dict.syllables, input, kRankedSplits);
+  Segmentations segs = graph.splits(kRankedSplits);
   std::vector<float> scores(segs.size());
   for (size_t i = 0; i < segs.size(); ++i) scores[i] = dict.splitScore(segs[i], fuzzy);
   std::vector<uint32_t> order(segs.size());

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/convert/syllable_graph.h"
 #include "core/dict.h"
 
 namespace kavri::convert {
@@ -24,13 +25,15 @@ struct LookupKey {
 // The key of one segmentation.
 LookupKey keysOf(const Segmentation& seg, const FuzzyOptions& fuzzy);
 
-// queryKeys2 carrying the spelled and typed forms beside each folded key.
-std::vector<LookupKey> spellingKeys(const SyllableSet& syllables, const std::string& input,
+// The keys of the graph's splits in their order, each once (its first 64 splits), or of its
+// greedy reading when it has none: a half-typed rest keeps its letters so that completion
+// still finds it.
+std::vector<LookupKey> spellingKeys(const SyllableGraph& graph, const SyllableSet& syllables,
                                     const FuzzyOptions& fuzzy);
 
-// The keys of the splits of a short input, best-scoring split first; empty when the input
-// has no split.
-std::vector<LookupKey> rankedKeys(const Dictionary& dict, const std::string& input,
+// The keys of the splits of a short input, best-scoring split first (its first 32 splits,
+// each scored once by splitScore); empty when the input has no split.
+std::vector<LookupKey> rankedKeys(const Dictionary& dict, const SyllableGraph& graph,
                                   const FuzzyOptions& fuzzy);
 
 }  // namespace kavri::convert

@@ -26,12 +26,13 @@ constexpr float kExactLetters = 1.3f;
 
 }  // namespace
 
-void lookupWords(const Dictionary& dict, const std::string& input, const Segmentations& best,
+void lookupWords(const Dictionary& dict, const SyllableGraph& graph, const Segmentations& best,
                  const FuzzyOptions& fuzzy, std::vector<Candidate>& out, size_t count,
                  int64_t now) {
   out.clear();
   const SyllableSet& syllables = dict.syllables;
   const CharFreqs& domainCharFreq = dict.domainCharFreq;
+  const std::string& input = graph.input();
   std::string lowered = lowerAscii(input);
   bool hasApostrophe = input.find('\'') != std::string::npos;
 
@@ -43,8 +44,8 @@ void lookupWords(const Dictionary& dict, const std::string& input, const Segment
     if (!k.folded.key.empty()) keys.push_back(std::move(k));
   }
   if (keys.empty() && !hasApostrophe && input.size() <= kRankedInputMax)
-    keys = rankedKeys(dict, input, fuzzy);
-  if (keys.empty()) keys = spellingKeys(syllables, input, fuzzy);
+    keys = rankedKeys(dict, graph, fuzzy);
+  if (keys.empty()) keys = spellingKeys(graph, syllables, fuzzy);
 
   bool singleSyllable =
       !best.empty() && best.front().size() == 1 && syllables.contains(best.front().front());
@@ -113,7 +114,8 @@ void Dictionary::lookup(const std::string& input, const FuzzyOptions& fuzzy,
 void Dictionary::lookup(const std::string& input, const Segmentations& best,
                         const FuzzyOptions& fuzzy, std::vector<Candidate>& out,
                         size_t count) const {
-  convert::lookupWords(*this, input, best, fuzzy, out, count, clock());
+  convert::lookupWords(*this, convert::SyllableGraph(*this, input), best, fuzzy, out, count,
+                       clock());
 }
 
 }  // namespace kavri

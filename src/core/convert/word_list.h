@@ -6,13 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "core/convert/syllable_graph.h"
 #include "core/dict.h"
 
 namespace kavri::convert {
 
-// Dictionary::lookup with the time of the recency factors given: the words of the input under
-// its best segmentation (best, segmentForInput(input, 1)), at most count longer words.
-void lookupWords(const Dictionary& dict, const std::string& input, const Segmentations& best,
+// Dictionary::lookup with the time of the recency factors given: the words of the graph's
+// letters under their best reading (best, graph.best(1)), at most count longer words.
+void lookupWords(const Dictionary& dict, const SyllableGraph& graph, const Segmentations& best,
                  const FuzzyOptions& fuzzy, std::vector<Candidate>& out, size_t count, int64_t now);
 
 }  // namespace kavri::convert
