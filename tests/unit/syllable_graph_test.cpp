@@ -3,57 +3,24 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "core/convert/input_segmentation.h"
 #include "core/dict.h"
+#include "syllable_oracle.h"
 
 namespace kavri {
 namespace {
-
-// The readings as the splitter of the letters gave them before the graph (beam searches over
-// the letters, each call afresh): the graph must answer exactly this.
-Segmentations oracleReadings(const Dictionary& d, const std::string& input, int maxCount,
-                             bool* firstIsBest = nullptr) {
-  auto cost = [&d](const std::string& syl) {
-    std::string_view stored = storedSpelling(syl);
-    return stored == syl ? d.sylCost(syl) : d.sylCost(std::string(stored));
-  };
-  auto complete = [&d](const Segmentation& s) { return convert::readsAsSyllables(d.syllables, s); };
-  Segmentations segs = bestSegmentations(d.syllables, input, cost, maxCount, firstIsBest);
-  if (segs.empty()) return segs;
-  if (complete(segs.front())) {
-    std::stable_partition(segs.begin() + 1, segs.end(), complete);
-    return segs;
-  }
-  if (!convert::splitsIntoSyllables(d.syllables, input)) return segs;
-  if (firstIsBest) *firstIsBest = *firstIsBest && maxCount <= 8;
-  segs = bestSegmentations(d.syllables, input, cost, std::max(maxCount, 8));
-  std::stable_partition(segs.begin(), segs.end(), complete);
-  if (segs.size() > static_cast<size_t>(std::max(maxCount, 1)))
-    segs.resize(static_cast<size_t>(std::max(maxCount, 1)));
-  return segs;
-}
 
 // The whole syllable inventory with made-up counts, a few values shared by many syllables so
 // that readings tie as they do with real counts.
 class SyllableGraphTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::string path = std::string(KAVRI_FIXTURE_DIR) + "/convert/syllables.txt";
-    ASSERT_TRUE(dict.syllables.load(path));
-    std::ifstream in(path);
-    const uint32_t counts[] = {10, 100, 100, 1000, 1000, 1000, 5000, 20000};
-    for (std::string line; std::getline(in, line);) {
-      if (line.empty()) continue;
-      syllables.push_back(line);
-      uint32_t c = counts[std::hash<std::string>()(line) % std::size(counts)];
-      dict.sylFreqs[normalizeSyllable(line, {false, false})] = c;
-      dict.sylFreqTotal += c;
-    }
+    syllables = test::loadSyllablesWithCounts(
+        dict, std::string(KAVRI_FIXTURE_DIR) + "/convert/syllables.txt");
+    ASSERT_FALSE(syllables.empty());
   }
 
   void expectAsOracle(const std::string& input) {
@@ -61,14 +28,14 @@ class SyllableGraphTest : public ::testing::Test {
     for (int k : {1, 3, 8}) {
       bool graphBest = false;
       bool oracleBest = false;
-      EXPECT_EQ(graph.best(k, &graphBest), oracleReadings(dict, input, k, &oracleBest))
+      EXPECT_EQ(graph.best(k, &graphBest), test::oracleReadings(dict, input, k, &oracleBest))
           << input << " k=" << k;
       EXPECT_EQ(graphBest, oracleBest) << input << " k=" << k;
     }
     // The typing path: the first of three stands for the best alone only where that holds.
     convert::SyllableGraph::TypingReadings r = graph.typingReadings();
-    EXPECT_EQ(r.three, oracleReadings(dict, input, 3)) << input;
-    EXPECT_EQ(r.first, oracleReadings(dict, input, 1)) << input;
+    EXPECT_EQ(r.three, test::oracleReadings(dict, input, 3)) << input;
+    EXPECT_EQ(r.first, test::oracleReadings(dict, input, 1)) << input;
     // The word list's splits (the ranked keys take 32, the spelled keys 64) and its last resort.
     for (int k : {1, 32, 64})
       EXPECT_EQ(graph.splits(k), segmentAll(dict.syllables, input, k)) << input;
