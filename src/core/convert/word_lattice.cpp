@@ -379,12 +379,6 @@ void normalizeInto(const Segmentation& syls, const FuzzyOptions& fuzzy, LatticeS
   }
 }
 
-// The lattice for the segmentation in the scratch. The first takes the one sharing the most
-// leading syllables with it. The second takes the best of the others, or a copy of the first's
-// made over the one of them used least lately when that shares enough more: the second reading
-// mostly differs from the first in its last syllables only (xi an for xian), and the first's
-// lattice is left as the first left it, so that the next key finds it so. The others keep second
-// readings that differ early on (zeng ji a for zeng jia), which typing on often brings back.
 Lattice& latticeFor(const Dictionary& dict, const FuzzyOptions& fuzzy, std::span<Lattice> lattices,
                     const Lattice* first, LatticeScratch& s) {
   Lattice* best = nullptr;
