@@ -18,7 +18,7 @@
 #include "core/clock.h"
 #include "core/dict_bigram.h"
 #include "core/dict_pairs.h"
-#include "core/dict_sentence.h"
+#include "core/convert/sentence_decoder.h"
 #include "core/dict_wordpairs.h"
 #include "core/dict_words.h"
 #include "core/dict_wordset.h"

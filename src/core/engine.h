@@ -12,8 +12,9 @@
 #include <utility>
 #include <vector>
 
+#include "core/convert/lookup_memo.h"
+#include "core/convert/syllable_graph.h"
 #include "core/dict.h"
-#include "core/dict_lookup.h"
 #include "core/entry.h"
 #include "core/pinyin.h"
 #include "core/predict/next_words.h"
@@ -246,6 +247,8 @@ class Engine {
   void dropKeys();
   // After a partial commit cut the composition to its rest: the keys of that rest.
   void keysFollowRaw();
+  // The graph of the composition's letters: the one of the last key while they are the same.
+  const convert::SyllableGraph& graph();
   // The letters to decode a position from: the sentence's syllables split by apostrophes.
   std::string editInput() const;
 
@@ -269,8 +272,9 @@ class Engine {
   Settings settings_;
   bool settingsUnread_ = false;  // settings.ini exists but could not be read
   Dictionary dict_;
-  SentenceDecoder decoder_;  // the sentence lattices kept from key to key
-  LookupMemo lookupMemo_;    // the word lists of short inputs kept from key to key
+  SentenceDecoder decoder_;       // the sentence lattices kept from key to key
+  LookupMemo lookupMemo_;         // the word lists of short inputs kept from key to key
+  convert::SyllableGraph graph_;  // of the composition, built once per key (graph())
   std::string raw_;
   std::vector<Candidate> candidates_;
   bool strokeMode_ = false;

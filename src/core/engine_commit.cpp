@@ -22,12 +22,12 @@ constexpr int kRestReadings = 8;
 // The letters left after a word that spells the first syllables of a reading of raw. The
 // best reading is tried first; the others too, because the best one may end in a piece
 // that is no syllable (zhong|guox) and the rest the user typed must not be lost.
-bool restAfterWord(const Dictionary& dict_, const std::string& raw_, const std::string& pinyin,
+bool restAfterWord(const convert::SyllableGraph& graph, const std::string& pinyin,
                    std::string& rest) {
-  if (raw_.empty() || pinyin.empty()) return false;
+  if (graph.input().empty() || pinyin.empty()) return false;
   const size_t k = syllableCount(pinyin);
   const std::string letters = withoutSpaces(pinyin);
-  for (const Segmentation& seg : dict_.segmentForInput(raw_, kRestReadings)) {
+  for (const Segmentation& seg : graph.best(kRestReadings)) {
     if (seg.size() <= k) continue;
     std::string prefix;
     // As stored: a syllable typed lue reads a word's lve.
@@ -66,7 +66,7 @@ std::string Engine::commit(size_t index) {
   if (!strokeMode_) dict_.learn(c, clock_());
 
   std::string rest;
-  if (c.sylEnds.empty() && restAfterWord(dict_, raw_, c.pinyin, rest)) {
+  if (c.sylEnds.empty() && restAfterWord(graph(), c.pinyin, rest)) {
     if (!partialPinyin_.empty()) partialPinyin_ += ' ';
     partialPinyin_ += c.pinyin;
     partialText_ += c.word;

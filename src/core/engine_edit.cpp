@@ -133,7 +133,7 @@ void Engine::commitEdited(const std::string& text) {
     e.lastUsed = 0;
     e.cat = 0;
     e.pinyin = raw_;
-    Segmentations segs = dict_.segmentForInput(raw_, 1);
+    Segmentations segs = graph().best(1);
     if (!sentencePinyin.empty() && syllableCount(sentencePinyin) == utf8Chars(text)) {
       e.pinyin = sentencePinyin;
     } else if (!segs.empty() && segs[0].size() == utf8Chars(text)) {

@@ -1,6 +1,8 @@
 // Pinyin syllables: the syllable inventory read from syllables.txt, fuzzy normalization,
 // and the splitting of typed letters into syllables (all segmentations, the best few
 // under a per-syllable score, a greedy split) plus the lookup keys built from them.
+// The conversion reads the readings of the typed letters from convert::SyllableGraph, built
+// once per key; the splitters here serve needsApostrophe, and the tests as the graph's oracle.
 #pragma once
 
 #include <array>

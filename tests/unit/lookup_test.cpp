@@ -5,8 +5,8 @@
 #include <functional>
 #include <map>
 
+#include "core/convert/lookup_memo.h"
 #include "core/dict.h"
-#include "core/dict_lookup.h"
 #include "core_test_util.h"
 
 namespace kavri {
@@ -427,8 +427,9 @@ TEST_F(LookupTest, KeptShortListsFollowEveryChange) {
     Segmentations best = dict.segmentForInput(s.input, 1);
     std::vector<Candidate> kept{Candidate{}};
     std::vector<Candidate> fresh;
-    memo.lookup(dict, s.input, best, s.fuzzy, kept, 120, now + s.later);
-    LookupMemo().lookup(dict, s.input, best, s.fuzzy, fresh, 120, now + s.later);
+    convert::SyllableGraph graph(dict, s.input);
+    memo.lookup(dict, graph, best, s.fuzzy, kept, 120, now + s.later);
+    LookupMemo().lookup(dict, graph, best, s.fuzzy, fresh, 120, now + s.later);
     EXPECT_EQ(text(kept), text(fresh)) << s.what;
     EXPECT_EQ(text(fresh) != last[s.input], s.differs) << s.what;
     last[s.input] = text(fresh);

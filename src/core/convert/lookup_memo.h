@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/convert/syllable_graph.h"
 #include "core/dict.h"
 
 namespace kavri {
@@ -20,8 +21,10 @@ namespace kavri {
 // one or two letters list no word of two characters.
 class LookupMemo {
  public:
-  void lookup(const Dictionary& dict, const std::string& input, const Segmentations& best,
-              const FuzzyOptions& fuzzy, std::vector<Candidate>& out, size_t count, int64_t now);
+  // The words of the graph's letters under their best reading (best).
+  void lookup(const Dictionary& dict, const convert::SyllableGraph& graph,
+              const Segmentations& best, const FuzzyOptions& fuzzy, std::vector<Candidate>& out,
+              size_t count, int64_t now);
 
  private:
   struct Kept {
