@@ -316,8 +316,8 @@ TEST(DictScore, FusedCharFreq) {
 }
 
 TEST_F(SystemDictTest, MatchExactKeyScoresUserAndSystemItems) {
-  const int64_t now = 1707472800;
-  dict.clock = [now] { return now; };
+  static constexpr int64_t now = 1707472800;
+  dict.clock = [] { return now; };
   dict.userItems.push_back({"zong", {"中", "zhong", 5000, kTypeLearned, now - 3600, 0}});
   dict.userItems.push_back({"zongguo", {"中国", "zhong guo", 3000, kTypeWord, now - 3600, 0}});
   std::vector<Candidate> out;
