@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "core/clock.h"
+#include "core/convert/sentence_decoder.h"
 #include "core/dict_bigram.h"
 #include "core/dict_pairs.h"
-#include "core/convert/sentence_decoder.h"
 #include "core/dict_wordpairs.h"
 #include "core/dict_words.h"
 #include "core/dict_wordset.h"
