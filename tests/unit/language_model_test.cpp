@@ -92,6 +92,27 @@ TEST(LanguageModel, LooksUpWordsAndFollowers) {
   EXPECT_EQ(lm.followerCount(lm.id("好")), 0u);
 }
 
+// A cache keyed on a state's last word and context must not mix states that score apart,
+// and should meet the same state again after a bigram that backs off by nothing.
+TEST(LanguageModel, StatesHoldOnlyWhatLaterScoresRead) {
+  LanguageModel lm;
+  std::string why;
+  ASSERT_TRUE(lm.loadBytes(tinyModel(), why)) << why;
+  auto after = [&](State state, const std::vector<std::string>& words) {
+    for (const auto& w : words) {
+      State next;
+      lm.score(state, lm.id(w), next);
+      state = next;
+    }
+    return state;
+  };
+  EXPECT_EQ(lm.contextCount(), 2u);  // <s> 我 (a trigram), 我 们 (a back-off weight)
+  EXPECT_EQ(after(lm.nullState(), {"们", "好"}), after(lm.nullState(), {"好"}));
+  EXPECT_NE(after(lm.nullState(), {"我", "们"}), after(lm.nullState(), {"们"}));
+  EXPECT_NE(after(lm.beginState(), {"我"}), after(lm.nullState(), {"我"}));
+  EXPECT_NE(after(lm.beginState(), {"我"}).bigram, after(lm.nullState(), {"我", "们"}).bigram);
+}
+
 TEST(LanguageModel, RefusesDamagedFiles) {
   std::string good = tinyModel();
   auto corrupt = [&](size_t at, char value) {
@@ -102,7 +123,9 @@ TEST(LanguageModel, RefusesDamagedFiles) {
   const std::pair<const char*, std::string> cases[] = {
       {"empty", ""},
       {"bad magic", corrupt(0, 'X')},
-      {"newer version", corrupt(8, 2)},
+      {"older version", corrupt(8, 1)},
+      {"newer version", corrupt(8, 3)},
+      {"more contexts than bigrams", corrupt(56, 9)},
       {"truncated", good.substr(0, good.size() - 8)},
       {"longer than its counts", good + std::string(8, '\0')},
       {"word count off", corrupt(12, 7)},

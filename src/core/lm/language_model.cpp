@@ -1,8 +1,11 @@
-// The mapped word trigram model: lookups are binary searches over the sorted arrays of one
-// history, so a seam costs two searches of a few dozen entries on average.
+// The mapped word trigram model. A seam asks for two words' entries, one search of the
+// history's followers (a few dozen on average, tens of thousands after the commonest words)
+// and, after a context, one of its trigrams; whether a bigram is a context and which one is
+// read from a bit and a count beside it, so that the bigrams that are none cost no bytes.
 #include "core/lm/language_model.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace kavri {
@@ -10,10 +13,17 @@ namespace kavri {
 namespace {
 
 constexpr char kMagic[8] = {'K', 'V', 'R', 'L', 'M', 0, 0, 0};
-constexpr uint32_t kVersion = 1;
+constexpr uint32_t kVersion = 2;
 constexpr size_t kHeaderSize = 64;
-constexpr uint32_t kIdMask = 0xFFFFFFu;
+// Bigram and trigram entries: the word id above the code, so that entries compare as ids do.
+constexpr uint32_t kIdShift = 14;
+constexpr uint32_t kCodeShift = 6;
+constexpr uint32_t kMaxWords = 1u << 18;
 constexpr uint32_t kMaxCount = 1u << 24;
+constexpr uint32_t kStartMask = kMaxCount - 1;
+// Hash slots: word id + 1 in the low bits, the rest a tag of the text's hash.
+constexpr uint32_t kSlotIdMask = kMaxWords - 1;
+constexpr uint32_t kTagShift = 50;
 
 uint64_t fnv1a(std::string_view s, uint64_t h = 1469598103934665603ull) {
   for (char c : s) {
@@ -39,11 +49,24 @@ uint64_t readU64(const char* p) {
   return v;
 }
 
-// The entry of a sorted range [begin, end) of packed entries whose id is word, or end.
+uint32_t code(uint32_t entry) {
+  return (entry >> kCodeShift) & 0xFF;
+}
+
+// The entry of a sorted range [begin, end) of packed entries whose id is word, or nullptr.
+// Branch-free halving: the followers of a common word are many and their order is random.
 const uint32_t* findEntry(const uint32_t* begin, const uint32_t* end, uint32_t word) {
-  const uint32_t* it = std::lower_bound(
-      begin, end, word, [](uint32_t entry, uint32_t w) { return (entry & kIdMask) < w; });
-  return (it != end && (*it & kIdMask) == word) ? it : end;
+  size_t n = static_cast<size_t>(end - begin);
+  if (n == 0) return nullptr;
+  const uint32_t key = word << kIdShift;
+  const uint32_t* base = begin;
+  while (n > 1) {
+    size_t half = n / 2;
+    base = base[half] < key ? base + half : base;
+    n -= half;
+  }
+  base += *base < key;
+  return (base != end && (*base >> kIdShift) == word) ? base : nullptr;
 }
 
 }  // namespace
@@ -80,8 +103,9 @@ bool LanguageModel::adopt(FileText file, std::string& why) {
   const char* h = b.data();
   uint32_t words = readU32(h + 12), bigrams = readU32(h + 16), trigrams = readU32(h + 20);
   uint32_t slots = readU32(h + 24), stringBytes = readU32(h + 28), begin = readU32(h + 32);
-  if (words == 0 || words >= kMaxCount || bigrams >= kMaxCount || trigrams >= kMaxCount ||
-      slots < words || (slots & (slots - 1)) != 0 || begin >= words) {
+  uint32_t contexts = readU32(h + 56);
+  if (words == 0 || words >= kMaxWords || bigrams >= kMaxCount || trigrams >= kMaxCount ||
+      contexts > bigrams || slots < words || (slots & (slots - 1)) != 0 || begin >= words) {
     why = "implausible counts";
     return false;
   }
@@ -93,14 +117,12 @@ bool LanguageModel::adopt(FileText file, std::string& why) {
     return start;
   };
   uint64_t tables = take(3 * 256 * 4);
-  uint64_t unigrams = take(uint64_t{words} * 8);
-  uint64_t bounds = take(uint64_t{words} * 8);
-  uint64_t bigramStart = take((uint64_t{words} + 1) * 4);
-  at = align8(at);
+  uint64_t wordsAt = take((uint64_t{words} + 1) * sizeof(Word));
   uint64_t bigramEntries = take(uint64_t{bigrams} * 4);
-  uint64_t trigramStart = take((uint64_t{bigrams} + 1) * 4);
+  at = align8(at);
+  uint64_t blocks = take((uint64_t{bigrams} + 31) / 32 * sizeof(ContextBlock));
+  uint64_t contextStarts = take((uint64_t{contexts} + 1) * 4);
   uint64_t trigramEntries = take(uint64_t{trigrams} * 4);
-  uint64_t stringOffsets = take((uint64_t{words} + 1) * 4);
   uint64_t hashSlots = take(uint64_t{slots} * 4);
   uint64_t strings = take(stringBytes);
   at = align8(at);
@@ -109,31 +131,31 @@ bool LanguageModel::adopt(FileText file, std::string& why) {
     return false;
   }
   auto u32s = [&](uint64_t off) { return reinterpret_cast<const uint32_t*>(h + off); };
+  const Word* wordArray = reinterpret_cast<const Word*>(h + wordsAt);
   // The ends of the index arrays, so that no range read later can leave its array.
-  if (u32s(bigramStart)[words] != bigrams || (u32s(trigramStart)[bigrams] & kIdMask) != trigrams ||
-      u32s(stringOffsets)[words] != stringBytes) {
+  if (wordArray[words].bigrams != bigrams || wordArray[words].text != stringBytes ||
+      (u32s(contextStarts)[contexts] & kStartMask) != trigrams) {
     why = "section ends do not match the counts";
     return false;
   }
   file_ = std::move(file);
   stamp_.touch();
   h = file_.view().data();
-  words_ = words;
+  wordCount_ = words;
   bigrams_ = bigrams;
   trigrams_ = trigrams;
+  contexts_ = contexts;
   slots_ = slots;
   stringBytes_ = stringBytes;
   begin_ = begin;
   bigramProbs_ = reinterpret_cast<const float*>(h + tables);
   bigramBackoffs_ = bigramProbs_ + 256;
   trigramProbs_ = bigramProbs_ + 512;
-  unigrams_ = reinterpret_cast<const float*>(h + unigrams);
-  bounds_ = reinterpret_cast<const float*>(h + bounds);
-  bigramStart_ = u32s(bigramStart);
+  words_ = reinterpret_cast<const Word*>(h + wordsAt);
   bigramEntries_ = u32s(bigramEntries);
-  trigramStart_ = u32s(trigramStart);
+  contextBlocks_ = reinterpret_cast<const ContextBlock*>(h + blocks);
+  contextStarts_ = u32s(contextStarts);
   trigramEntries_ = u32s(trigramEntries);
-  stringOffsets_ = u32s(stringOffsets);
   hashSlots_ = u32s(hashSlots);
   strings_ = h + strings;
   return true;
@@ -146,61 +168,67 @@ bool LanguageModel::verifyChecksum() const {
 }
 
 std::string_view LanguageModel::text(WordId id) const {
-  if (id >= words_) return {};
-  uint32_t from = std::min(stringOffsets_[id], stringBytes_);
-  uint32_t to = std::clamp(stringOffsets_[id + 1], from, stringBytes_);
+  if (id >= wordCount_) return {};
+  uint32_t from = std::min(words_[id].text, stringBytes_);
+  uint32_t to = std::clamp(words_[id + 1].text, from, stringBytes_);
   return {strings_ + from, to - from};
 }
 
 LanguageModel::WordId LanguageModel::id(std::string_view word) const {
   if (empty()) return kUnknown;
   // Every slot holds at most one word and the table is never full, so the probe ends at an
-  // empty slot or at the word; the cap only guards against a damaged table.
-  uint32_t at = static_cast<uint32_t>(fnv1a(word)) & (slots_ - 1);
+  // empty slot or at the word; the cap only guards against a damaged table. The tag spares
+  // reading the texts of the other words met on the way.
+  uint64_t hash = fnv1a(word);
+  uint32_t tag = static_cast<uint32_t>(hash >> kTagShift) << 18;
+  uint32_t at = static_cast<uint32_t>(hash) & (slots_ - 1);
   for (uint32_t probes = 0; probes < slots_; ++probes, at = (at + 1) & (slots_ - 1)) {
     uint32_t slot = hashSlots_[at];
     if (slot == 0) return kUnknown;
-    if (slot <= words_ && text(slot - 1) == word) return slot - 1;
+    if ((slot & ~kSlotIdMask) != tag) continue;
+    uint32_t id = (slot & kSlotIdMask) - 1;
+    if (id < wordCount_ && text(id) == word) return id;
   }
   return kUnknown;
 }
 
-float LanguageModel::prob(WordId w) const {
-  return unigrams_[2 * w];
-}
-float LanguageModel::backoff(WordId w) const {
-  return unigrams_[2 * w + 1];
-}
-
 float LanguageModel::unigram(WordId word) const {
   if (empty()) return 0.0f;
-  return prob(word < words_ ? word : kUnknown);
+  return entry(word).prob;
 }
 
 uint32_t LanguageModel::followerCount(WordId word) const {
-  if (word >= words_) return 0;
-  uint32_t from = std::min(bigramStart_[word], bigrams_);
-  return std::clamp(bigramStart_[word + 1], from, bigrams_) - from;
+  if (word >= wordCount_) return 0;
+  uint32_t from = std::min(words_[word].bigrams, bigrams_);
+  return std::clamp(words_[word + 1].bigrams, from, bigrams_) - from;
 }
 
 LanguageModel::WordId LanguageModel::follower(WordId word, uint32_t k) const {
   if (k >= followerCount(word)) return kNoWord;
-  return bigramEntries_[bigramStart_[word] + k] & kIdMask;
+  return bigramEntries_[words_[word].bigrams + k] >> kIdShift;
 }
 
 float LanguageModel::highest(WordId word) const {
   if (empty()) return 0.0f;
-  return bounds_[2 * (word < words_ ? word : kUnknown)];
+  return entry(word).highest;
 }
 
 float LanguageModel::lowest(WordId word) const {
   if (empty()) return 0.0f;
-  return bounds_[2 * (word < words_ ? word : kUnknown) + 1];
+  return entry(word).lowest;
 }
 
 LanguageModel::State LanguageModel::beginState() const {
   if (empty()) return {};
-  return {begin_, kNoWord, backoff(begin_), 0.0f};
+  return {begin_, kNoWord, words_[begin_].backoff, 0.0f};
+}
+
+uint32_t LanguageModel::context(uint32_t bigram) const {
+  const ContextBlock& block = contextBlocks_[bigram / 32];
+  uint32_t bit = 1u << (bigram % 32);
+  if ((block.bits & bit) == 0) return kNoWord;
+  uint32_t c = block.before + static_cast<uint32_t>(std::popcount(block.bits & (bit - 1)));
+  return c < contexts_ ? c : kNoWord;
 }
 
 float LanguageModel::score(const State& state, WordId word, State& out) const {
@@ -208,28 +236,30 @@ float LanguageModel::score(const State& state, WordId word, State& out) const {
     out = {};
     return 0.0f;
   }
-  if (word >= words_) word = kUnknown;
-  out = {word, kNoWord, backoff(word), 0.0f};
-  float p = prob(word) + state.lastBackoff + state.bigramBackoff;
-  if (state.last >= words_) return p;
-  // The bigram (last, word): its probability, and it as the next history.
-  uint32_t from = std::min(bigramStart_[state.last], bigrams_);
-  uint32_t to = std::clamp(bigramStart_[state.last + 1], from, bigrams_);
-  const uint32_t* end = bigramEntries_ + to;
-  const uint32_t* hit = findEntry(bigramEntries_ + from, end, word);
-  if (hit == end) return p;
-  uint32_t index = static_cast<uint32_t>(hit - bigramEntries_);
-  out.bigram = index;
-  out.bigramBackoff = bigramBackoffs_[trigramStart_[index] >> 24];
-  p = bigramProbs_[*hit >> 24] + state.bigramBackoff;
-  if (state.bigram >= bigrams_) return p;
+  if (word >= wordCount_) word = kUnknown;
+  const Word& w = words_[word];
+  out = {word, kNoWord, w.backoff, 0.0f};
+  float p = w.prob + state.lastBackoff + state.bigramBackoff;
+  if (state.last >= wordCount_) return p;
+  // The bigram (last, word): its probability, and it as the next history when it is a
+  // context (a bigram that is none backs off by nothing, as if it were not listed).
+  uint32_t from = std::min(words_[state.last].bigrams, bigrams_);
+  uint32_t to = std::clamp(words_[state.last + 1].bigrams, from, bigrams_);
+  const uint32_t* hit = findEntry(bigramEntries_ + from, bigramEntries_ + to, word);
+  if (!hit) return p;
+  uint32_t ctx = context(static_cast<uint32_t>(hit - bigramEntries_));
+  if (ctx != kNoWord) {
+    out.bigram = ctx;
+    out.bigramBackoff = bigramBackoffs_[contextStarts_[ctx] >> 24];
+  }
+  p = bigramProbs_[code(*hit)] + state.bigramBackoff;
+  if (state.bigram >= contexts_) return p;
   // The trigram (word before last, last, word).
-  uint32_t tFrom = std::min(trigramStart_[state.bigram] & kIdMask, trigrams_);
-  uint32_t tTo = std::clamp(trigramStart_[state.bigram + 1] & kIdMask, tFrom, trigrams_);
-  const uint32_t* tEnd = trigramEntries_ + tTo;
-  const uint32_t* tHit = findEntry(trigramEntries_ + tFrom, tEnd, word);
-  if (tHit == tEnd) return p;
-  return trigramProbs_[*tHit >> 24];
+  uint32_t tFrom = std::min(contextStarts_[state.bigram] & kStartMask, trigrams_);
+  uint32_t tTo = std::clamp(contextStarts_[state.bigram + 1] & kStartMask, tFrom, trigrams_);
+  const uint32_t* tHit = findEntry(trigramEntries_ + tFrom, trigramEntries_ + tTo, word);
+  if (!tHit) return p;
+  return trigramProbs_[code(*tHit)];
 }
 
 }  // namespace kavri
