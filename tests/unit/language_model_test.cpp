@@ -92,6 +92,41 @@ TEST(LanguageModel, LooksUpWordsAndFollowers) {
   EXPECT_EQ(lm.followerCount(lm.id("好")), 0u);
 }
 
+// A bigram keeps 16 bits of its word's id; the rest comes from the part of the history's
+// range it lies in, so that followers must be found in each of the three parts.
+TEST(LanguageModel, FindsFollowersInEveryPartOfTheIds) {
+  ModelBuilder m;
+  auto name = [](int i) {
+    std::string n = std::to_string(i);
+    return "w" + std::string(6 - n.size(), '0') + n;  // byte order is number order: id i + 1
+  };
+  for (int i = 0; i < 140000; ++i) m.unigram(name(i), -5.0f, -0.5f);
+  const std::pair<int, float> followers[] = {{5, -0.5f}, {70000, -0.75f}, {140000 - 1, -1.25f}};
+  for (auto [i, p] : followers) m.bigram(name(0), name(i), p);
+  m.bigram(name(70000), name(5), -2.0f);
+  LanguageModel lm;
+  std::string why;
+  ASSERT_TRUE(lm.loadBytes(m.bytes(), why)) << why;
+  State first;
+  lm.score(lm.nullState(), lm.id(name(0)), first);
+  ASSERT_EQ(lm.followerCount(lm.id(name(0))), 3u);
+  for (uint32_t k = 0; k < 3; ++k) {
+    auto [i, p] = followers[k];
+    LanguageModel::WordId id = lm.id(name(i));
+    EXPECT_EQ(lm.follower(lm.id(name(0)), k), id) << i;
+    State out;
+    EXPECT_EQ(lm.score(first, id, out), p) << i;
+    // Back off: a neighbour, and a word of another part with the same low 16 bits.
+    EXPECT_EQ(lm.score(first, lm.id(name(i == 5 ? 6 : i - 1)), out), -5.5f) << i;
+    LanguageModel::WordId twin = id >= (1u << 16) ? id - (1u << 16) : id + (1u << 16);
+    EXPECT_EQ(lm.score(first, twin, out), -5.5f) << i;
+  }
+  State later;
+  lm.score(lm.nullState(), lm.id(name(70000)), later);
+  State out;
+  EXPECT_EQ(lm.score(later, lm.id(name(5)), out), -2.0f);
+}
+
 // A cache keyed on a state's last word and context must not mix states that score apart,
 // and should meet the same state again after a bigram that backs off by nothing.
 TEST(LanguageModel, StatesHoldOnlyWhatLaterScoresRead) {
@@ -123,8 +158,8 @@ TEST(LanguageModel, RefusesDamagedFiles) {
   const std::pair<const char*, std::string> cases[] = {
       {"empty", ""},
       {"bad magic", corrupt(0, 'X')},
-      {"older version", corrupt(8, 1)},
-      {"newer version", corrupt(8, 3)},
+      {"older version", corrupt(8, 2)},
+      {"newer version", corrupt(8, 4)},
       {"more contexts than bigrams", corrupt(56, 9)},
       {"truncated", good.substr(0, good.size() - 8)},
       {"longer than its counts", good + std::string(8, '\0')},

@@ -82,9 +82,15 @@ class ModelBuilder {
       put(-99.0f);
       put(b);
       put(uint32_t(blob.size()));
+      for (uint32_t bound : {1u << 16, 2u << 16}) {
+        uint16_t below = 0;
+        while (b + below < bis.size() && bis[b + below].a == w && bis[b + below].b < bound) ++below;
+        put(below);
+      }
       if (w < words.size()) blob += words[w];
     }
-    for (auto& b : bis) put(b.b << 14 | b.prob << 6);
+    for (auto& b : bis) put(uint16_t(b.b));
+    for (auto& b : bis) put(uint8_t(b.prob));
     pad();
     std::vector<uint32_t> starts(bis.size() + 1), contexts;
     for (uint32_t i = 0, t = 0; i <= bis.size(); ++i) {
@@ -116,7 +122,7 @@ class ModelBuilder {
     pad();
     std::string head("KVRLM\0\0\0", 8);
     auto hput = [&](auto v) { head.append(reinterpret_cast<const char*>(&v), sizeof v); };
-    for (uint32_t v : {2u, uint32_t(words.size()), uint32_t(bis.size()), uint32_t(tris.size()),
+    for (uint32_t v : {3u, uint32_t(words.size()), uint32_t(bis.size()), uint32_t(tris.size()),
                        slots, uint32_t(blob.size()), id("<s>"), id("</s>")})
       hput(v);
     hput(uint64_t(64 + body.size()));

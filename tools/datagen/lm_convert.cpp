@@ -259,7 +259,7 @@ bool convert(const Source& s, const std::string& outPath) {
   });
   if (bigrams.size() >= (1u << 24) || placed.size() >= (1u << 24)) return fail("model too large");
 
-  if (c0 >= (1u << 18)) return fail("too many words for 18-bit ids");
+  if (c0 > (3u << 16)) return fail("too many words for three 16-bit parts of ids");
 
   // Body (everything after the header), in the reader's section order.
   std::string body;
@@ -309,10 +309,20 @@ bool convert(const Source& s, const std::string& outPath) {
       put(body, word ? lo[w] : 0.0f);
       put(body, static_cast<uint32_t>(b));
       put(body, static_cast<uint32_t>(blob.size()));
+      // Of its bigrams, those to words below 2^16 and below 2^17.
+      size_t end = b;
+      while (end < bigrams.size() && bigrams[end].prev == w) ++end;
+      for (uint32_t bound : {1u << 16, 2u << 16}) {
+        size_t below = 0;
+        while (b + below < end && bigrams[b + below].word < bound) ++below;
+        if (below > UINT16_MAX) return fail("a word with too many followers");
+        put(body, static_cast<uint16_t>(below));
+      }
       if (word) blob += s.words[order[w]];
     }
   }
-  for (const Bigram& bg : bigrams) put(body, bg.word << 14 | uint32_t(bg.prob) << 6);
+  for (const Bigram& bg : bigrams) put(body, static_cast<uint16_t>(bg.word));
+  for (const Bigram& bg : bigrams) put(body, bg.prob);
   pad8(body);
   // The contexts: the bigrams with trigrams or a back-off weight other than nothing (either
   // zero); after any other bigram only its last word matters.
@@ -368,7 +378,7 @@ bool convert(const Source& s, const std::string& outPath) {
   };
   std::string head;
   head.append("KVRLM\0\0\0", 8);
-  put(head, uint32_t{2});  // version
+  put(head, uint32_t{3});  // version
   put(head, static_cast<uint32_t>(c0));
   put(head, static_cast<uint32_t>(bigrams.size()));
   put(head, static_cast<uint32_t>(placed.size()));

@@ -13,16 +13,19 @@ namespace kavri {
 namespace {
 
 constexpr char kMagic[8] = {'K', 'V', 'R', 'L', 'M', 0, 0, 0};
-constexpr uint32_t kVersion = 2;
+constexpr uint32_t kVersion = 3;
 constexpr size_t kHeaderSize = 64;
-// Bigram and trigram entries: the word id above the code, so that entries compare as ids do.
+// Trigram entries: the word id above the code, so that entries compare as ids do.
 constexpr uint32_t kIdShift = 14;
 constexpr uint32_t kCodeShift = 6;
-constexpr uint32_t kMaxWords = 1u << 18;
+constexpr uint32_t kSlotIdBits = 18;
+// A bigram names its word by 16 bits within one of three parts of a history's range.
+constexpr uint32_t kParts = 3;
+constexpr uint32_t kMaxWords = kParts << 16;
 constexpr uint32_t kMaxCount = 1u << 24;
 constexpr uint32_t kStartMask = kMaxCount - 1;
 // Hash slots: word id + 1 in the low bits, the rest a tag of the text's hash.
-constexpr uint32_t kSlotIdMask = kMaxWords - 1;
+constexpr uint32_t kSlotIdMask = (1u << kSlotIdBits) - 1;
 constexpr uint32_t kTagShift = 50;
 
 uint64_t fnv1a(std::string_view s, uint64_t h = 1469598103934665603ull) {
@@ -69,6 +72,20 @@ const uint32_t* findEntry(const uint32_t* begin, const uint32_t* end, uint32_t w
   return (base != end && (*base >> kIdShift) == word) ? base : nullptr;
 }
 
+// The same over a range of 16-bit ids.
+const uint16_t* findWord(const uint16_t* begin, const uint16_t* end, uint16_t word) {
+  size_t n = static_cast<size_t>(end - begin);
+  if (n == 0) return nullptr;
+  const uint16_t* base = begin;
+  while (n > 1) {
+    size_t half = n / 2;
+    base = base[half] < word ? base + half : base;
+    n -= half;
+  }
+  base += *base < word;
+  return (base != end && *base == word) ? base : nullptr;
+}
+
 }  // namespace
 
 bool LanguageModel::load(const std::string& pathUtf8, std::string& why) {
@@ -104,8 +121,8 @@ bool LanguageModel::adopt(FileText file, std::string& why) {
   uint32_t words = readU32(h + 12), bigrams = readU32(h + 16), trigrams = readU32(h + 20);
   uint32_t slots = readU32(h + 24), stringBytes = readU32(h + 28), begin = readU32(h + 32);
   uint32_t contexts = readU32(h + 56);
-  if (words == 0 || words >= kMaxWords || bigrams >= kMaxCount || trigrams >= kMaxCount ||
-      contexts > bigrams || slots < words || (slots & (slots - 1)) != 0 || begin >= words) {
+  if (words == 0 || words > kMaxWords || bigrams >= kMaxCount || trigrams >= kMaxCount ||
+      contexts > bigrams || slots <= words || (slots & (slots - 1)) != 0 || begin >= words) {
     why = "implausible counts";
     return false;
   }
@@ -118,7 +135,8 @@ bool LanguageModel::adopt(FileText file, std::string& why) {
   };
   uint64_t tables = take(3 * 256 * 4);
   uint64_t wordsAt = take((uint64_t{words} + 1) * sizeof(Word));
-  uint64_t bigramEntries = take(uint64_t{bigrams} * 4);
+  uint64_t bigramWords = take(uint64_t{bigrams} * 2);
+  uint64_t bigramCodes = take(bigrams);
   at = align8(at);
   uint64_t blocks = take((uint64_t{bigrams} + 31) / 32 * sizeof(ContextBlock));
   uint64_t contextStarts = take((uint64_t{contexts} + 1) * 4);
@@ -152,7 +170,8 @@ bool LanguageModel::adopt(FileText file, std::string& why) {
   bigramBackoffs_ = bigramProbs_ + 256;
   trigramProbs_ = bigramProbs_ + 512;
   words_ = reinterpret_cast<const Word*>(h + wordsAt);
-  bigramEntries_ = u32s(bigramEntries);
+  bigramWords_ = reinterpret_cast<const uint16_t*>(h + bigramWords);
+  bigramCodes_ = reinterpret_cast<const uint8_t*>(h + bigramCodes);
   contextBlocks_ = reinterpret_cast<const ContextBlock*>(h + blocks);
   contextStarts_ = u32s(contextStarts);
   trigramEntries_ = u32s(trigramEntries);
@@ -205,7 +224,9 @@ uint32_t LanguageModel::followerCount(WordId word) const {
 
 LanguageModel::WordId LanguageModel::follower(WordId word, uint32_t k) const {
   if (k >= followerCount(word)) return kNoWord;
-  return bigramEntries_[words_[word].bigrams + k] >> kIdShift;
+  const Word& w = words_[word];
+  uint32_t part = (k >= w.below[0]) + (k >= w.below[1]);
+  return part << 16 | bigramWords_[w.bigrams + k];
 }
 
 float LanguageModel::highest(WordId word) const {
@@ -243,16 +264,23 @@ float LanguageModel::score(const State& state, WordId word, State& out) const {
   if (state.last >= wordCount_) return p;
   // The bigram (last, word): its probability, and it as the next history when it is a
   // context (a bigram that is none backs off by nothing, as if it were not listed).
-  uint32_t from = std::min(words_[state.last].bigrams, bigrams_);
-  uint32_t to = std::clamp(words_[state.last + 1].bigrams, from, bigrams_);
-  const uint32_t* hit = findEntry(bigramEntries_ + from, bigramEntries_ + to, word);
+  // Only the part of the history's range with the word's high bits is searched.
+  const Word& last = words_[state.last];
+  uint32_t from = std::min(last.bigrams, bigrams_);
+  uint32_t count = std::clamp(words_[state.last + 1].bigrams, from, bigrams_) - from;
+  uint32_t part = word >> 16;
+  uint32_t low = part == 0 ? 0 : std::min<uint32_t>(last.below[part - 1], count);
+  uint32_t high = part == kParts - 1 ? count : std::clamp<uint32_t>(last.below[part], low, count);
+  const uint16_t* range = bigramWords_ + from;
+  const uint16_t* hit = findWord(range + low, range + high, static_cast<uint16_t>(word));
   if (!hit) return p;
-  uint32_t ctx = context(static_cast<uint32_t>(hit - bigramEntries_));
+  uint32_t index = static_cast<uint32_t>(hit - bigramWords_);
+  uint32_t ctx = context(index);
   if (ctx != kNoWord) {
     out.bigram = ctx;
     out.bigramBackoff = bigramBackoffs_[contextStarts_[ctx] >> 24];
   }
-  p = bigramProbs_[code(*hit)] + state.bigramBackoff;
+  p = bigramProbs_[bigramCodes_[index]] + state.bigramBackoff;
   if (state.bigram >= contexts_) return p;
   // The trigram (word before last, last, word).
   uint32_t tFrom = std::min(contextStarts_[state.bigram] & kStartMask, trigrams_);

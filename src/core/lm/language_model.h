@@ -5,17 +5,19 @@
 //
 // The file, little-endian, every section 4-aligned from the start of the file and those of
 // 8-byte items 8-aligned:
-//   header (64 bytes): "KVRLM\0\0\0", u32 version (2), u32 words W (below 2^18), u32 bigrams
+//   header (64 bytes): "KVRLM\0\0\0", u32 version (3), u32 words W (at most 3 * 2^16), u32 bigrams
 //     B, u32 trigrams T, u32 hash slots H (a power of two), u32 string bytes S, u32 id of <s>,
 //     u32 id of </s>, u64 file size, u64 FNV-1a 64 checksum of everything after the header,
 //     u32 contexts C (at most B), u32 zero;
 //   three tables of 256 floats: bigram log10 probabilities, bigram back-offs, trigram
 //     probabilities (the 8-bit codes below index them);
 //   W+1 words {f32 log10 prob, f32 back-off, f32 highest, f32 lowest log10 P(word | any
-//     history), u32 where its bigrams (it as the history) begin, u32 where its text begins},
-//     id 0 being <unk> and the rest in UTF-8 byte order of their text; the last holds only the
-//     two ends (B and S), so that a word's ranges end where the next one's begin;
-//   B u32 bigrams, sorted by history then word: word id << 14 | prob code << 6; padded to 8;
+//     history), u32 where its bigrams (it as the history) begin, u32 where its text begins,
+//     u16 of its bigrams those to words below 2^16, u16 those below 2^17}, id 0 being <unk>
+//     and the rest in UTF-8 byte order of their text; the last holds only the two ends (B and
+//     S), so that a word's ranges end where the next one's begin;
+//   B u16 bigrams, sorted by history then word: the word id's low 16 bits (the high ones are
+//     those of its part of the history's range); B u8 their prob codes; padded to 8;
 //   one {u32 contexts before it, u32 bits} per 32 bigrams: bit k is set when bigram 32i+k is a
 //     context, a bigram with a back-off weight or trigrams of its own (the others back off by
 //     nothing and have no trigrams, so that after them only their last word matters);
@@ -103,12 +105,13 @@ class LanguageModel {
   struct Word {
     float prob, backoff, highest, lowest;
     uint32_t bigrams, text;
+    uint16_t below[2];  // of its bigrams, those to words below 2^16 and below 2^17
   };
   // The bits of 32 bigrams telling contexts apart, and the contexts before them.
   struct ContextBlock {
     uint32_t before, bits;
   };
-  static_assert(sizeof(Word) == 24 && sizeof(ContextBlock) == 8);
+  static_assert(sizeof(Word) == 28 && sizeof(ContextBlock) == 8);
 
   bool adopt(FileText file, std::string& why);
   const Word& entry(WordId w) const { return words_[w < wordCount_ ? w : kUnknown]; }
@@ -124,7 +127,8 @@ class LanguageModel {
   const float* bigramBackoffs_ = nullptr;
   const float* trigramProbs_ = nullptr;
   const Word* words_ = nullptr;  // wordCount_ + 1
-  const uint32_t* bigramEntries_ = nullptr;
+  const uint16_t* bigramWords_ = nullptr;
+  const uint8_t* bigramCodes_ = nullptr;
   const ContextBlock* contextBlocks_ = nullptr;
   const uint32_t* contextStarts_ = nullptr;
   const uint32_t* trigramEntries_ = nullptr;
