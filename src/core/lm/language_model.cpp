@@ -1,7 +1,8 @@
 // The mapped word trigram model. A seam asks for two words' entries, one search of the
-// history's followers (a few dozen on average, tens of thousands after the commonest words)
-// and, after a context, one of its trigrams; whether a bigram is a context and which one is
-// read from a bit and a count beside it, so that the bigrams that are none cost no bytes.
+// history's followers whose ids share the word's top bits (a few dozen on average, many
+// thousands after the commonest words; nineteen searches in twenty find nothing) and, after a
+// context, one of its trigrams; whether a bigram is a context and which one is read from a bit and
+// a count beside it, so that the bigrams that are none cost no more than their id and code.
 #include "core/lm/language_model.h"
 
 #include <algorithm>
@@ -57,7 +58,7 @@ uint32_t code(uint32_t entry) {
 }
 
 // The entry of a sorted range [begin, end) of packed entries whose id is word, or nullptr.
-// Branch-free halving: the followers of a common word are many and their order is random.
+// Branch-free halving: whether a step goes left or right cannot be foreseen.
 const uint32_t* findEntry(const uint32_t* begin, const uint32_t* end, uint32_t word) {
   size_t n = static_cast<size_t>(end - begin);
   if (n == 0) return nullptr;
