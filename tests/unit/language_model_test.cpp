@@ -181,6 +181,33 @@ TEST(LanguageModel, RefusesDamagedFiles) {
   EXPECT_FALSE(lm.verifyChecksum());
 }
 
+// The load checks only the header and the sections' ends; whatever the arrays hold, reading
+// them must stay inside the file (the sanitizer build catches a read outside).
+TEST(LanguageModel, DamagedArraysAreReadInBounds) {
+  const std::string good = tinyModel();
+  for (size_t at = 64 + 3 * 1024; at < good.size(); ++at) {
+    for (char value : {'\xFF', '\x7F'}) {
+      std::string bad = good;
+      bad[at] = value;
+      LanguageModel lm;
+      std::string why;
+      if (!lm.loadBytes(bad, why)) continue;
+      for (const char* w : {"<s>", "我", "们", "好", "不在"}) {
+        LanguageModel::WordId id = lm.id(w);
+        (void)lm.text(id);
+        for (uint32_t k = 0; k <= lm.followerCount(id) && k < 64; ++k) (void)lm.follower(id, k);
+      }
+      for (State start : {lm.nullState(), lm.beginState()})
+        for (uint32_t a = 0; a <= lm.wordCount(); ++a)
+          for (uint32_t b = 0; b <= lm.wordCount(); ++b) {
+            State s1, s2;
+            lm.score(start, a, s1);
+            for (uint32_t c = 0; c <= lm.wordCount(); ++c) lm.score(s1, b, s2), lm.score(s2, c, s1);
+          }
+    }
+  }
+}
+
 TEST(LanguageModel, ShippedModelScoresAsLibimeDoes) {
   LanguageModel lm;
   std::string why;
