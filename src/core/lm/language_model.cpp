@@ -275,13 +275,16 @@ float LanguageModel::score(const State& state, WordId word, State& out) const {
   const uint16_t* range = bigramWords_ + from;
   const uint16_t* hit = findWord(range + low, range + high, static_cast<uint16_t>(word));
   if (!hit) return p;
-  uint32_t index = static_cast<uint32_t>(hit - bigramWords_);
-  uint32_t ctx = context(index);
+  return listed(state, word, static_cast<uint32_t>(hit - bigramWords_), out);
+}
+
+float LanguageModel::listed(const State& state, WordId word, uint32_t bigram, State& out) const {
+  uint32_t ctx = context(bigram);
   if (ctx != kNoWord) {
     out.bigram = ctx;
     out.bigramBackoff = bigramBackoffs_[contextStarts_[ctx] >> 24];
   }
-  p = bigramProbs_[bigramCodes_[index]] + state.bigramBackoff;
+  float p = bigramProbs_[bigramCodes_[bigram]] + state.bigramBackoff;
   if (state.bigram >= contexts_) return p;
   // The trigram (word before last, last, word).
   uint32_t tFrom = std::min(contextStarts_[state.bigram] & kStartMask, trigrams_);

@@ -117,6 +117,10 @@ class LanguageModel {
   const Word& entry(WordId w) const { return words_[w < wordCount_ ? w : kUnknown]; }
   // The context of bigram i, or kNoWord when it is none.
   uint32_t context(uint32_t bigram) const;
+  // score() once the bigram (state.last, word) is found: one search in twenty, kept out of
+  // the path of the others.
+  [[gnu::noinline]] float listed(const State& state, WordId word, uint32_t bigram,
+                                 State& out) const;
 
   FileText file_;
   ContentStamp stamp_;
