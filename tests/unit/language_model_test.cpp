@@ -93,7 +93,8 @@ TEST(LanguageModel, LooksUpWordsAndFollowers) {
 }
 
 // A bigram keeps 16 bits of its word's id; the rest comes from the part of the history's
-// range it lies in, so that followers must be found in each of the three parts.
+// range it lies in, so that followers must be found in each of the three parts. A trigram
+// names its word by its place among the followers of the word before.
 TEST(LanguageModel, FindsFollowersInEveryPartOfTheIds) {
   ModelBuilder m;
   auto name = [](int i) {
@@ -104,6 +105,8 @@ TEST(LanguageModel, FindsFollowersInEveryPartOfTheIds) {
   const std::pair<int, float> followers[] = {{5, -0.5f}, {70000, -0.75f}, {140000 - 1, -1.25f}};
   for (auto [i, p] : followers) m.bigram(name(0), name(i), p);
   m.bigram(name(70000), name(5), -2.0f);
+  m.bigram(name(70000), name(1), -3.0f);
+  m.trigram(name(0), name(70000), name(5), -0.25f);  // its word second of the followers
   LanguageModel lm;
   std::string why;
   ASSERT_TRUE(lm.loadBytes(m.bytes(), why)) << why;
@@ -121,10 +124,12 @@ TEST(LanguageModel, FindsFollowersInEveryPartOfTheIds) {
     LanguageModel::WordId twin = id >= (1u << 16) ? id - (1u << 16) : id + (1u << 16);
     EXPECT_EQ(lm.score(first, twin, out), -5.5f) << i;
   }
-  State later;
+  State later, out;
   lm.score(lm.nullState(), lm.id(name(70000)), later);
-  State out;
   EXPECT_EQ(lm.score(later, lm.id(name(5)), out), -2.0f);
+  lm.score(first, lm.id(name(70000)), later);
+  EXPECT_EQ(lm.score(later, lm.id(name(5)), out), -0.25f);
+  EXPECT_EQ(lm.score(later, lm.id(name(1)), out), -3.0f);
 }
 
 // A cache keyed on a state's last word and context must not mix states that score apart,
@@ -158,8 +163,8 @@ TEST(LanguageModel, RefusesDamagedFiles) {
   const std::pair<const char*, std::string> cases[] = {
       {"empty", ""},
       {"bad magic", corrupt(0, 'X')},
-      {"older version", corrupt(8, 2)},
-      {"newer version", corrupt(8, 4)},
+      {"older version", corrupt(8, 3)},
+      {"newer version", corrupt(8, 5)},
       {"more contexts than bigrams", corrupt(56, 9)},
       {"truncated", good.substr(0, good.size() - 8)},
       {"longer than its counts", good + std::string(8, '\0')},

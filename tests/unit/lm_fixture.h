@@ -49,14 +49,21 @@ class ModelBuilder {
     std::sort(bis.begin(), bis.end(),
               [](const Bi& x, const Bi& y) { return std::tie(x.a, x.b) < std::tie(y.a, y.b); });
     struct Tri {
-      uint32_t ctx, c, prob;
+      uint32_t ctx, c, place, prob;
     };
+    // A trigram is written under its first two words' bigram, its word by its place among
+    // the second word's followers; without either bigram it could not be reached.
     std::vector<Tri> tris;
+    auto bigramOf = [&](uint32_t a, uint32_t b) {
+      return std::find_if(bis.begin(), bis.end(),
+                          [&](const Bi& x) { return x.a == a && x.b == b; });
+    };
     for (auto& [k, v] : trigrams_) {
-      uint32_t a = id(std::get<0>(k)), b = id(std::get<1>(k));
-      auto it =
-          std::find_if(bis.begin(), bis.end(), [&](const Bi& x) { return x.a == a && x.b == b; });
-      tris.push_back({uint32_t(it - bis.begin()), id(std::get<2>(k)), code(tp, v)});
+      uint32_t a = id(std::get<0>(k)), b = id(std::get<1>(k)), c = id(std::get<2>(k));
+      auto ctx = bigramOf(a, b), last = bigramOf(b, c);
+      if (ctx == bis.end() || last == bis.end()) continue;
+      auto first = std::find_if(bis.begin(), bis.end(), [&](const Bi& x) { return x.a == b; });
+      tris.push_back({uint32_t(ctx - bis.begin()), c, uint32_t(last - first), code(tp, v)});
     }
     std::sort(tris.begin(), tris.end(), [](const Tri& x, const Tri& y) {
       return std::tie(x.ctx, x.c) < std::tie(y.ctx, y.c);
@@ -107,7 +114,6 @@ class ModelBuilder {
     }
     for (uint32_t c : contexts) put(c);
     put(uint32_t(tris.size()));
-    for (auto& t : tris) put(t.c << 14 | t.prob << 6);
     uint32_t slots = 1;
     while (slots < words.size() * 3 / 2 + 1) slots <<= 1;
     std::vector<uint32_t> table(slots, 0);
@@ -118,11 +124,13 @@ class ModelBuilder {
       table[at] = (i + 1) | uint32_t(h >> 50) << 18;
     }
     for (uint32_t v : table) put(v);
+    for (auto& t : tris) put(uint16_t(t.place));
+    for (auto& t : tris) put(uint8_t(t.prob));
     body += blob;
     pad();
     std::string head("KVRLM\0\0\0", 8);
     auto hput = [&](auto v) { head.append(reinterpret_cast<const char*>(&v), sizeof v); };
-    for (uint32_t v : {3u, uint32_t(words.size()), uint32_t(bis.size()), uint32_t(tris.size()),
+    for (uint32_t v : {4u, uint32_t(words.size()), uint32_t(bis.size()), uint32_t(tris.size()),
                        slots, uint32_t(blob.size()), id("<s>"), id("</s>")})
       hput(v);
     hput(uint64_t(64 + body.size()));

@@ -11,9 +11,11 @@
 // walked once, the vocabulary is renumbered in UTF-8 byte order, and the bigrams and trigrams
 // are written forward (history first) as sorted arrays, keeping the source's 8-bit codes and
 // tables so that no value changes; only the bigrams that are contexts (with trigrams or a
-// back-off weight) get a trigram range and a back-off code. A trigram whose first two words are not
-// a bigram can never be reached by a scorer that carries its history as a bigram (the source's own
-// state drops such a history too), so it is counted and left out.
+// back-off weight) get a trigram range and a back-off code, and a trigram names its word by
+// its place among the followers of the word before. A trigram whose first two words are not a
+// bigram can never be reached by a scorer that carries its history as a bigram (the source's
+// own state drops such a history too), nor one whose last two are not (the reader asks for
+// the trigram only once it has found that bigram), so both are counted and left out.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -258,6 +260,33 @@ bool convert(const Source& s, const std::string& outPath) {
     return a.first != b.first ? a.first < b.first : a.second.word < b.second.word;
   });
   if (bigrams.size() >= (1u << 24) || placed.size() >= (1u << 24)) return fail("model too large");
+  // Where each word's bigrams begin, and each trigram's word as its place among the followers
+  // of its second word: the reader reaches a trigram only through that bigram, so a trigram
+  // without it is left out too (its probability still counts in the bounds below, as before).
+  std::vector<uint32_t> firstBigram(c0 + 1);
+  for (uint32_t w = 0, b = 0; w <= c0; ++w) {
+    while (b < bigrams.size() && bigrams[b].prev < w) ++b;
+    firstBigram[w] = b;
+  }
+  std::vector<std::pair<uint32_t, Trigram>> kept;
+  std::vector<uint16_t> places;
+  kept.reserve(placed.size());
+  places.reserve(placed.size());
+  size_t suffixless = 0;
+  for (const auto& entry : placed) {
+    const Trigram& t = entry.second;
+    auto from = bigrams.begin() + firstBigram[t.second];
+    auto to = bigrams.begin() + firstBigram[t.second + 1];
+    Bigram key{t.second, t.word, 0, 0, 0};
+    auto it = std::lower_bound(from, to, key, byKey);
+    if (it == to || it->word != t.word) {
+      ++suffixless;
+      continue;
+    }
+    if (it - from > UINT16_MAX) return fail("a word with too many followers");
+    kept.push_back(entry);
+    places.push_back(static_cast<uint16_t>(it - from));
+  }
 
   if (c0 > (3u << 16)) return fail("too many words for three 16-bit parts of ids");
 
@@ -330,7 +359,7 @@ bool convert(const Source& s, const std::string& outPath) {
   {
     size_t t = 0;
     for (uint32_t i = 0; i <= bigrams.size(); ++i) {
-      while (t < placed.size() && placed[t].first < i) ++t;
+      while (t < kept.size() && kept[t].first < i) ++t;
       trigramStart[i] = static_cast<uint32_t>(t);
     }
   }
@@ -352,8 +381,7 @@ bool convert(const Source& s, const std::string& outPath) {
     }
   }
   for (uint32_t v : contexts) put(body, v);
-  put(body, static_cast<uint32_t>(placed.size()));
-  for (const auto& [ctx, t] : placed) put(body, t.word << 14 | uint32_t(t.prob) << 6);
+  put(body, static_cast<uint32_t>(kept.size()));
   uint32_t slots = 1;
   while (slots < c0 + c0 / 2) slots <<= 1;
   std::vector<uint32_t> hash(slots, 0);
@@ -368,6 +396,8 @@ bool convert(const Source& s, const std::string& outPath) {
     }
   }
   for (uint32_t v : hash) put(body, v);
+  for (uint16_t place : places) put(body, place);
+  for (const auto& [ctx, t] : kept) put(body, t.prob);
   body += blob;
   pad8(body);
 
@@ -378,10 +408,10 @@ bool convert(const Source& s, const std::string& outPath) {
   };
   std::string head;
   head.append("KVRLM\0\0\0", 8);
-  put(head, uint32_t{3});  // version
+  put(head, uint32_t{4});  // version
   put(head, static_cast<uint32_t>(c0));
   put(head, static_cast<uint32_t>(bigrams.size()));
-  put(head, static_cast<uint32_t>(placed.size()));
+  put(head, static_cast<uint32_t>(kept.size()));
   put(head, slots);
   put(head, static_cast<uint32_t>(blob.size()));
   put(head, idOf("<s>"));
@@ -395,10 +425,10 @@ bool convert(const Source& s, const std::string& outPath) {
   out << head << body;
   if (!out.flush()) return fail("cannot write " + outPath);
   std::printf(
-      "%llu words, %zu bigrams (%zu contexts), %zu trigrams (%zu unreachable left out), %zu "
-      "bytes\n",
-      static_cast<unsigned long long>(c0), bigrams.size(), contexts.size(), placed.size(),
-      unreachable, head.size() + body.size());
+      "%llu words, %zu bigrams (%zu contexts), %zu trigrams (%zu left out: %zu without their "
+      "first two words as a bigram, %zu without their last two), %zu bytes\n",
+      static_cast<unsigned long long>(c0), bigrams.size(), contexts.size(), kept.size(),
+      unreachable + suffixless, unreachable, suffixless, head.size() + body.size());
   return true;
 }
 

@@ -14,11 +14,8 @@ namespace kavri {
 namespace {
 
 constexpr char kMagic[8] = {'K', 'V', 'R', 'L', 'M', 0, 0, 0};
-constexpr uint32_t kVersion = 3;
+constexpr uint32_t kVersion = 4;
 constexpr size_t kHeaderSize = 64;
-// Trigram entries: the word id above the code, so that entries compare as ids do.
-constexpr uint32_t kIdShift = 14;
-constexpr uint32_t kCodeShift = 6;
 constexpr uint32_t kSlotIdBits = 18;
 // A bigram names its word by 16 bits within one of three parts of a history's range.
 constexpr uint32_t kParts = 3;
@@ -53,38 +50,20 @@ uint64_t readU64(const char* p) {
   return v;
 }
 
-uint32_t code(uint32_t entry) {
-  return (entry >> kCodeShift) & 0xFF;
-}
-
-// The entry of a sorted range [begin, end) of packed entries whose id is word, or nullptr.
-// Branch-free halving: whether a step goes left or right cannot be foreseen.
-const uint32_t* findEntry(const uint32_t* begin, const uint32_t* end, uint32_t word) {
-  size_t n = static_cast<size_t>(end - begin);
-  if (n == 0) return nullptr;
-  const uint32_t key = word << kIdShift;
-  const uint32_t* base = begin;
-  while (n > 1) {
-    size_t half = n / 2;
-    base = base[half] < key ? base + half : base;
-    n -= half;
-  }
-  base += *base < key;
-  return (base != end && (*base >> kIdShift) == word) ? base : nullptr;
-}
-
-// The same over a range of 16-bit ids.
-const uint16_t* findWord(const uint16_t* begin, const uint16_t* end, uint16_t word) {
+// The item of a sorted range [begin, end) of 16-bit values (ids, places) equal to value, or
+// nullptr. Branch-free halving: whether a step goes left or right cannot be foreseen.
+[[gnu::always_inline]] inline const uint16_t* find16(const uint16_t* begin, const uint16_t* end,
+                                                     uint16_t value) {
   size_t n = static_cast<size_t>(end - begin);
   if (n == 0) return nullptr;
   const uint16_t* base = begin;
   while (n > 1) {
     size_t half = n / 2;
-    base = base[half] < word ? base + half : base;
+    base = base[half] < value ? base + half : base;
     n -= half;
   }
-  base += *base < word;
-  return (base != end && *base == word) ? base : nullptr;
+  base += *base < value;
+  return (base != end && *base == value) ? base : nullptr;
 }
 
 }  // namespace
@@ -141,8 +120,9 @@ bool LanguageModel::adopt(FileText file, std::string& why) {
   at = align8(at);
   uint64_t blocks = take((uint64_t{bigrams} + 31) / 32 * sizeof(ContextBlock));
   uint64_t contextStarts = take((uint64_t{contexts} + 1) * 4);
-  uint64_t trigramEntries = take(uint64_t{trigrams} * 4);
   uint64_t hashSlots = take(uint64_t{slots} * 4);
+  uint64_t trigramPlaces = take(uint64_t{trigrams} * 2);
+  uint64_t trigramCodes = take(trigrams);
   uint64_t strings = take(stringBytes);
   at = align8(at);
   if (at != b.size() || readU64(h + 40) != b.size()) {
@@ -175,7 +155,8 @@ bool LanguageModel::adopt(FileText file, std::string& why) {
   bigramCodes_ = reinterpret_cast<const uint8_t*>(h + bigramCodes);
   contextBlocks_ = reinterpret_cast<const ContextBlock*>(h + blocks);
   contextStarts_ = u32s(contextStarts);
-  trigramEntries_ = u32s(trigramEntries);
+  trigramPlaces_ = reinterpret_cast<const uint16_t*>(h + trigramPlaces);
+  trigramCodes_ = reinterpret_cast<const uint8_t*>(h + trigramCodes);
   hashSlots_ = u32s(hashSlots);
   strings_ = h + strings;
   return true;
@@ -273,12 +254,12 @@ float LanguageModel::score(const State& state, WordId word, State& out) const {
   uint32_t low = part == 0 ? 0 : std::min<uint32_t>(last.below[part - 1], count);
   uint32_t high = part == kParts - 1 ? count : std::clamp<uint32_t>(last.below[part], low, count);
   const uint16_t* range = bigramWords_ + from;
-  const uint16_t* hit = findWord(range + low, range + high, static_cast<uint16_t>(word));
+  const uint16_t* hit = find16(range + low, range + high, static_cast<uint16_t>(word));
   if (!hit) return p;
-  return listed(state, word, static_cast<uint32_t>(hit - bigramWords_), out);
+  return listed(state, static_cast<uint32_t>(hit - bigramWords_), out);
 }
 
-float LanguageModel::listed(const State& state, WordId word, uint32_t bigram, State& out) const {
+float LanguageModel::listed(const State& state, uint32_t bigram, State& out) const {
   uint32_t ctx = context(bigram);
   if (ctx != kNoWord) {
     out.bigram = ctx;
@@ -286,12 +267,14 @@ float LanguageModel::listed(const State& state, WordId word, uint32_t bigram, St
   }
   float p = bigramProbs_[bigramCodes_[bigram]] + state.bigramBackoff;
   if (state.bigram >= contexts_) return p;
-  // The trigram (word before last, last, word).
+  // The trigram (word before last, last, word), by the word's place after last.
+  uint32_t place = bigram - std::min(words_[state.last].bigrams, bigrams_);
   uint32_t tFrom = std::min(contextStarts_[state.bigram] & kStartMask, trigrams_);
   uint32_t tTo = std::clamp(contextStarts_[state.bigram + 1] & kStartMask, tFrom, trigrams_);
-  const uint32_t* tHit = findEntry(trigramEntries_ + tFrom, trigramEntries_ + tTo, word);
+  const uint16_t* tHit =
+      find16(trigramPlaces_ + tFrom, trigramPlaces_ + tTo, static_cast<uint16_t>(place));
   if (!tHit) return p;
-  return trigramProbs_[code(*tHit)];
+  return trigramProbs_[trigramCodes_[tHit - trigramPlaces_]];
 }
 
 }  // namespace kavri

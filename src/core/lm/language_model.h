@@ -5,10 +5,10 @@
 //
 // The file, little-endian, every section 4-aligned from the start of the file and those of
 // 8-byte items 8-aligned:
-//   header (64 bytes): "KVRLM\0\0\0", u32 version (3), u32 words W (at most 3 * 2^16), u32 bigrams
-//     B, u32 trigrams T, u32 hash slots H (a power of two), u32 string bytes S, u32 id of <s>,
-//     u32 id of </s>, u64 file size, u64 FNV-1a 64 checksum of everything after the header,
-//     u32 contexts C (at most B), u32 zero;
+//   header (64 bytes): "KVRLM\0\0\0", u32 version (4), u32 words W (at most 3 * 2^16),
+//     u32 bigrams B, u32 trigrams T, u32 hash slots H (a power of two), u32 string bytes S,
+//     u32 id of <s>, u32 id of </s>, u64 file size, u64 FNV-1a 64 checksum of everything after
+//     the header, u32 contexts C (at most B), u32 zero;
 //   three tables of 256 floats: bigram log10 probabilities, bigram back-offs, trigram
 //     probabilities (the 8-bit codes below index them);
 //   W+1 words {f32 log10 prob, f32 back-off, f32 highest, f32 lowest log10 P(word | any
@@ -22,9 +22,11 @@
 //     context, a bigram with a back-off weight or trigrams of its own (the others back off by
 //     nothing and have no trigrams, so that after them only their last word matters);
 //   C+1 u32, one per context: where its trigrams begin | back-off code << 24;
-//   T u32 trigrams, grouped by context and sorted by word: word id << 14 | prob code << 6;
 //   H u32 hash slots (word id + 1 | the FNV-1a 64 of its text >> 50 << 18, 0 empty; probed
-//     linearly from the hash's low bits); S bytes of word text; padded to 8.
+//     linearly from the hash's low bits);
+//   T u16 trigrams, grouped by context and sorted: the place of the trigram's word among the
+//     followers of the context's last word (a trigram is reached only through that bigram);
+//     T u8 their prob codes; S bytes of word text; padded to 8.
 // Loading checks the header, the sizes against the file and the section ends; reads of the
 // arrays stay in bounds whatever they hold, and verifyChecksum() reads every byte (tests and
 // the packer call it; start-up does not, to leave the pages it never needs unread).
@@ -119,8 +121,7 @@ class LanguageModel {
   uint32_t context(uint32_t bigram) const;
   // score() once the bigram (state.last, word) is found: one search in twenty, kept out of
   // the path of the others.
-  [[gnu::noinline]] float listed(const State& state, WordId word, uint32_t bigram,
-                                 State& out) const;
+  [[gnu::noinline]] float listed(const State& state, uint32_t bigram, State& out) const;
 
   FileText file_;
   ContentStamp stamp_;
@@ -135,7 +136,8 @@ class LanguageModel {
   const uint8_t* bigramCodes_ = nullptr;
   const ContextBlock* contextBlocks_ = nullptr;
   const uint32_t* contextStarts_ = nullptr;
-  const uint32_t* trigramEntries_ = nullptr;
+  const uint16_t* trigramPlaces_ = nullptr;
+  const uint8_t* trigramCodes_ = nullptr;
   const uint32_t* hashSlots_ = nullptr;
   const char* strings_ = nullptr;
 };
