@@ -92,6 +92,67 @@ TEST(LanguageModel, LooksUpWordsAndFollowers) {
   EXPECT_EQ(lm.followerCount(lm.id("好")), 0u);
 }
 
+// A bigram keeps 16 bits of its word's id; the rest comes from the part of the history's
+// range it lies in, so that followers must be found in each of the three parts. A trigram
+// names its word by its place among the followers of the word before.
+TEST(LanguageModel, FindsFollowersInEveryPartOfTheIds) {
+  ModelBuilder m;
+  auto name = [](int i) {
+    std::string n = std::to_string(i);
+    return "w" + std::string(6 - n.size(), '0') + n;  // byte order is number order: id i + 1
+  };
+  for (int i = 0; i < 140000; ++i) m.unigram(name(i), -5.0f, -0.5f);
+  const std::pair<int, float> followers[] = {{5, -0.5f}, {70000, -0.75f}, {140000 - 1, -1.25f}};
+  for (auto [i, p] : followers) m.bigram(name(0), name(i), p);
+  m.bigram(name(70000), name(5), -2.0f);
+  m.bigram(name(70000), name(1), -3.0f);
+  m.trigram(name(0), name(70000), name(5), -0.25f);  // its word second of the followers
+  LanguageModel lm;
+  std::string why;
+  ASSERT_TRUE(lm.loadBytes(m.bytes(), why)) << why;
+  State first;
+  lm.score(lm.nullState(), lm.id(name(0)), first);
+  ASSERT_EQ(lm.followerCount(lm.id(name(0))), 3u);
+  for (uint32_t k = 0; k < 3; ++k) {
+    auto [i, p] = followers[k];
+    LanguageModel::WordId id = lm.id(name(i));
+    EXPECT_EQ(lm.follower(lm.id(name(0)), k), id) << i;
+    State out;
+    EXPECT_EQ(lm.score(first, id, out), p) << i;
+    // Back off: a neighbour, and a word of another part with the same low 16 bits.
+    EXPECT_EQ(lm.score(first, lm.id(name(i == 5 ? 6 : i - 1)), out), -5.5f) << i;
+    LanguageModel::WordId twin = id >= (1u << 16) ? id - (1u << 16) : id + (1u << 16);
+    EXPECT_EQ(lm.score(first, twin, out), -5.5f) << i;
+  }
+  State later, out;
+  lm.score(lm.nullState(), lm.id(name(70000)), later);
+  EXPECT_EQ(lm.score(later, lm.id(name(5)), out), -2.0f);
+  lm.score(first, lm.id(name(70000)), later);
+  EXPECT_EQ(lm.score(later, lm.id(name(5)), out), -0.25f);
+  EXPECT_EQ(lm.score(later, lm.id(name(1)), out), -3.0f);
+}
+
+// A cache keyed on a state's last word and context must not mix states that score apart,
+// and should meet the same state again after a bigram that backs off by nothing.
+TEST(LanguageModel, StatesHoldOnlyWhatLaterScoresRead) {
+  LanguageModel lm;
+  std::string why;
+  ASSERT_TRUE(lm.loadBytes(tinyModel(), why)) << why;
+  auto after = [&](State state, const std::vector<std::string>& words) {
+    for (const auto& w : words) {
+      State next;
+      lm.score(state, lm.id(w), next);
+      state = next;
+    }
+    return state;
+  };
+  EXPECT_EQ(lm.contextCount(), 2u);  // <s> 我 (a trigram), 我 们 (a back-off weight)
+  EXPECT_EQ(after(lm.nullState(), {"们", "好"}), after(lm.nullState(), {"好"}));
+  EXPECT_NE(after(lm.nullState(), {"我", "们"}), after(lm.nullState(), {"们"}));
+  EXPECT_NE(after(lm.beginState(), {"我"}), after(lm.nullState(), {"我"}));
+  EXPECT_NE(after(lm.beginState(), {"我"}).bigram, after(lm.nullState(), {"我", "们"}).bigram);
+}
+
 TEST(LanguageModel, RefusesDamagedFiles) {
   std::string good = tinyModel();
   auto corrupt = [&](size_t at, char value) {
@@ -102,7 +163,9 @@ TEST(LanguageModel, RefusesDamagedFiles) {
   const std::pair<const char*, std::string> cases[] = {
       {"empty", ""},
       {"bad magic", corrupt(0, 'X')},
-      {"newer version", corrupt(8, 2)},
+      {"older version", corrupt(8, 3)},
+      {"newer version", corrupt(8, 5)},
+      {"more contexts than bigrams", corrupt(56, 9)},
       {"truncated", good.substr(0, good.size() - 8)},
       {"longer than its counts", good + std::string(8, '\0')},
       {"word count off", corrupt(12, 7)},
@@ -121,6 +184,33 @@ TEST(LanguageModel, RefusesDamagedFiles) {
   std::string why;
   ASSERT_TRUE(lm.loadBytes(corrupt(64 + 3 * 1024 + 1, 0x55), why)) << why;
   EXPECT_FALSE(lm.verifyChecksum());
+}
+
+// The load checks only the header and the sections' ends; whatever the arrays hold, reading
+// them must stay inside the file (the sanitizer build catches a read outside).
+TEST(LanguageModel, DamagedArraysAreReadInBounds) {
+  const std::string good = tinyModel();
+  for (size_t at = 64 + 3 * 1024; at < good.size(); ++at) {
+    for (char value : {'\xFF', '\x7F'}) {
+      std::string bad = good;
+      bad[at] = value;
+      LanguageModel lm;
+      std::string why;
+      if (!lm.loadBytes(bad, why)) continue;
+      for (const char* w : {"<s>", "我", "们", "好", "不在"}) {
+        LanguageModel::WordId id = lm.id(w);
+        (void)lm.text(id);
+        for (uint32_t k = 0; k <= lm.followerCount(id) && k < 64; ++k) (void)lm.follower(id, k);
+      }
+      for (State start : {lm.nullState(), lm.beginState()})
+        for (uint32_t a = 0; a <= lm.wordCount(); ++a)
+          for (uint32_t b = 0; b <= lm.wordCount(); ++b) {
+            State s1, s2;
+            lm.score(start, a, s1);
+            for (uint32_t c = 0; c <= lm.wordCount(); ++c) lm.score(s1, b, s2), lm.score(s2, c, s1);
+          }
+    }
+  }
 }
 
 TEST(LanguageModel, ShippedModelScoresAsLibimeDoes) {

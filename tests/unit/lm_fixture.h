@@ -49,14 +49,21 @@ class ModelBuilder {
     std::sort(bis.begin(), bis.end(),
               [](const Bi& x, const Bi& y) { return std::tie(x.a, x.b) < std::tie(y.a, y.b); });
     struct Tri {
-      uint32_t ctx, c, prob;
+      uint32_t ctx, c, place, prob;
     };
+    // A trigram is written under its first two words' bigram, its word by its place among
+    // the second word's followers; without either bigram it could not be reached.
     std::vector<Tri> tris;
+    auto bigramOf = [&](uint32_t a, uint32_t b) {
+      return std::find_if(bis.begin(), bis.end(),
+                          [&](const Bi& x) { return x.a == a && x.b == b; });
+    };
     for (auto& [k, v] : trigrams_) {
-      uint32_t a = id(std::get<0>(k)), b = id(std::get<1>(k));
-      auto it =
-          std::find_if(bis.begin(), bis.end(), [&](const Bi& x) { return x.a == a && x.b == b; });
-      tris.push_back({uint32_t(it - bis.begin()), id(std::get<2>(k)), code(tp, v)});
+      uint32_t a = id(std::get<0>(k)), b = id(std::get<1>(k)), c = id(std::get<2>(k));
+      auto ctx = bigramOf(a, b), last = bigramOf(b, c);
+      if (ctx == bis.end() || last == bis.end()) continue;
+      auto first = std::find_if(bis.begin(), bis.end(), [&](const Bi& x) { return x.a == b; });
+      tris.push_back({uint32_t(ctx - bis.begin()), c, uint32_t(last - first), code(tp, v)});
     }
     std::sort(tris.begin(), tris.end(), [](const Tri& x, const Tri& y) {
       return std::tie(x.ctx, x.c) < std::tie(y.ctx, y.c);
@@ -68,51 +75,67 @@ class ModelBuilder {
       t->resize(256, 0.0f);
       for (float v : *t) put(v);
     }
-    for (auto& w : words) {
-      auto it = unigrams_.find(w);
-      auto v = it == unigrams_.end() ? std::pair{-9.0f, 0.0f} : it->second;
-      put(v.first);
-      put(v.second);
-    }
-    for (size_t i = 0; i < words.size(); ++i) {  // bounds: not worked out for the fixture
-      put(0.0f);
-      put(-99.0f);
-    }
+    std::string blob;
     for (uint32_t w = 0, b = 0; w <= words.size(); ++w) {
       while (b < bis.size() && bis[b].a < w) ++b;
+      std::pair<float, float> v{0.0f, 0.0f};
+      if (w < words.size()) {
+        auto it = unigrams_.find(words[w]);
+        v = it == unigrams_.end() ? std::pair{-9.0f, 0.0f} : it->second;
+      }
+      put(v.first);
+      put(v.second);
+      put(0.0f);  // bounds: not worked out for the fixture
+      put(-99.0f);
       put(b);
+      put(uint32_t(blob.size()));
+      for (uint32_t bound : {1u << 16, 2u << 16}) {
+        uint16_t below = 0;
+        while (b + below < bis.size() && bis[b + below].a == w && bis[b + below].b < bound) ++below;
+        put(below);
+      }
+      if (w < words.size()) blob += words[w];
     }
+    for (auto& b : bis) put(uint16_t(b.b));
+    for (auto& b : bis) put(uint8_t(b.prob));
     pad();
-    for (auto& b : bis) put(b.b | b.prob << 24);
+    std::vector<uint32_t> starts(bis.size() + 1), contexts;
     for (uint32_t i = 0, t = 0; i <= bis.size(); ++i) {
       while (t < tris.size() && tris[t].ctx < i) ++t;
-      put(t | (i < bis.size() ? bis[i].backoff : 0u) << 24);
+      starts[i] = t;
     }
-    for (auto& t : tris) put(t.c | t.prob << 24);
-    std::string blob;
-    for (auto& w : words) {
-      put(uint32_t(blob.size()));
-      blob += w;
+    for (uint32_t i = 0, bits = 0, before = 0; i < bis.size(); ++i) {
+      if (i % 32 == 0) before = uint32_t(contexts.size()), bits = 0;
+      if (starts[i + 1] != starts[i] || bb[bis[i].backoff] != 0.0f) {
+        bits |= 1u << (i % 32);
+        contexts.push_back(starts[i] | bis[i].backoff << 24);
+      }
+      if (i % 32 == 31 || i + 1 == bis.size()) put(before), put(bits);
     }
-    put(uint32_t(blob.size()));
+    for (uint32_t c : contexts) put(c);
+    put(uint32_t(tris.size()));
     uint32_t slots = 1;
     while (slots < words.size() * 3 / 2 + 1) slots <<= 1;
     std::vector<uint32_t> table(slots, 0);
     for (uint32_t i = 0; i < words.size(); ++i) {
-      uint32_t at = uint32_t(fnv(words[i])) & (slots - 1);
+      uint64_t h = fnv(words[i]);
+      uint32_t at = uint32_t(h) & (slots - 1);
       while (table[at]) at = (at + 1) & (slots - 1);
-      table[at] = i + 1;
+      table[at] = (i + 1) | uint32_t(h >> 50) << 18;
     }
     for (uint32_t v : table) put(v);
+    for (auto& t : tris) put(uint16_t(t.place));
+    for (auto& t : tris) put(uint8_t(t.prob));
     body += blob;
     pad();
     std::string head("KVRLM\0\0\0", 8);
     auto hput = [&](auto v) { head.append(reinterpret_cast<const char*>(&v), sizeof v); };
-    for (uint32_t v : {1u, uint32_t(words.size()), uint32_t(bis.size()), uint32_t(tris.size()),
+    for (uint32_t v : {4u, uint32_t(words.size()), uint32_t(bis.size()), uint32_t(tris.size()),
                        slots, uint32_t(blob.size()), id("<s>"), id("</s>")})
       hput(v);
     hput(uint64_t(64 + body.size()));
     hput(fnv(body));
+    hput(uint32_t(contexts.size()));
     head.resize(64, '\0');
     return head + body;
   }

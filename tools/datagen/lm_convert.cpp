@@ -10,9 +10,12 @@
 // and the high bits of the child pointers in a separate offset array. Here every n-gram is
 // walked once, the vocabulary is renumbered in UTF-8 byte order, and the bigrams and trigrams
 // are written forward (history first) as sorted arrays, keeping the source's 8-bit codes and
-// tables so that no value changes. A trigram whose first two words are not a bigram can never
-// be reached by a scorer that carries its history as a bigram (the source's own state drops
-// such a history too), so it is counted and left out.
+// tables so that no value changes; only the bigrams that are contexts (with trigrams or a
+// back-off weight) get a trigram range and a back-off code, and a trigram names its word by
+// its place among the followers of the word before. A trigram whose first two words are not a
+// bigram can never be reached by a scorer that carries its history as a bigram (the source's
+// own state drops such a history too), nor one whose last two are not (the reader asks for
+// the trigram only once it has found that bigram), so both are counted and left out.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -256,20 +259,46 @@ bool convert(const Source& s, const std::string& outPath) {
   std::sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) {
     return a.first != b.first ? a.first < b.first : a.second.word < b.second.word;
   });
-  if (c0 >= (1u << 24) || placed.size() >= (1u << 24)) return fail("model too large");
+  if (bigrams.size() >= (1u << 24) || placed.size() >= (1u << 24)) return fail("model too large");
+  // Where each word's bigrams begin, and each trigram's word as its place among the followers
+  // of its second word: the reader reaches a trigram only through that bigram, so a trigram
+  // without it is left out too (its probability still counts in the bounds below, as before).
+  std::vector<uint32_t> firstBigram(c0 + 1);
+  for (uint32_t w = 0, b = 0; w <= c0; ++w) {
+    while (b < bigrams.size() && bigrams[b].prev < w) ++b;
+    firstBigram[w] = b;
+  }
+  std::vector<std::pair<uint32_t, Trigram>> kept;
+  std::vector<uint16_t> places;
+  kept.reserve(placed.size());
+  places.reserve(placed.size());
+  size_t suffixless = 0;
+  for (const auto& entry : placed) {
+    const Trigram& t = entry.second;
+    auto from = bigrams.begin() + firstBigram[t.second];
+    auto to = bigrams.begin() + firstBigram[t.second + 1];
+    Bigram key{t.second, t.word, 0, 0, 0};
+    auto it = std::lower_bound(from, to, key, byKey);
+    if (it == to || it->word != t.word) {
+      ++suffixless;
+      continue;
+    }
+    if (it - from > UINT16_MAX) return fail("a word with too many followers");
+    kept.push_back(entry);
+    places.push_back(static_cast<uint16_t>(it - from));
+  }
+
+  if (c0 > (3u << 16)) return fail("too many words for three 16-bit parts of ids");
 
   // Body (everything after the header), in the reader's section order.
   std::string body;
   for (int i = 0; i < 256; ++i) put(body, s.bigramProbTable[i]);
   for (int i = 0; i < 256; ++i) put(body, s.bigramBackoffTable[i]);
   for (int i = 0; i < 256; ++i) put(body, s.trigramProbTable[i]);
-  for (uint32_t i = 0; i < c0; ++i) {
-    put(body, s.unigrams[order[i]].prob);
-    put(body, s.unigrams[order[i]].backoff);
-  }
   // Bounds of log10 P(word | any history), for searches that prune on them: the highest and
   // lowest of its trigrams, of its bigrams with the extreme bigram back-off, and of its own
   // probability with both extreme back-offs.
+  std::vector<float> hi(c0), lo(c0);
   {
     float uniHi = 0, uniLo = 0, biHi = 0, biLo = 0;
     for (uint64_t w = 0; w < c0; ++w) {
@@ -280,7 +309,6 @@ bool convert(const Source& s, const std::string& outPath) {
       biHi = std::max(biHi, s.bigramBackoffTable[bg.backoff]);
       biLo = std::min(biLo, s.bigramBackoffTable[bg.backoff]);
     }
-    std::vector<float> hi(c0), lo(c0);
     for (uint32_t i = 0; i < c0; ++i) {
       hi[i] = s.unigrams[order[i]].prob + uniHi + biHi;
       lo[i] = s.unigrams[order[i]].prob + uniLo + biLo;
@@ -295,35 +323,65 @@ bool convert(const Source& s, const std::string& outPath) {
       hi[t.word] = std::max(hi[t.word], p);
       lo[t.word] = std::min(lo[t.word], p);
     }
-    for (uint32_t i = 0; i < c0; ++i) {
-      put(body, hi[i]);
-      put(body, lo[i]);
-    }
   }
+  // Each word's entry: its values, then where its bigrams and its text begin; one more entry
+  // holds the ends.
+  std::string blob;
   {
     size_t b = 0;
     for (uint32_t w = 0; w <= c0; ++w) {
       while (b < bigrams.size() && bigrams[b].prev < w) ++b;
+      bool word = w < c0;
+      put(body, word ? s.unigrams[order[w]].prob : 0.0f);
+      put(body, word ? s.unigrams[order[w]].backoff : 0.0f);
+      put(body, word ? hi[w] : 0.0f);
+      put(body, word ? lo[w] : 0.0f);
       put(body, static_cast<uint32_t>(b));
+      put(body, static_cast<uint32_t>(blob.size()));
+      // Of its bigrams, those to words below 2^16 and below 2^17.
+      size_t end = b;
+      while (end < bigrams.size() && bigrams[end].prev == w) ++end;
+      for (uint32_t bound : {1u << 16, 2u << 16}) {
+        size_t below = 0;
+        while (b + below < end && bigrams[b + below].word < bound) ++below;
+        if (below > UINT16_MAX) return fail("a word with too many followers");
+        put(body, static_cast<uint16_t>(below));
+      }
+      if (word) blob += s.words[order[w]];
     }
   }
+  for (const Bigram& bg : bigrams) put(body, static_cast<uint16_t>(bg.word));
+  for (const Bigram& bg : bigrams) put(body, bg.prob);
   pad8(body);
-  for (const Bigram& bg : bigrams) put(body, bg.word | (uint32_t(bg.prob) << 24));
+  // The contexts: the bigrams with trigrams or a back-off weight other than nothing (either
+  // zero); after any other bigram only its last word matters.
+  std::vector<uint32_t> trigramStart(bigrams.size() + 1);
   {
     size_t t = 0;
     for (uint32_t i = 0; i <= bigrams.size(); ++i) {
-      while (t < placed.size() && placed[t].first < i) ++t;
-      uint32_t backoff = i < bigrams.size() ? bigrams[i].backoff : 0;
-      put(body, static_cast<uint32_t>(t) | (backoff << 24));
+      while (t < kept.size() && kept[t].first < i) ++t;
+      trigramStart[i] = static_cast<uint32_t>(t);
     }
   }
-  for (const auto& [ctx, t] : placed) put(body, t.word | (uint32_t(t.prob) << 24));
-  std::string blob;
-  for (uint32_t i = 0; i < c0; ++i) {
-    put(body, static_cast<uint32_t>(blob.size()));
-    blob += s.words[order[i]];
+  std::vector<uint32_t> contexts;
+  {
+    uint32_t bits = 0, before = 0;
+    for (uint32_t i = 0; i < bigrams.size(); ++i) {
+      if (i % 32 == 0) before = static_cast<uint32_t>(contexts.size()), bits = 0;
+      bool context = trigramStart[i + 1] != trigramStart[i] ||
+                     s.bigramBackoffTable[bigrams[i].backoff] != 0.0f;
+      if (context) {
+        bits |= 1u << (i % 32);
+        contexts.push_back(trigramStart[i] | uint32_t(bigrams[i].backoff) << 24);
+      }
+      if (i % 32 == 31 || i + 1 == bigrams.size()) {
+        put(body, before);
+        put(body, bits);
+      }
+    }
   }
-  put(body, static_cast<uint32_t>(blob.size()));
+  for (uint32_t v : contexts) put(body, v);
+  put(body, static_cast<uint32_t>(kept.size()));
   uint32_t slots = 1;
   while (slots < c0 + c0 / 2) slots <<= 1;
   std::vector<uint32_t> hash(slots, 0);
@@ -332,12 +390,14 @@ bool convert(const Source& s, const std::string& outPath) {
     uint64_t h = fnv1a(w.data(), w.size());
     for (uint32_t at = h & (slots - 1);; at = (at + 1) & (slots - 1)) {
       if (hash[at] == 0) {
-        hash[at] = i + 1;
+        hash[at] = (i + 1) | static_cast<uint32_t>(h >> 50) << 18;
         break;
       }
     }
   }
   for (uint32_t v : hash) put(body, v);
+  for (uint16_t place : places) put(body, place);
+  for (const auto& [ctx, t] : kept) put(body, t.prob);
   body += blob;
   pad8(body);
 
@@ -348,24 +408,27 @@ bool convert(const Source& s, const std::string& outPath) {
   };
   std::string head;
   head.append("KVRLM\0\0\0", 8);
-  put(head, uint32_t{1});  // version
+  put(head, uint32_t{4});  // version
   put(head, static_cast<uint32_t>(c0));
   put(head, static_cast<uint32_t>(bigrams.size()));
-  put(head, static_cast<uint32_t>(placed.size()));
+  put(head, static_cast<uint32_t>(kept.size()));
   put(head, slots);
   put(head, static_cast<uint32_t>(blob.size()));
   put(head, idOf("<s>"));
   put(head, idOf("</s>"));
   put(head, uint64_t{64 + body.size()});
   put(head, fnv1a(body.data(), body.size()));
+  put(head, static_cast<uint32_t>(contexts.size()));
   head.resize(64, '\0');
 
   std::ofstream out(outPath, std::ios::binary | std::ios::trunc);
   out << head << body;
   if (!out.flush()) return fail("cannot write " + outPath);
-  std::printf("%llu words, %zu bigrams, %zu trigrams (%zu unreachable left out), %zu bytes\n",
-              static_cast<unsigned long long>(c0), bigrams.size(), placed.size(), unreachable,
-              head.size() + body.size());
+  std::printf(
+      "%llu words, %zu bigrams (%zu contexts), %zu trigrams (%zu left out: %zu without their "
+      "first two words as a bigram, %zu without their last two), %zu bytes\n",
+      static_cast<unsigned long long>(c0), bigrams.size(), contexts.size(), kept.size(),
+      unreachable + suffixless, unreachable, suffixless, head.size() + body.size());
   return true;
 }
 
