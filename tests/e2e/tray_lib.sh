@@ -60,6 +60,9 @@ tray_open_menu() {
   local tray loc
   tray=$(tray_window) || e2e_fail "no tray window"
   for _ in 1 2 3; do
+    # A --sync move to where the pointer already is waits for a motion that never comes:
+    # the pointer leaves the icon's middle first.
+    timeout 5 xdotool mousemove --window "$tray" 1 1
     timeout 5 xdotool mousemove --sync --window "$tray" 8 8 click 1 || e2e_fail "could not click the tray"
     loc=$(timeout 5 xdotool getmouselocation --shell)
     MENU_X=$(sed -n 's/^X=//p' <<<"$loc")
