@@ -742,7 +742,11 @@ void Dictionary::reindexUser() {
   // Within a bucket the rows keep the list's order, as indexUserEntry places them.
   std::sort(rows.begin(), rows.end(), [&initialsOf](const Indexed& a, const Indexed& b) {
     if (a.prefix != b.prefix) return a.prefix < b.prefix;
-    if (int c = initialsOf[a.initials].compare(initialsOf[b.initials]); c != 0) return c < 0;
+    // Equal prefixes of initials no longer than eight letters are equal initials.
+    const std::string& x = initialsOf[a.initials];
+    const std::string& y = initialsOf[b.initials];
+    if (x.size() > 8 || y.size() > 8)
+      if (int c = x.compare(y); c != 0) return c < 0;
     return a.row < b.row;
   });
   for (size_t i = 0; i < rows.size();) {
