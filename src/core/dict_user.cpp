@@ -258,7 +258,9 @@ bool parseUserText(std::string_view text, std::vector<Dictionary::Item>& items,
   if (revision) *revision = 0;
   const size_t base = items.size();
   const size_t most = static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
-  items.reserve(base + most);
+  // Room beyond the file's lines: the first words learned after a start must not move every
+  // row to a larger block, on the typing thread.
+  items.reserve(base + most + most / 8 + 16);
   RowsByReading firstOf(most);
   auto rowRead = [&items, base](size_t i) -> const Entry& { return items[base + i].entry; };
   bool entrySeen = false;  // the revision line counts only among the comments before any entry
@@ -420,7 +422,7 @@ void Dictionary::sortUserRows() {
     return a.row < b.row;
   });
   std::vector<Item> sorted;
-  sorted.reserve(userItems.size());
+  sorted.reserve(userItems.capacity());  // the room the list had for words to come
   for (const Keyed& k : order) sorted.push_back(std::move(userItems[k.row]));
   userItems = std::move(sorted);
 }
