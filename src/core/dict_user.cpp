@@ -257,7 +257,9 @@ bool parseUserText(std::string_view text, std::vector<Dictionary::Item>& items,
   const bool ours = text.starts_with(kHeader.substr(0, kHeader.size() - 1));
   if (revision) *revision = 0;
   const size_t base = items.size();
-  const size_t most = static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+  size_t most = 1;
+  for (size_t at = text.find('\n'); at != std::string_view::npos; at = text.find('\n', at + 1))
+    ++most;
   // Room beyond the file's lines: the first words learned after a start must not move every
   // row to a larger block, on the typing thread.
   items.reserve(base + most + most / 8 + 16);
@@ -718,47 +720,62 @@ void Dictionary::rebuildInitialIndex() {
   noteUserChange(kEveryInitial);
 }
 
-// The rows are grouped by their initials first, so that each bucket is made once at its
-// size and the map is filled in order, without a search per row.
+namespace {
+
+// Initials of up to eight letters, five bits a letter (a zero for each one missing, so that
+// a shorter text orders first), above the row's place in the list: one integer orders a row
+// by its initials, then by the list's order.
+constexpr size_t kPackedInitials = 8;
+constexpr int kRowBits = 24;
+
+uint64_t packInitialsAndRow(std::string_view initials, size_t row) {
+  uint64_t v = 0;
+  for (size_t i = 0; i < kPackedInitials; ++i)
+    v = (v << 5) | (i < initials.size() ? static_cast<uint64_t>(initials[i] - 'a' + 1) : 0u);
+  return (v << kRowBits) | row;
+}
+
+std::string unpackInitials(uint64_t packed) {
+  std::string initials;
+  for (size_t i = kPackedInitials; i-- > 0;)
+    if (uint64_t letter = (packed >> (kRowBits + 5 * i)) & 31; letter != 0)
+      initials += static_cast<char>('a' + letter - 1);
+  return initials;
+}
+
+}  // namespace
+
+// The rows are ordered by their initials first, so that each bucket is made once at its size
+// and the map is filled in order, without a search per row. Initials beyond eight letters
+// (learned sentences, few) go to their buckets one by one, which keeps the list's order too.
 void Dictionary::reindexUser() {
   initialIndex.clear();
   learnedWords.clear();
-  struct Indexed {
-    uint64_t prefix;
-    uint32_t row;
-    uint32_t initials;  // in initialsOf
-  };
-  std::vector<std::string> initialsOf;
-  std::vector<Indexed> rows;
-  rows.reserve(userItems.size());
-  initialsOf.reserve(userItems.size());
+  const bool rowsFit = userItems.size() < (size_t{1} << kRowBits);
+  std::vector<uint64_t> packed;
+  packed.reserve(userItems.size());
+  std::vector<std::pair<std::string, uint32_t>> longer;
   for (size_t i = 0; i < userItems.size(); ++i) {
     const Entry& e = userItems[i].entry;
     if (e.type == kTypeLearned) learnedWords.insert(e.word);
     std::string initials = indexInitials(e);
     if (initials.empty()) continue;
-    rows.push_back(Indexed{packedPrefix(initials), static_cast<uint32_t>(i),
-                           static_cast<uint32_t>(initialsOf.size())});
-    initialsOf.push_back(std::move(initials));
+    if (rowsFit && initials.size() <= kPackedInitials)
+      packed.push_back(packInitialsAndRow(initials, i));
+    else
+      longer.emplace_back(std::move(initials), static_cast<uint32_t>(i));
   }
-  // Within a bucket the rows keep the list's order, as indexUserEntry places them.
-  std::sort(rows.begin(), rows.end(), [&initialsOf](const Indexed& a, const Indexed& b) {
-    if (a.prefix != b.prefix) return a.prefix < b.prefix;
-    // Equal prefixes of initials no longer than eight letters are equal initials.
-    const std::string& x = initialsOf[a.initials];
-    const std::string& y = initialsOf[b.initials];
-    if (x.size() > 8 || y.size() > 8)
-      if (int c = x.compare(y); c != 0) return c < 0;
-    return a.row < b.row;
-  });
-  for (size_t i = 0; i < rows.size();) {
-    const std::string& initials = initialsOf[rows[i].initials];
+  std::sort(packed.begin(), packed.end());
+  constexpr uint64_t kRowMask = (uint64_t{1} << kRowBits) - 1;
+  for (size_t i = 0; i < packed.size();) {
     size_t end = i + 1;
-    while (end < rows.size() && initialsOf[rows[end].initials] == initials) ++end;
-    auto bucket = initialIndex.emplace_hint(initialIndex.end(), initials, std::vector<Entry>{});
+    while (end < packed.size() && (packed[end] >> kRowBits) == (packed[i] >> kRowBits)) ++end;
+    auto bucket = initialIndex.emplace_hint(initialIndex.end(), unpackInitials(packed[i]),
+                                            std::vector<Entry>{});
     bucket->second.reserve(end - i);
-    for (; i < end; ++i) bucket->second.push_back(userItems[rows[i].row].entry);
+    for (; i < end; ++i) bucket->second.push_back(userItems[packed[i] & kRowMask].entry);
   }
+  for (const auto& [initials, row] : longer) initialIndex[initials].push_back(userItems[row].entry);
 }
 
 std::string Dictionary::indexInitials(const Entry& e) {

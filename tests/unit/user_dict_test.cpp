@@ -206,15 +206,23 @@ TEST(UserDictFileTest, LoadOrdersRowsAndIndexesThem) {
                                    "中国任\tzhong guo ren\t4\t0\t3\t0\n"
                                    "中国人\tzhong guo ren\t9\t0\t3\t0\n"
                                    "中国人民银行\tzhong guo ren min yin hang\t1\t0\t3\t0\n"
-                                   "阿\ta\t1\t0\t3\t0\n")));
+                                   "阿\ta\t1\t0\t3\t0\n"
+                                   "我们今天下午去公园散步\two men jin tian xia wu qu gong yuan "
+                                   "san bu\t9\t0\t3\t0\n"
+                                   "哇们今天下午去公园散步\twa men jin tian xia wu qu gong yuan "
+                                   "san bu\t1\t0\t3\t0\n")));
   std::vector<std::string> words;
   for (const auto& item : d.userItems) words.push_back(item.entry.word);
-  EXPECT_EQ(words, (std::vector<std::string>{"阿", "中国人", "钟国人", "中国任", "中国人民",
-                                             "中国人民日报", "中国人民银行"}));
+  EXPECT_EQ(words, (std::vector<std::string>{"阿", "哇们今天下午去公园散步",
+                                             "我们今天下午去公园散步", "中国人", "钟国人", "中国任",
+                                             "中国人民", "中国人民日报", "中国人民银行"}));
   std::vector<std::string> bucket;
   for (const Entry& e : d.initialIndex.at("zgr")) bucket.push_back(e.word);
   EXPECT_EQ(bucket, (std::vector<std::string>{"中国人", "钟国人", "中国任"}));
   EXPECT_EQ(d.initialIndex.at("zgrmyh").front().word, "中国人民银行");
+  bucket.clear();
+  for (const Entry& e : d.initialIndex.at("wmjtxwqgysb")) bucket.push_back(e.word);
+  EXPECT_EQ(bucket, (std::vector<std::string>{"哇们今天下午去公园散步", "我们今天下午去公园散步"}));
 }
 
 // The revision line is read with the entries, as the start asks for it, from the comments
