@@ -2,7 +2,7 @@
 // init, per-keystroke input latency over a corpus typed letter by letter, and the figures
 // of hostile input (stress_bench.cpp). Prints figures only; nothing here asserts a timing.
 //
-//   kavri-bench [DATA_DIR] [CORPUS_TSV] [MAX_LINES]
+//   kavri-bench [DATA_DIR] [CORPUS_TSV] [MAX_LINES (0: all)] [USER_DIR]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -71,12 +71,14 @@ std::string firstChoiceText(kavri::Engine& eng) {
 int main(int argc, char** argv) {
   std::string dataDir = argc > 1 ? argv[1] : KAVRI_SOURCE_DATA_DIR;
   std::string corpus = argc > 2 ? argv[2] : KAVRI_CORPUS;
+  // A user directory (the fourth argument) is read as at a start, and written to at exit.
+  std::string userDir = argc > 4 ? argv[4] : "";
   const auto engine = std::make_unique<kavri::Engine>();
   kavri::Engine& eng = *engine;
 
   auto t0 = Clock::now();
   std::clock_t c0 = std::clock();
-  bool ok = eng.init(dataDir, "");
+  bool ok = eng.init(dataDir, userDir);
   std::clock_t c1 = std::clock();
   auto t1 = Clock::now();
   if (!ok) {
@@ -95,7 +97,8 @@ int main(int argc, char** argv) {
   std::printf("system_items\t%zu\n", items);
 
   std::vector<Sample> samples = readCorpus(corpus);
-  if (argc > 3) samples.resize(std::min(samples.size(), static_cast<size_t>(std::atol(argv[3]))));
+  if (argc > 3 && std::atol(argv[3]) > 0)
+    samples.resize(std::min(samples.size(), static_cast<size_t>(std::atol(argv[3]))));
   if (samples.empty()) {
     std::cerr << "kavri-bench: no corpus lines in '" << corpus << "'\n";
     return 1;

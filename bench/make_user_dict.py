@@ -2,9 +2,10 @@
 """Writes a large user_dict.txt (and optionally a conflict copy) into a folder, for timing
 the start of kavri-cli and its keys on a heavy user dictionary.
 
-  make_user_dict.py DIR [--words N] [--conflict] [--long N] [--long-chars N]
+  make_user_dict.py DIR [--words N] [--names N] [--conflict] [--long N] [--long-chars N]
 
 --words N       learned words (default 200000), two to four characters each
+--names N       imported person names (default 0), two or three characters each
 --conflict      also writes "user_dict (1).txt": the same words with one in a hundred used
                 more often and a hundred words of its own, as a second machine leaves it
 --long N        N learned entries of --long-chars characters each (default 100000), all
@@ -40,11 +41,11 @@ SYLLABLES = (
 HEADER = "# kavri user dict v1: word\\tpinyin\\tfreq\\tlastUsed\\ttype\n# pinyin-rev: 2\n"
 
 
-def make_words(rng, count):
-    seen = set()
+def make_words(rng, count, sizes=(2, 4), seen=None):
+    seen = set() if seen is None else seen
     words = []
     while len(words) < count:
-        n = rng.randint(2, 4)
+        n = rng.randint(*sizes)
         word = "".join(chr(rng.randint(0x4E00, 0x9FA5)) for _ in range(n))
         pinyin = " ".join(rng.choice(SYLLABLES) for _ in range(n))
         if (word, pinyin) in seen:
@@ -57,8 +58,8 @@ def make_words(rng, count):
 def write(path, words, extra_lines=()):
     with open(path, "w", encoding="utf-8", newline="\n") as out:
         out.write(HEADER)
-        for word, pinyin, freq, last in words:
-            out.write(f"{word}\t{pinyin}\t{freq}\t{last}\t3\t0\n")
+        for word, pinyin, freq, last, *kind in words:
+            out.write(f"{word}\t{pinyin}\t{freq}\t{last}\t{kind[0] if kind else 3}\t0\n")
         for line in extra_lines:
             out.write(line + "\n")
 
@@ -67,13 +68,18 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("dir")
     ap.add_argument("--words", type=int, default=200000)
+    ap.add_argument("--names", type=int, default=0)
     ap.add_argument("--conflict", action="store_true")
     ap.add_argument("--long", type=int, default=0)
     ap.add_argument("--long-chars", type=int, default=100000)
     args = ap.parse_args()
     rng = random.Random(20240305)
     os.makedirs(args.dir, exist_ok=True)
-    words = make_words(rng, args.words)
+    seen = set()
+    words = make_words(rng, args.words, seen=seen)
+    # Drawn after the words, so that --names leaves the learned words as they were.
+    for word, pinyin, freq, _last in make_words(rng, args.names, (2, 3), seen):
+        words.append([word, pinyin, freq * 20, 0, 2])
     longs = []
     for i in range(args.long):
         word = "深" * (args.long_chars - 1) + chr(0x4E00 + i)

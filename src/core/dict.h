@@ -101,6 +101,8 @@ class Dictionary {
   // written back as they were, so that no save makes them vanish.
   FileStamp userFileStamp;
   std::vector<std::string> userKeptLines;
+  // The "# pinyin-rev" of user_dict.txt as loadUser read it (0: none, or no file read).
+  int userFileRevision = 0;
   // The stamps of userItems (core/user_stamp.h); compare them for equality only.
   // userStamp() takes a new value with every write of the list: while it holds, no row was
   // added, removed, changed or moved in memory, so views into the rows stay good.
@@ -302,9 +304,10 @@ std::string userFileTextOf(const std::vector<Entry>& entries, const std::vector<
                            const std::vector<std::string>& kept);
 // Parses the text of a user file into items (unsorted, equal word and pinyin merged) and the
 // lines to keep verbatim. false when it does not read as a user dictionary at all (most
-// entry lines do not parse).
+// entry lines do not parse). revision (optional) receives the N of a "# pinyin-rev: N" line
+// among the comments before the first entry, 0 without one.
 bool parseUserText(std::string_view text, std::vector<Dictionary::Item>& items,
-                   std::vector<std::string>& kept);
+                   std::vector<std::string>& kept, int* revision = nullptr);
 // Takes the counts and the name flag of another copy r into q, as a merge of two copies
 // does (the higher count, the later use; a name stays a name). true when q changed.
 bool combineCopies(Entry& q, const Entry& r);

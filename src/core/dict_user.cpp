@@ -2,6 +2,7 @@
 // and merging entries, repairing learned pinyin, and removing and listing learned words.
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
@@ -34,19 +35,86 @@ bool isOwnComment(std::string_view line) {
   return line.starts_with("# kavri user dict") || line.starts_with("# pinyin-rev");
 }
 
-// One line of a user file; false for the lines the reader skips.
-bool parseUserLine(std::string_view line, Entry& e) {
-  WordView w;
-  if (!isValidUtf8(line) || !parseWordLine(line, true, w)) return false;
-  e = w.toEntry();
+// Well-formed UTF-8, as isValidUtf8 says, passing over the ASCII of a line (its tabs, its
+// pinyin and its numbers) eight bytes at a time: every line of a file is checked once.
+bool wellFormedLine(std::string_view s) {
+  constexpr uint64_t kHighBits = 0x8080808080808080ull;
+  char32_t cp = 0;
+  for (size_t i = 0; i < s.size();) {
+    uint64_t eight = 0;
+    if (i + 8 <= s.size() && (std::memcpy(&eight, s.data() + i, 8), (eight & kHighBits) == 0)) {
+      i += 8;
+    } else if (static_cast<unsigned char>(s[i]) < 0x80) {
+      ++i;
+    } else {
+      const size_t len = decodeUtf8(s, i, cp);
+      if (len == 0) return false;
+      i += len;
+    }
+  }
   return true;
 }
+
+// One line of a user file; false for the lines the reader skips.
+bool parseUserLine(std::string_view line, WordView& w) {
+  return wellFormedLine(line) && parseWordLine(line, true, w);
+}
+
+// The first eight letters of a key or of initials packed into an integer, a zero byte
+// for each one missing: letters only, so integers order as the texts' beginnings do.
+uint64_t packedPrefix(std::string_view letters) {
+  uint64_t v = 0;
+  for (size_t i = 0; i < 8; ++i)
+    v = (v << 8) | (i < letters.size() ? static_cast<uint8_t>(letters[i]) : 0u);
+  return v;
+}
+
+// The value of a "# pinyin-rev: N" line (0 when it has none).
+int revisionOf(std::string_view line) {
+  size_t colon = line.find(':');
+  return colon == std::string_view::npos ? 0
+                                         : std::atoi(std::string(line.substr(colon + 1)).c_str());
+}
+
+// The rows already read, found by their reading's hash in one open-addressed block: a file
+// of tens of thousands of lines costs no node per line.
+class RowsByReading {
+ public:
+  explicit RowsByReading(size_t most) {
+    size_t size = 16;
+    while (size < 2 * most) size *= 2;
+    slots_.assign(size, Slot{0, kFree});
+  }
+  // The row of items holding e's word and pinyin, or, when there is none, kFree after
+  // noting row as the one that will.
+  template <class At>
+  uint32_t findOrAdd(const At& at, const Entry& e, uint64_t hash, uint32_t row) {
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = static_cast<size_t>(hash) & mask;; i = (i + 1) & mask) {
+      Slot& s = slots_[i];
+      if (s.row == kFree) {
+        s = Slot{hash, row};
+        return kFree;
+      }
+      const Entry& q = at(s.row);
+      if (s.hash == hash && q.word == e.word && q.pinyin == e.pinyin) return s.row;
+    }
+  }
+  static constexpr uint32_t kFree = UINT32_MAX;
+
+ private:
+  struct Slot {
+    uint64_t hash;
+    uint32_t row;
+  };
+  std::vector<Slot> slots_;
+};
 
 // Reads a user file whole. Failed means it exists but was not read to its end (locked by
 // another program, an I/O error, no regular file): its words are unknown, not absent.
 FileRead readUserFile(const std::string& path, std::vector<Dictionary::Item>& items,
                       std::vector<std::string>& kept, const FileReader& read,
-                      FileStamp* stamp = nullptr) {
+                      FileStamp* stamp = nullptr, int* revision = nullptr) {
   std::error_code ec;
   auto type = std::filesystem::symlink_status(pathFromUtf8(path), ec).type();
   if (type == std::filesystem::file_type::not_found) return FileRead::Missing;
@@ -57,9 +125,15 @@ FileRead readUserFile(const std::string& path, std::vector<Dictionary::Item>& it
     *stamp = before;
     stamp->hash = contentHash(bytes);
   }
+  // Only a byte-order mark calls for decoding: any other file is parsed as it lies, each
+  // line checked once, and lines that are no UTF-8 kept as they are.
   std::string text;
-  if (!decodeTextFile(bytes, text)) text = std::move(bytes);
-  if (!parseUserText(text, items, kept)) {
+  if (!bytes.starts_with("\xEF\xBB\xBF") && !bytes.starts_with("\xFF\xFE") &&
+      !bytes.starts_with("\xFE\xFF"))
+    text = std::move(bytes);
+  else if (!decodeTextFile(bytes, text))
+    text = std::move(bytes);
+  if (!parseUserText(text, items, kept, revision)) {
     items.clear();
     kept.clear();
     return FileRead::Unparsable;
@@ -177,46 +251,60 @@ bool fitsUserList(const Entry& e) {
 // whose entry lines do not parse (and that kavri did not write) is in another shape (tabs turned
 // into blanks, another encoding) and would lose its words if taken as it reads.
 bool parseUserText(std::string_view text, std::vector<Dictionary::Item>& items,
-                   std::vector<std::string>& kept) {
+                   std::vector<std::string>& kept, int* revision) {
   // A file that kavri wrote is a word list whatever its other lines: they are kept lines
   // of an earlier save, and a save must read back as it was written.
   const bool ours = text.starts_with(kHeader.substr(0, kHeader.size() - 1));
-  std::unordered_multimap<uint64_t, size_t> firstOf;  // readingHash -> index in items
+  if (revision) *revision = 0;
+  const size_t base = items.size();
+  size_t most = 1;
+  for (size_t at = text.find('\n'); at != std::string_view::npos; at = text.find('\n', at + 1))
+    ++most;
+  // Room beyond the file's lines: the first words learned after a start must not move every
+  // row to a larger block, on the typing thread.
+  items.reserve(base + most + most / 8 + 16);
+  RowsByReading firstOf(most);
+  auto rowRead = [&items, base](size_t i) -> const Entry& { return items[base + i].entry; };
+  bool entrySeen = false;  // the revision line counts only among the comments before any entry
   size_t lines = 0, parsed = 0;
-  Entry e;
+  WordView w;
   while (!text.empty()) {
     size_t nl = text.find('\n');
     std::string_view line = text.substr(0, nl);
     text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
     if (isCommentOrBlank(line)) {
-      if (!line.empty() && line[0] == '#' && !isOwnComment(line)) kept.emplace_back(line);
+      if (line.empty() || line[0] != '#') continue;
+      if (!isOwnComment(line)) {
+        kept.emplace_back(line);
+      } else if (revision && !entrySeen && line.starts_with("# pinyin-rev")) {
+        *revision = revisionOf(line);
+        revision = nullptr;
+      }
       continue;
     }
+    entrySeen = true;
     ++lines;
     std::string key;
-    if (parseUserLine(line, e)) key = Dictionary::keyOf(e.pinyin, kFoldAll);
+    if (parseUserLine(line, w)) key = Dictionary::keyOf(w.pinyin, kFoldAll);
     if (key.empty()) {
       kept.emplace_back(line);
       continue;
     }
     ++parsed;
+    Entry e = w.toEntry();
     if (!fitsUserList(e)) {  // an entry, but none that typing should ever have to pass over
       kept.emplace_back(line);
       continue;
     }
-    const uint64_t hash = readingHash(e);
-    Entry* first = nullptr;
-    for (auto [i, end] = firstOf.equal_range(hash); i != end && !first; ++i) {
-      Entry& q = items[i->second].entry;
-      if (q.word == e.word && q.pinyin == e.pinyin) first = &q;
-    }
-    if (first) {
-      first->freq = saturatingAdd(first->freq, e.freq);
-      first->lastUsed = std::max(first->lastUsed, e.lastUsed);
+    const uint32_t row = static_cast<uint32_t>(items.size() - base);
+    const uint32_t first = firstOf.findOrAdd(rowRead, e, readingHash(e), row);
+    if (first != RowsByReading::kFree) {
+      Entry& q = items[base + first].entry;
+      q.freq = saturatingAdd(q.freq, e.freq);
+      q.lastUsed = std::max(q.lastUsed, e.lastUsed);
       continue;
     }
-    firstOf.emplace(hash, items.size());
-    items.push_back(Dictionary::Item{std::move(key), e});
+    items.push_back(Dictionary::Item{std::move(key), std::move(e)});
   }
   return ours || parsed * 2 >= lines;
 }
@@ -271,7 +359,9 @@ bool Dictionary::loadUser(const std::string& path, const FileIo& io) {
   const std::vector<Item> before = std::exchange(userItems, {});
   userKeptLines.clear();
   userFileStamp = FileStamp{};
-  FileRead result = readUserFile(path, userItems, userKeptLines, io.read, &userFileStamp);
+  userFileRevision = 0;
+  FileRead result =
+      readUserFile(path, userItems, userKeptLines, io.read, &userFileStamp, &userFileRevision);
   if (result == FileRead::Unparsable) {
     // Its words are not lost by starting empty, as long as nothing is saved over it.
     std::string aside = keepUserFileAside(path);
@@ -286,6 +376,7 @@ bool Dictionary::loadUser(const std::string& path, const FileIo& io) {
     }
   }
   if (result == FileRead::Failed) userItems.clear();
+  if (result != FileRead::Complete) userFileRevision = 0;
   userFileUnread = result == FileRead::Failed;
   userFileKnown = result == FileRead::Complete && !userItems.empty();
   sortUserRows();
@@ -310,8 +401,32 @@ void Dictionary::sortUser() {
   noteUserChange(kEveryInitial);
 }
 
+// A list saved by kavri comes back in order and costs one pass. Otherwise the rows are
+// ordered by their keys' first eight letters packed into an integer, which settles nearly
+// every comparison, and moved once into place; rows of equal key and freq keep their order.
 void Dictionary::sortUserRows() {
-  std::sort(userItems.begin(), userItems.end(), itemLess);
+  if (std::is_sorted(userItems.begin(), userItems.end(), itemLess)) return;
+  struct Keyed {
+    uint64_t prefix;
+    uint32_t row;
+  };
+  std::vector<Keyed> order(userItems.size());
+  for (size_t i = 0; i < order.size(); ++i)
+    order[i] = Keyed{packedPrefix(userItems[i].key), static_cast<uint32_t>(i)};
+  // A zero byte sorts as the end of a key (keys hold letters only), so equal prefixes leave
+  // the decision to the whole keys.
+  std::sort(order.begin(), order.end(), [this](const Keyed& a, const Keyed& b) {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    const Item& x = userItems[a.row];
+    const Item& y = userItems[b.row];
+    if (itemLess(x, y)) return true;
+    if (itemLess(y, x)) return false;
+    return a.row < b.row;
+  });
+  std::vector<Item> sorted;
+  sorted.reserve(userItems.capacity());  // the room the list had for words to come
+  for (const Keyed& k : order) sorted.push_back(std::move(userItems[k.row]));
+  userItems = std::move(sorted);
 }
 
 void Dictionary::learn(const Entry& entry, int64_t now) {
@@ -605,15 +720,62 @@ void Dictionary::rebuildInitialIndex() {
   noteUserChange(kEveryInitial);
 }
 
+namespace {
+
+// Initials of up to eight letters, five bits a letter (a zero for each one missing, so that
+// a shorter text orders first), above the row's place in the list: one integer orders a row
+// by its initials, then by the list's order.
+constexpr size_t kPackedInitials = 8;
+constexpr int kRowBits = 24;
+
+uint64_t packInitialsAndRow(std::string_view initials, size_t row) {
+  uint64_t v = 0;
+  for (size_t i = 0; i < kPackedInitials; ++i)
+    v = (v << 5) | (i < initials.size() ? static_cast<uint64_t>(initials[i] - 'a' + 1) : 0u);
+  return (v << kRowBits) | row;
+}
+
+std::string unpackInitials(uint64_t packed) {
+  std::string initials;
+  for (size_t i = kPackedInitials; i-- > 0;)
+    if (uint64_t letter = (packed >> (kRowBits + 5 * i)) & 31; letter != 0)
+      initials += static_cast<char>('a' + letter - 1);
+  return initials;
+}
+
+}  // namespace
+
+// The rows are ordered by their initials first, so that each bucket is made once at its size
+// and the map is filled in order, without a search per row. Initials beyond eight letters
+// (learned sentences, few) go to their buckets one by one, which keeps the list's order too.
 void Dictionary::reindexUser() {
   initialIndex.clear();
   learnedWords.clear();
-  for (const Item& item : userItems) {
-    const Entry& e = item.entry;
+  const bool rowsFit = userItems.size() < (size_t{1} << kRowBits);
+  std::vector<uint64_t> packed;
+  packed.reserve(userItems.size());
+  std::vector<std::pair<std::string, uint32_t>> longer;
+  for (size_t i = 0; i < userItems.size(); ++i) {
+    const Entry& e = userItems[i].entry;
     if (e.type == kTypeLearned) learnedWords.insert(e.word);
     std::string initials = indexInitials(e);
-    if (!initials.empty()) initialIndex[initials].push_back(e);
+    if (initials.empty()) continue;
+    if (rowsFit && initials.size() <= kPackedInitials)
+      packed.push_back(packInitialsAndRow(initials, i));
+    else
+      longer.emplace_back(std::move(initials), static_cast<uint32_t>(i));
   }
+  std::sort(packed.begin(), packed.end());
+  constexpr uint64_t kRowMask = (uint64_t{1} << kRowBits) - 1;
+  for (size_t i = 0; i < packed.size();) {
+    size_t end = i + 1;
+    while (end < packed.size() && (packed[end] >> kRowBits) == (packed[i] >> kRowBits)) ++end;
+    auto bucket = initialIndex.emplace_hint(initialIndex.end(), unpackInitials(packed[i]),
+                                            std::vector<Entry>{});
+    bucket->second.reserve(end - i);
+    for (; i < end; ++i) bucket->second.push_back(userItems[packed[i] & kRowMask].entry);
+  }
+  for (const auto& [initials, row] : longer) initialIndex[initials].push_back(userItems[row].entry);
 }
 
 std::string Dictionary::indexInitials(const Entry& e) {

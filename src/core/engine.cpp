@@ -60,7 +60,8 @@ bool Engine::init(const std::string& dataDirUtf8, const std::string& userDirUtf8
     });
     dict_.buildLateTables(dir);
   });
-  if (hasUser && userDictPinyinRev() <= 1) {
+  // The revision as the file was read: its header came with its entries, no second read.
+  if (hasUser && dict_.userFileRevision <= 1) {
     reannotateNames(true, true);
     persistUserData();
   }

@@ -193,6 +193,69 @@ TEST(UserDictFileTest, DamagedFilesKeepTheirValidLines) {
   }
 }
 
+// A file out of order loads as the list's order has it: keys that share their first eight
+// letters by the rest, equal keys by freq, equal key and freq in the file's order (so a
+// saved list reads back as it was), each initials' bucket in the list's order.
+TEST(UserDictFileTest, LoadOrdersRowsAndIndexesThem) {
+  TempDir dir;
+  Dictionary d;
+  ASSERT_TRUE(d.loadUser(dir.write("user_dict.txt",
+                                   "中国人民日报\tzhong guo ren min ri bao\t1\t0\t3\t0\n"
+                                   "中国人民\tzhong guo ren min\t1\t0\t3\t0\n"
+                                   "钟国人\tzhong guo ren\t4\t0\t3\t0\n"
+                                   "中国任\tzhong guo ren\t4\t0\t3\t0\n"
+                                   "中国人\tzhong guo ren\t9\t0\t3\t0\n"
+                                   "中国人民银行\tzhong guo ren min yin hang\t1\t0\t3\t0\n"
+                                   "阿\ta\t1\t0\t3\t0\n"
+                                   "我们今天下午去公园散步\two men jin tian xia wu qu gong yuan "
+                                   "san bu\t9\t0\t3\t0\n"
+                                   "哇们今天下午去公园散步\twa men jin tian xia wu qu gong yuan "
+                                   "san bu\t1\t0\t3\t0\n")));
+  std::vector<std::string> words;
+  for (const auto& item : d.userItems) words.push_back(item.entry.word);
+  EXPECT_EQ(words, (std::vector<std::string>{"阿", "哇们今天下午去公园散步",
+                                             "我们今天下午去公园散步", "中国人", "钟国人", "中国任",
+                                             "中国人民", "中国人民日报", "中国人民银行"}));
+  std::vector<std::string> bucket;
+  for (const Entry& e : d.initialIndex.at("zgr")) bucket.push_back(e.word);
+  EXPECT_EQ(bucket, (std::vector<std::string>{"中国人", "钟国人", "中国任"}));
+  EXPECT_EQ(d.initialIndex.at("zgrmyh").front().word, "中国人民银行");
+  bucket.clear();
+  for (const Entry& e : d.initialIndex.at("wmjtxwqgysb")) bucket.push_back(e.word);
+  EXPECT_EQ(bucket, (std::vector<std::string>{"哇们今天下午去公园散步", "我们今天下午去公园散步"}));
+}
+
+// The revision line is read with the entries, as the start asks for it, from the comments
+// before the first entry only.
+TEST(UserDictFileTest, RevisionIsReadWithTheEntries) {
+  const std::pair<std::string, int> cases[] = {
+      {"# kavri user dict v1: x\n# pinyin-rev: 2\n中国\tzhong guo\t1\n", 2},
+      {"\xEF\xBB\xBF# pinyin-rev: 3\r\n中国\tzhong guo\t1\n", 3},
+      {"中国\tzhong guo\t1\n# pinyin-rev: 2\n", 0},
+      {"# pinyin-rev\n中国\tzhong guo\t1\n", 0},
+  };
+  for (const auto& [text, rev] : cases) {
+    SCOPED_TRACE(text);
+    TempDir dir;
+    Dictionary d;
+    d.userFileRevision = 9;
+    ASSERT_TRUE(d.loadUser(dir.write("user_dict.txt", text)));
+    EXPECT_EQ(d.userFileRevision, rev);
+    EXPECT_EQ(d.userItems.size(), 1u);
+    // What a save writes is revision 2, whatever it was read as.
+    std::vector<Dictionary::Item> again;
+    std::vector<std::string> kept;
+    int saved = 0;
+    ASSERT_TRUE(parseUserText(d.userFileText(), again, kept, &saved));
+    EXPECT_EQ(saved, 2);
+  }
+  TempDir dir;
+  Dictionary d;
+  d.userFileRevision = 9;
+  d.loadUser(dir.file("user_dict.txt"));
+  EXPECT_EQ(d.userFileRevision, 0) << "no file";
+}
+
 TEST(UserDictFileTest, HundredThousandLinesLoadAndSaveBack) {
   TempDir dir;
   std::string text;
