@@ -9,6 +9,7 @@
 
 #include "core/dict.h"
 #include "core/side_task.h"
+#include "core/table_image.h"
 
 namespace kavri {
 
@@ -54,6 +55,11 @@ void matchList(const List& items, const std::string& key, float weight, const Ch
     c.score = entryScore(domain, e, weight, now);
     out.push_back(std::move(c));
   }
+}
+
+// The checksum naming the text sources of the system image.
+uint64_t systemSourceSum(std::string_view wordsText) {
+  return imageSum(wordsText);
 }
 
 std::string dirOf(const std::string& path) {
@@ -252,8 +258,18 @@ bool Dictionary::loadSystemWords(const std::string& path) {
     std::string why;
     languageModel.load(dir + "/lm.bin", why);  // without it, sentences are scored as before
   });
+  systemImageNote.clear();
+  systemFromImage = false;
   FileText data;
-  if (data.open(path)) systemItems.load(std::move(data), kFoldAll);
+  if (data.open(path)) {
+    TableImage image;
+    if (image.open(dir + "/" + kSystemImage, systemSourceSum(data.view()), systemImageNote) &&
+        systemItems.loadImage(std::move(data), image, systemImageNote)) {
+      systemFromImage = true;
+    } else {
+      systemItems.load(std::move(data), kFoldAll);
+    }
+  }
   if (systemItems.empty()) {
     pairs.join();
     wordPairs.clear();
@@ -267,6 +283,25 @@ bool Dictionary::loadSystemWords(const std::string& path) {
   buildInitialChars();
   pairs.join();
   return true;
+}
+
+std::string Dictionary::packSystemImage(const std::string& dir, std::string& why) {
+  why.clear();
+  FileText data;
+  if (!data.open(dir + "/dict_sys.txt")) {
+    why = dir + "/dict_sys.txt cannot be read";
+    return {};
+  }
+  uint64_t sum = systemSourceSum(data.view());
+  SystemWords words;
+  words.load(std::move(data), kFoldAll);
+  if (words.empty()) {
+    why = dir + "/dict_sys.txt lists no word";
+    return {};
+  }
+  TableImageWriter image;
+  words.addTo(image);
+  return image.finish(sum);
 }
 
 void Dictionary::buildLateTables(const std::string& dir) {

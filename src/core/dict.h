@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "core/clock.h"
+#include "core/convert/sentence_decoder.h"
 #include "core/dict_bigram.h"
 #include "core/dict_pairs.h"
-#include "core/convert/sentence_decoder.h"
 #include "core/dict_wordpairs.h"
 #include "core/dict_words.h"
 #include "core/dict_wordset.h"
@@ -127,7 +127,16 @@ class Dictionary {
   // that a caller may build them on another thread while typing already works. Nothing but
   // buildLateTables may use those tables or change the system list meanwhile.
   bool loadSystem(const std::string& path);
+  // loadSystemWords maps the tables from kSystemImage beside path when that image was made
+  // from the text as it is now, and reads the text otherwise; systemImageNote then says why
+  // the image was not taken (empty when there is none).
   bool loadSystemWords(const std::string& path);
+  static constexpr const char* kSystemImage = "kavri.img";
+  std::string systemImageNote;
+  bool systemFromImage = false;
+  // The image of the tables made from the text files in dir, as loadSystemWords maps it;
+  // empty, with the reason in why, when the text cannot be read.
+  static std::string packSystemImage(const std::string& dir, std::string& why);
   void buildLateTables(const std::string& dir);
   void loadTsv(const std::string& path, std::vector<Item>& items, const FuzzyOptions& fuzzy,
                bool isUser);

@@ -1,0 +1,223 @@
+// The system tables' image: what is mapped answers as the text does, and an image that is
+// stale or damaged is refused in favour of the text.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "core/dict.h"
+#include "core/fs_map.h"
+#include "core/table_image.h"
+#include "core_test_util.h"
+
+namespace kavri {
+namespace {
+
+// Words in no particular order, keys shared and not, a row with a date and a type (its rest
+// kept aside), a character and a word that folds (lv -> lü).
+constexpr const char* kWords =
+    "中国\tzhong guo\t900\n"
+    "你\tni\t800\n"
+    "泥\tni\t300\n"
+    "# a comment\n"
+    "绿\tlv\t200\n"
+    "你好\tni hao\t700\t1700000000\t3\n"
+    "中\tzhong\t950\n"
+    "拟好\tni hao\t50\n"
+    "只有两列\tzhi\n"
+    "长城\tchang cheng\t600\n";
+
+// Everything the lookups read from the system list, as one comparable text.
+std::string dump(const Dictionary& d) {
+  const SystemWords& w = d.systemItems;
+  std::string out;
+  for (size_t i = 0; i < w.size(); ++i) {
+    WordView v = w.at(i);
+    out += std::string(w.keyAt(i)) + "|" + std::string(v.word) + "|" + std::string(v.pinyin) + "|" +
+           std::to_string(v.freq) + "|" + std::to_string(v.type) + "|" + std::to_string(v.cat) +
+           "|" + std::to_string(w.lastUsedAt(i)) + "|" + std::to_string(v.lastUsed) + "\n";
+  }
+  out += "short:";
+  for (uint32_t r : w.shortRows()) out += " " + std::to_string(r);
+  out += "\nbounds:";
+  for (const char* key : {"", "n", "ni", "nihao", "nj", "zhong", "zz", "lü", "chang"})
+    out += " " + std::to_string(w.lowerBound(key));
+  out += "\nsyllables:";
+  for (const char* s : {"ni", "hao", "zhong", "guo", "lv", "lü", "chang", "xx"})
+    out += " " + std::to_string(d.sylCost(s));
+  out += "\ninitials:";
+  for (char c : {'n', 'z', 'l'}) {
+    auto it = d.initialChars.find(c);
+    if (it != d.initialChars.end())
+      for (const Entry& e : it->second) out += " " + e.word;
+  }
+  out += "\n";
+  return out;
+}
+
+struct Loaded {
+  Dictionary dict;
+  bool ok = false;
+};
+
+void loadFrom(const test::TempDir& dir, Loaded& out) {
+  out.ok = out.dict.loadSystemWords(dir.file("dict_sys.txt"));
+}
+
+std::string packedImage(const test::TempDir& dir) {
+  std::string why;
+  std::string image = Dictionary::packSystemImage(dir.str(), why);
+  EXPECT_FALSE(image.empty()) << why;
+  return image;
+}
+
+TEST(TableImage, MappedListAnswersLikeTheTextAndChangesLikeIt) {
+  test::TempDir dir;
+  dir.write("dict_sys.txt", kWords);
+  Loaded text;
+  loadFrom(dir, text);
+  ASSERT_TRUE(text.ok);
+  EXPECT_FALSE(text.dict.systemFromImage);
+  EXPECT_EQ(text.dict.systemImageNote, "");  // no image is no fault
+
+  dir.write(Dictionary::kSystemImage, packedImage(dir));
+  Loaded mapped;
+  loadFrom(dir, mapped);
+  ASSERT_TRUE(mapped.ok);
+  EXPECT_TRUE(mapped.dict.systemFromImage) << mapped.dict.systemImageNote;
+  EXPECT_EQ(dump(mapped.dict), dump(text.dict));
+
+  // Packing what was mapped gives the same image again.
+  TableImageWriter again;
+  mapped.dict.systemItems.addTo(again);
+  TableImageWriter fromText;
+  text.dict.systemItems.addTo(fromText);
+  EXPECT_EQ(again.finish(1), fromText.finish(1));
+
+  // A list taken from an image is copied out of it before it changes.
+  for (Dictionary* d : {&text.dict, &mapped.dict}) {
+    d->systemItems.add("尼", "ni", 500);
+    d->systemItems.add("很长的一个词语", "hen chang de yi ge ci yu", 5, kTypeWord, 1700000001, 4);
+  }
+  EXPECT_EQ(dump(mapped.dict), dump(text.dict));
+}
+
+TEST(TableImage, StaleImageIsRefusedAndTheTextRead) {
+  test::TempDir dir;
+  dir.write("dict_sys.txt", kWords);
+  dir.write(Dictionary::kSystemImage, packedImage(dir));
+  // One frequency changed: same size, same words.
+  std::string changed = kWords;
+  changed.replace(changed.find("800"), 3, "801");
+  dir.write("dict_sys.txt", changed);
+
+  Loaded fresh;
+  loadFrom(dir, fresh);
+  ASSERT_TRUE(fresh.ok);
+  EXPECT_FALSE(fresh.dict.systemFromImage);
+  EXPECT_NE(fresh.dict.systemImageNote.find("stale"), std::string::npos)
+      << fresh.dict.systemImageNote;
+  std::string text = dump(fresh.dict);
+  EXPECT_NE(text.find("|你|ni|801|"), std::string::npos) << text;
+}
+
+// Every kind of damage is refused before anything is read in place: the text is read instead.
+TEST(TableImage, DamagedImageIsRefused) {
+  test::TempDir src;
+  src.write("dict_sys.txt", kWords);
+  const std::string good = packedImage(src);
+  Loaded reference;
+  loadFrom(src, reference);
+  const std::string expected = dump(reference.dict);
+
+  std::string sourceSumOfText;
+  {
+    FileText t;
+    ASSERT_TRUE(t.open(src.file("dict_sys.txt")));
+    sourceSumOfText = std::to_string(imageSum(t.view()));
+  }
+  auto setWord = [](std::string bytes, size_t index, uint64_t value) {
+    std::memcpy(bytes.data() + 8 * index, &value, 8);
+    return bytes;
+  };
+  auto flipByte = [](std::string bytes, size_t at) {
+    bytes[at] = static_cast<char>(bytes[at] ^ 0x40);
+    return bytes;
+  };
+  // Sound images (their checksums hold) that lack the word list or mis-size it.
+  auto withSections = [&](const std::vector<std::pair<uint32_t, std::string>>& sections) {
+    TableImageWriter w;
+    for (const auto& [id, bytes] : sections) w.add(id, bytes);
+    return w.finish(std::stoull(sourceSumOfText));
+  };
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"empty", "", "too short"},
+      {"header cut", good.substr(0, 40), "too short"},
+      {"body cut", good.substr(0, good.size() - 8), "size"},
+      {"trailing byte", good + "x", "size"},
+      {"wrong magic", setWord(good, 0, 0x1234), "not a table image"},
+      {"wrong version", setWord(good, 1, 99), "format version"},
+      {"size word", setWord(good, 2, good.size() + 8), "size"},
+      {"section count", setWord(good, 5, 1000), "section count"},
+      {"a byte of the rows", flipByte(good, good.size() / 2), "checksum"},
+      {"a byte of the section table", flipByte(good, 8 * 7 + 1), "checksum"},
+      {"no sections", withSections({}), "sections"},
+      {"rows mis-sized", withSections({{kImageWordRows, "abc"}}), "sections"},
+  };
+  for (const Case& c : cases) {
+    test::TempDir dir;
+    dir.write("dict_sys.txt", kWords);
+    dir.write(Dictionary::kSystemImage, c.bytes);
+    Loaded d;
+    loadFrom(dir, d);
+    ASSERT_TRUE(d.ok) << c.name;
+    EXPECT_FALSE(d.dict.systemFromImage) << c.name;
+    EXPECT_NE(d.dict.systemImageNote.find(c.why), std::string::npos)
+        << c.name << ": " << d.dict.systemImageNote;
+    EXPECT_EQ(dump(d.dict), expected) << c.name;
+  }
+}
+
+// A section pointing outside the file is refused even when the checksum was made to fit.
+TEST(TableImage, SectionOutsideTheFileIsRefused) {
+  TableImageWriter w;
+  w.add(kImageWordKeys, "abcdefgh");
+  std::string bytes = w.finish(7);
+  // The one section's size word, then the checksum made again over the changed table.
+  uint64_t huge = 1u << 20;
+  std::memcpy(bytes.data() + 8 * 8, &huge, 8);
+  uint64_t sum = imageSum(std::string_view(bytes).substr(8 * 6));
+  std::memcpy(bytes.data() + 8 * 4, &sum, 8);
+  auto file = std::make_shared<FileText>(bytes);
+  TableImage image;
+  std::string why;
+  EXPECT_FALSE(image.openBytes(file, 7, why));
+  EXPECT_NE(why.find("out of bounds"), std::string::npos) << why;
+  EXPECT_EQ(image.section(kImageWordKeys), "");
+
+  auto good = std::make_shared<FileText>(w.finish(7));
+  ASSERT_TRUE(image.openBytes(good, 7, why)) << why;
+  EXPECT_EQ(image.section(kImageWordKeys), "abcdefgh");
+  EXPECT_EQ(image.section(kImageWordRows), "");
+}
+
+// The shipped image is what packing the shipped text gives: text regenerated without packing
+// it again fails here.
+TEST(Data, ShippedSystemImageIsNotStale) {
+  std::string why;
+  std::string made = Dictionary::packSystemImage(KAVRI_DATA_DIR, why);
+  ASSERT_FALSE(made.empty()) << why;
+  FileText shipped;
+  ASSERT_TRUE(shipped.open(std::string(KAVRI_DATA_DIR) + "/" + Dictionary::kSystemImage));
+  ASSERT_TRUE(made == shipped.view()) << "run tools/datagen/generate.sh or kavri-pack --image";
+  Dictionary d;
+  ASSERT_TRUE(d.loadSystemWords(std::string(KAVRI_DATA_DIR) + "/dict_sys.txt"));
+  EXPECT_TRUE(d.systemFromImage) << d.systemImageNote;
+}
+
+}  // namespace
+}  // namespace kavri
