@@ -228,7 +228,17 @@ class Dictionary {
   // Reading tables and name annotation.
   bool loadCharPinyin(const std::string& path);
   bool loadCharPosPinyin(const std::string& path);
+  // Reads the counts in place from the image beside path (pairImagePath) when it was made
+  // from the text as it is now, and parses the text otherwise; pairImageNote then says why
+  // the image was not taken (empty when there is none).
   bool loadCharPairPinyin(const std::string& path);
+  bool loadCharPairPinyinText(std::string_view text);
+  static std::string pairImagePath(const std::string& textPath);
+  // The image of the counts of the text at textPath; empty, with the reason in why, when
+  // there is none to make.
+  static std::string packPairImage(const std::string& textPath, std::string& why);
+  std::string pairImageNote;
+  bool pairsFromImage = false;
   bool loadProperPinyin(const std::string& path);
   std::string nameToPinyin(const std::string& name, bool isPerson, std::string* err) const;
   uint32_t posFreq(const std::string& ch, int pos, const std::string& syl) const;

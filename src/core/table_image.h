@@ -62,6 +62,10 @@ enum : uint32_t {
   kImageWordShortRows = 4,
   kImageWordPairStarts = 5,
   kImageWordSyllableSums = 6,
+  kImagePairRows = 16,
+  kImagePairGroups = 17,
+  kImagePairSyllables = 18,
+  kImagePairUsed = 19,
 };
 
 }  // namespace kavri

@@ -205,6 +205,87 @@ TEST(TableImage, SectionOutsideTheFileIsRefused) {
   EXPECT_EQ(image.section(kImageWordRows), "");
 }
 
+constexpr const char* kPairs =
+    "行\tL\t银\thang\t900\n"
+    "行\tR\t走\txing\t40\n"
+    "行\tL\t银\thang\t901\n"  // a repeated key keeps its last count
+    "长\tR\t大\tzhang\t70\n"
+    "长\tL\t很\tchang\t30\n"
+    "长\tL\t最\tchang\t20\n";
+
+// Every count and group the decoder and the names ask of the fixture, as one text.
+std::string pairDump(const PairCounts& p) {
+  std::string out = std::to_string(p.size()) + ":";
+  for (const char* ch : {"行", "长", "大"})
+    for (char dir : {'L', 'R'})
+      for (const char* nb : {"银", "走", "大", "很", "最", "无"})
+        for (const char* syl : {"hang", "xing", "zhang", "chang", "yi"})
+          out += " " + std::to_string(p.count(ch, dir, nb, syl));
+  uint32_t code = 0;
+  PairCounts::charCode("很", code);
+  PairCounts::Group g = p.group("长", 'L', "chang");
+  out += " group " + std::to_string(g.valid) + " " + std::to_string(g.end - g.begin) + " " +
+         std::to_string(PairCounts::countIn(g, code));
+  return out;
+}
+
+TEST(TableImage, PairCountsMappedAnswerLikeTheTextAndStaleOrDamagedOnesAreRefused) {
+  test::TempDir dir;
+  const std::string path = dir.write("char_pinyin_pair.txt", kPairs);
+  Dictionary text;
+  ASSERT_TRUE(text.loadCharPairPinyin(path));
+  EXPECT_FALSE(text.pairsFromImage);
+  EXPECT_EQ(text.pairImageNote, "");
+  const std::string expected = pairDump(text.pairFreqs);
+
+  std::string why;
+  const std::string good = Dictionary::packPairImage(path, why);
+  ASSERT_FALSE(good.empty()) << why;
+  dir.write("char_pinyin_pair.img", good);
+  Dictionary mapped;
+  ASSERT_TRUE(mapped.loadCharPairPinyin(path));
+  EXPECT_TRUE(mapped.pairsFromImage) << mapped.pairImageNote;
+  EXPECT_EQ(pairDump(mapped.pairFreqs), expected);
+  // Copies and moves read the same image, and outlive the table they came from.
+  PairCounts copy = mapped.pairFreqs;
+  mapped.pairFreqs.clear();
+  PairCounts moved = std::move(copy);
+  EXPECT_EQ(pairDump(moved), expected);
+  PairCounts assigned;
+  assigned = moved;
+  moved.clear();
+  EXPECT_EQ(pairDump(assigned), expected);
+
+  // Keys that only the text can carry (a syllable too long to pack) make no image.
+  EXPECT_TRUE(
+      Dictionary::packPairImage(dir.write("odd.txt", "行\tL\t银\tzhuangzhuang\t9\n"), why).empty());
+
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string image;
+    const char* why;
+  };
+  TableImageWriter noCounts;
+  noCounts.add(kImagePairRows, std::string(8, 'x'));
+  const Case cases[] = {
+      {"text changed", std::string(kPairs) + "大\tL\t长\tda\t3\n", good, "stale"},
+      {"image cut", kPairs, good.substr(0, good.size() - 8), "size"},
+      {"sections missing", kPairs, noCounts.finish(imageSum(kPairs)), "sections"},
+  };
+  for (const Case& c : cases) {
+    dir.write("char_pinyin_pair.txt", c.text);
+    dir.write("char_pinyin_pair.img", c.image);
+    Dictionary d;
+    ASSERT_TRUE(d.loadCharPairPinyin(path)) << c.name;
+    EXPECT_FALSE(d.pairsFromImage) << c.name;
+    EXPECT_NE(d.pairImageNote.find(c.why), std::string::npos) << c.name << ": " << d.pairImageNote;
+    Dictionary fromText;
+    ASSERT_TRUE(fromText.loadCharPairPinyinText(c.text));
+    EXPECT_EQ(pairDump(d.pairFreqs), pairDump(fromText.pairFreqs)) << c.name;
+  }
+}
+
 // The shipped image is what packing the shipped text gives: text regenerated without packing
 // it again fails here.
 TEST(Data, ShippedSystemImageIsNotStale) {
@@ -213,10 +294,35 @@ TEST(Data, ShippedSystemImageIsNotStale) {
   ASSERT_FALSE(made.empty()) << why;
   FileText shipped;
   ASSERT_TRUE(shipped.open(std::string(KAVRI_DATA_DIR) + "/" + Dictionary::kSystemImage));
-  ASSERT_TRUE(made == shipped.view()) << "run tools/datagen/generate.sh or kavri-pack --image";
+  ASSERT_TRUE(made == shipped.view()) << "run tools/datagen/generate.sh or kavri-pack --images";
   Dictionary d;
   ASSERT_TRUE(d.loadSystemWords(std::string(KAVRI_DATA_DIR) + "/dict_sys.txt"));
   EXPECT_TRUE(d.systemFromImage) << d.systemImageNote;
+}
+
+TEST(Data, ShippedPairImageIsNotStale) {
+  const std::string text = std::string(KAVRI_DATA_DIR) + "/char_pinyin_pair.txt";
+  std::string why;
+  std::string made = Dictionary::packPairImage(text, why);
+  ASSERT_FALSE(made.empty()) << why;
+  FileText shipped;
+  ASSERT_TRUE(shipped.open(Dictionary::pairImagePath(text)));
+  ASSERT_TRUE(made == shipped.view()) << "run tools/datagen/generate.sh or kavri-pack --images";
+  Dictionary mapped;
+  ASSERT_TRUE(mapped.loadCharPairPinyin(text));
+  EXPECT_TRUE(mapped.pairsFromImage) << mapped.pairImageNote;
+  Dictionary parsed;
+  FileText t;
+  ASSERT_TRUE(t.open(text));
+  ASSERT_TRUE(parsed.loadCharPairPinyinText(t.view()));
+  EXPECT_EQ(mapped.pairFreqs.size(), parsed.pairFreqs.size());
+  for (const char* ch : {"行", "长", "重", "乐"})
+    for (const char* nb : {"银", "大", "要", "音"})
+      for (const char* syl : {"hang", "xing", "zhang", "chang", "zhong", "chong", "le", "yue"})
+        for (char dir : {'L', 'R'})
+          EXPECT_EQ(mapped.pairFreqs.count(ch, dir, nb, syl),
+                    parsed.pairFreqs.count(ch, dir, nb, syl))
+              << ch << dir << nb << syl;
 }
 
 }  // namespace

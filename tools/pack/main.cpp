@@ -1,8 +1,9 @@
 // Packs the text tables of data/ into the files that start-up maps instead of parsing them:
-// word_pairs.txt into word_pairs.bin, and the system tables into the image kavri.img. Both
-// are made with the very code the program loads them with, so the hashing and the order agree.
+// word_pairs.txt into word_pairs.bin, the system tables into the image kavri.img and the
+// neighbour counts into char_pinyin_pair.img. All are made with the very code the program
+// loads them with, so the hashing and the order agree.
 //   kavri-pack WORD_PAIRS_TXT WORD_PAIRS_BIN
-//   kavri-pack --image DATA_DIR IMAGE
+//   kavri-pack --images DATA_DIR
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -21,26 +22,35 @@ bool writeFile(const char* path, const std::string& bytes) {
   return static_cast<bool>(out);
 }
 
-int packImage(const char* dir, const char* path) {
-  std::string why;
-  std::string bytes = kavri::Dictionary::packSystemImage(dir, why);
+bool packImage(const std::string& bytes, const std::string& why, const std::string& path) {
   if (bytes.empty()) {
     std::fprintf(stderr, "kavri-pack: %s\n", why.c_str());
-    return 1;
+    return false;
   }
-  if (!writeFile(path, bytes)) return 1;
-  std::printf("%s: %zu bytes\n", path, bytes.size());
+  if (!writeFile(path.c_str(), bytes)) return false;
+  std::printf("%s: %zu bytes\n", path.c_str(), bytes.size());
+  return true;
+}
+
+// The system tables' image and the neighbour counts' image, beside their texts in dir.
+int packImages(const std::string& dir) {
+  std::string why;
+  std::string words = kavri::Dictionary::packSystemImage(dir, why);
+  if (!packImage(words, why, dir + "/" + kavri::Dictionary::kSystemImage)) return 1;
+  const std::string pairText = dir + "/char_pinyin_pair.txt";
+  std::string pairs = kavri::Dictionary::packPairImage(pairText, why);
+  if (!packImage(pairs, why, kavri::Dictionary::pairImagePath(pairText))) return 1;
   return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 4 && std::string_view(argv[1]) == "--image") return packImage(argv[2], argv[3]);
+  if (argc == 3 && std::string_view(argv[1]) == "--images") return packImages(argv[2]);
   if (argc != 3) {
     std::fprintf(stderr,
                  "usage: kavri-pack WORD_PAIRS_TXT WORD_PAIRS_BIN\n"
-                 "       kavri-pack --image DATA_DIR IMAGE\n");
+                 "       kavri-pack --images DATA_DIR\n");
     return 2;
   }
   kavri::WordPairs pairs;
