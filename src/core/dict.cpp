@@ -248,6 +248,7 @@ bool Dictionary::loadSystemWords(const std::string& path) {
   languageModel.clear();
   // The late tables refer to rows of the list they were built from.
   bigram.clear();
+  bigramListStamp = 0;
   strokeIndex.clear();
   strokeText.clear();
   radicalInitials.clear();
@@ -266,6 +267,8 @@ bool Dictionary::loadSystemWords(const std::string& path) {
     if (image.open(dir + "/" + kSystemImage, systemSourceSum(data.view()), systemImageNote) &&
         systemItems.loadImage(std::move(data), image, systemImageNote)) {
       systemFromImage = true;
+      // Edit mode's pair table comes with the list, unless the image lacks it.
+      if (bigram.loadImage(image)) bigramListStamp = systemItems.stamp();
     } else {
       systemItems.load(std::move(data), kFoldAll);
     }
@@ -301,12 +304,19 @@ std::string Dictionary::packSystemImage(const std::string& dir, std::string& why
   }
   TableImageWriter image;
   words.addTo(image);
+  BigramTable pairs;
+  buildBigrams(words, pairs);
+  pairs.addTo(image);  // without it, the table is built from the list as before
   return image.finish(sum);
 }
 
 void Dictionary::buildLateTables(const std::string& dir) {
   // The pair table is only read by edit mode; neither depends on the other.
-  SideTask bigrams([this] { buildBigrams(systemItems, bigram); });
+  // The pair table mapped with the list is taken as it is while the list is unchanged.
+  bool mapped = bigramListStamp == systemItems.stamp() && !bigram.empty();
+  SideTask bigrams([this, mapped] {
+    if (!mapped) buildBigrams(systemItems, bigram);
+  });
   loadAux(dir);
 }
 

@@ -134,6 +134,8 @@ class Dictionary {
   static constexpr const char* kSystemImage = "kavri.img";
   std::string systemImageNote;
   bool systemFromImage = false;
+  // The stamp of systemItems when bigram was mapped with it (0: not mapped).
+  uint64_t bigramListStamp = 0;
   // The image of the tables made from the text files in dir, as loadSystemWords maps it;
   // empty, with the reason in why, when the text cannot be read.
   static std::string packSystemImage(const std::string& dir, std::string& why);

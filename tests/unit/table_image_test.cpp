@@ -86,6 +86,13 @@ TEST(TableImage, MappedListAnswersLikeTheTextAndChangesLikeIt) {
   EXPECT_TRUE(mapped.dict.systemFromImage) << mapped.dict.systemImageNote;
   EXPECT_EQ(dump(mapped.dict), dump(text.dict));
 
+  // Edit mode's pair table comes mapped with the list, and equals the one built from it.
+  EXPECT_NE(mapped.dict.bigramListStamp, 0u);
+  for (Dictionary* d : {&text.dict, &mapped.dict}) d->buildLateTables(dir.str());
+  BigramTable::Map pairs = text.dict.bigram;
+  EXPECT_EQ(BigramTable::Map(mapped.dict.bigram), pairs);
+  EXPECT_EQ(pairs.count("中国"), 1u);
+
   // Packing what was mapped gives the same image again.
   TableImageWriter again;
   mapped.dict.systemItems.addTo(again);
@@ -99,6 +106,10 @@ TEST(TableImage, MappedListAnswersLikeTheTextAndChangesLikeIt) {
     d->systemItems.add("很长的一个词语", "hen chang de yi ge ci yu", 5, kTypeWord, 1700000001, 4);
   }
   EXPECT_EQ(dump(mapped.dict), dump(text.dict));
+  // A changed list has its pair table built again.
+  for (Dictionary* d : {&text.dict, &mapped.dict}) d->buildLateTables(dir.str());
+  EXPECT_EQ(BigramTable::Map(mapped.dict.bigram), BigramTable::Map(text.dict.bigram));
+  EXPECT_EQ(mapped.dict.bigram.count("词语"), 1u);
 }
 
 TEST(TableImage, StaleImageIsRefusedAndTheTextRead) {
