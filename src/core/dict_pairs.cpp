@@ -374,6 +374,14 @@ bool PairCounts::loadImage(const TableImage& image, std::string& why) {
   }
   rowData_ = reinterpret_cast<const Row*>(rows.data());
   rowCount_ = rows.size() / sizeof(Row);
+  // Each group's run lies among the rows: a group is read without checks.
+  if (!groups_.allValues([this](uint64_t run) {
+        return (run >> 32) <= (run & 0xFFFFFFFFu) && (run & 0xFFFFFFFFu) <= rowCount_;
+      })) {
+    why = "the pair counts' groups point outside the rows";
+    clear();
+    return false;
+  }
   image_ = image.file();
   return true;
 }

@@ -99,6 +99,12 @@ class PairCounts {
       for (Slot& s : slots_)
         if (s.value != 0) f(s.value);
     }
+    template <typename F>
+    bool allValues(F f) const {
+      for (size_t i = 0; i < count_; ++i)
+        if (view_[i].value != 0 && !f(view_[i].value)) return false;
+      return true;
+    }
     std::string_view bytes() const {
       return {reinterpret_cast<const char*>(view_), count_ * sizeof(Slot)};
     }

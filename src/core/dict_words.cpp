@@ -561,6 +561,35 @@ void SystemWords::addTo(TableImageWriter& image) const {
   image.add(kImageWordSyllableSums, sums);
 }
 
+// Every row lies inside the text and the keys, and its rare part exists: at() reads its
+// views without checks, so an image whose checksum happens to hold is checked once here.
+bool SystemWords::rowsFit(const Row* rows, size_t rowCount, const Rare* rare, size_t rareCount,
+                          size_t textSize, size_t keySize) {
+  // The furthest ends over all rows in one pass without branches (a row with a rare part
+  // has zero lengths of its own), then the few rows with a rare part.
+  uint64_t wordEnd = 0;
+  uint64_t keyEnd = 0;
+  uint64_t rareMax = 0;
+  for (size_t i = 0; i < rowCount; ++i) {
+    const Row& r = rows[i];
+    wordEnd = std::max<uint64_t>(wordEnd, uint64_t{r.word} + r.wordLen + r.pinyinLen);
+    keyEnd = std::max<uint64_t>(keyEnd, uint64_t{r.key} + r.keyLen);
+    rareMax = std::max<uint64_t>(rareMax, r.rare);
+  }
+  if (rowCount > 0 && (wordEnd + 1 > textSize || keyEnd > keySize)) return false;
+  if (rareMax > rareCount) return false;
+  if (rareMax == 0) return true;
+  for (size_t i = 0; i < rowCount; ++i) {
+    const Row& r = rows[i];
+    if (r.rare == 0) continue;
+    const Rare& x = rare[r.rare - 1];
+    if (uint64_t{r.word} + x.wordLen + 1 + x.pinyinLen > textSize ||
+        uint64_t{r.key} + x.keyLen > keySize)
+      return false;
+  }
+  return true;
+}
+
 bool SystemWords::loadImage(FileText&& text, const TableImage& image, std::string& why) {
   clear();
   const Row* rows = nullptr;
@@ -579,6 +608,12 @@ bool SystemWords::loadImage(FileText&& text, const TableImage& image, std::strin
       pairCount != kPairs + 1 || rowCount == 0 || pairs[kPairs] != rowCount ||
       shortCount > rowCount) {
     why = "the word list's sections are missing or mis-sized";
+    return false;
+  }
+  if (!rowsFit(rows, rowCount, rare, rareCount, text.view().size(), keys.size()) ||
+      !std::all_of(shortRows, shortRows + shortCount, [&](uint32_t r) { return r < rowCount; }) ||
+      !std::is_sorted(pairs, pairs + kPairs + 1)) {
+    why = "the word list's sections point outside the text or the keys";
     return false;
   }
   std::string_view sums = image.section(kImageWordSyllableSums);

@@ -184,6 +184,8 @@ class SystemWords {
   bool rowLess(const Row& a, const Row& b) const;
   void indexShortRows();
   void indexKeyPairs();
+  static bool rowsFit(const Row* rows, size_t rowCount, const Rare* rare, size_t rareCount,
+                      size_t textSize, size_t keySize);
   // Points the views at the owned arrays, after they changed or moved.
   void viewOwned();
   // Copies mapped tables into the owned arrays, before the list changes.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 #include "core/dict.h"
 #include "core/fs_map.h"
@@ -160,12 +161,38 @@ TEST(TableImage, DamagedImageIsRefused) {
     for (const auto& [id, bytes] : sections) w.add(id, bytes);
     return w.finish(std::stoull(sourceSumOfText));
   };
+  // The good image again with one section's bytes changed and its checksums made to fit.
+  auto withChanged = [&](uint32_t changed, const std::function<void(std::string&)>& change) {
+    TableImage image;
+    std::string why;
+    EXPECT_TRUE(
+        image.openBytes(std::make_shared<FileText>(good), std::stoull(sourceSumOfText), why))
+        << why;
+    TableImageWriter w;
+    for (uint32_t id : {kImageWordRows, kImageWordRare, kImageWordKeys, kImageWordShortRows,
+                        kImageWordPairStarts, kImageWordSyllableSums}) {
+      std::string bytes(image.section(id));
+      if (id == changed) change(bytes);
+      w.add(id, bytes);
+    }
+    return w.finish(std::stoull(sourceSumOfText));
+  };
+  auto setU32 = [](std::string& bytes, size_t at, uint32_t v) { std::memcpy(&bytes[at], &v, 4); };
   struct Case {
     const char* name;
     std::string bytes;
     const char* why;
   };
   const Case cases[] = {
+      {"a row's word beyond the text",
+       withChanged(kImageWordRows, [&](std::string& b) { setU32(b, 0, 1u << 30); }), "outside"},
+      {"a row's key beyond the keys",
+       withChanged(kImageWordRows, [&](std::string& b) { setU32(b, 20 + 4, 1u << 30); }),
+       "outside"},
+      {"a rare part that is not there",
+       withChanged(kImageWordRows, [&](std::string& b) { setU32(b, 40 + 12, 99); }), "outside"},
+      {"a short row beyond the rows",
+       withChanged(kImageWordShortRows, [&](std::string& b) { setU32(b, 0, 1000); }), "outside"},
       {"empty", "", "too short"},
       {"header cut", good.substr(0, 40), "too short"},
       {"body cut", good.substr(0, good.size() - 8), "size"},
