@@ -47,7 +47,7 @@ data_files | while IFS= read -r -d '' file; do
   mkdir -p "$stage/$(dirname "$file")"
   cp "$root/$file" "$stage/$file"
 done
-[[ -f "$stage/data/dict_sys.txt" && -f "$stage/data/NOTICE.md" && -d "$stage/data/licenses" ]] ||
+[[ -f "$stage/data/dict_sys.txt" && -f "$stage/data/kavri.img" && -f "$stage/data/NOTICE.md" && -d "$stage/data/licenses" ]] ||
   { echo "package: data/ is incomplete" >&2; exit 1; }
 sed "s/@VERSION@/$version/" "$root/installer/NOTICE.txt" | sed 's/$/\r/' >"$stage/NOTICE.txt"
 

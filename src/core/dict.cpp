@@ -9,6 +9,7 @@
 
 #include "core/dict.h"
 #include "core/side_task.h"
+#include "core/table_image.h"
 
 namespace kavri {
 
@@ -54,6 +55,11 @@ void matchList(const List& items, const std::string& key, float weight, const Ch
     c.score = entryScore(domain, e, weight, now);
     out.push_back(std::move(c));
   }
+}
+
+// The checksum naming the text sources of the system image.
+uint64_t systemSourceSum(std::string_view wordsText) {
+  return imageSum(wordsText);
 }
 
 std::string dirOf(const std::string& path) {
@@ -242,6 +248,7 @@ bool Dictionary::loadSystemWords(const std::string& path) {
   languageModel.clear();
   // The late tables refer to rows of the list they were built from.
   bigram.clear();
+  bigramListStamp = 0;
   strokeIndex.clear();
   strokeText.clear();
   radicalInitials.clear();
@@ -252,8 +259,20 @@ bool Dictionary::loadSystemWords(const std::string& path) {
     std::string why;
     languageModel.load(dir + "/lm.bin", why);  // without it, sentences are scored as before
   });
+  systemImageNote.clear();
+  systemFromImage = false;
   FileText data;
-  if (data.open(path)) systemItems.load(std::move(data), kFoldAll);
+  if (data.open(path)) {
+    TableImage image;
+    if (image.open(dir + "/" + kSystemImage, systemSourceSum(data.view()), systemImageNote) &&
+        systemItems.loadImage(std::move(data), image, systemImageNote)) {
+      systemFromImage = true;
+      // Edit mode's pair table comes with the list, unless the image lacks it.
+      if (bigram.loadImage(image)) bigramListStamp = systemItems.stamp();
+    } else {
+      systemItems.load(std::move(data), kFoldAll);
+    }
+  }
   if (systemItems.empty()) {
     pairs.join();
     wordPairs.clear();
@@ -269,9 +288,35 @@ bool Dictionary::loadSystemWords(const std::string& path) {
   return true;
 }
 
+std::string Dictionary::packSystemImage(const std::string& dir, std::string& why) {
+  why.clear();
+  FileText data;
+  if (!data.open(dir + "/dict_sys.txt")) {
+    why = dir + "/dict_sys.txt cannot be read";
+    return {};
+  }
+  uint64_t sum = systemSourceSum(data.view());
+  SystemWords words;
+  words.load(std::move(data), kFoldAll);
+  if (words.empty()) {
+    why = dir + "/dict_sys.txt lists no word";
+    return {};
+  }
+  TableImageWriter image;
+  words.addTo(image);
+  BigramTable pairs;
+  buildBigrams(words, pairs);
+  pairs.addTo(image);  // without it, the table is built from the list as before
+  return image.finish(sum);
+}
+
 void Dictionary::buildLateTables(const std::string& dir) {
   // The pair table is only read by edit mode; neither depends on the other.
-  SideTask bigrams([this] { buildBigrams(systemItems, bigram); });
+  // The pair table mapped with the list is taken as it is while the list is unchanged.
+  bool mapped = bigramListStamp == systemItems.stamp() && !bigram.empty();
+  SideTask bigrams([this, mapped] {
+    if (!mapped) buildBigrams(systemItems, bigram);
+  });
   loadAux(dir);
 }
 

@@ -129,7 +129,18 @@ class Dictionary {
   // that a caller may build them on another thread while typing already works. Nothing but
   // buildLateTables may use those tables or change the system list meanwhile.
   bool loadSystem(const std::string& path);
+  // loadSystemWords maps the tables from kSystemImage beside path when that image was made
+  // from the text as it is now, and reads the text otherwise; systemImageNote then says why
+  // the image was not taken (empty when there is none).
   bool loadSystemWords(const std::string& path);
+  static constexpr const char* kSystemImage = "kavri.img";
+  std::string systemImageNote;
+  bool systemFromImage = false;
+  // The stamp of systemItems when bigram was mapped with it (0: not mapped).
+  uint64_t bigramListStamp = 0;
+  // The image of the tables made from the text files in dir, as loadSystemWords maps it;
+  // empty, with the reason in why, when the text cannot be read.
+  static std::string packSystemImage(const std::string& dir, std::string& why);
   void buildLateTables(const std::string& dir);
   void loadTsv(const std::string& path, std::vector<Item>& items, const FuzzyOptions& fuzzy,
                bool isUser);
@@ -221,7 +232,17 @@ class Dictionary {
   // Reading tables and name annotation.
   bool loadCharPinyin(const std::string& path);
   bool loadCharPosPinyin(const std::string& path);
+  // Reads the counts in place from the image beside path (pairImagePath) when it was made
+  // from the text as it is now, and parses the text otherwise; pairImageNote then says why
+  // the image was not taken (empty when there is none).
   bool loadCharPairPinyin(const std::string& path);
+  bool loadCharPairPinyinText(std::string_view text);
+  static std::string pairImagePath(const std::string& textPath);
+  // The image of the counts of the text at textPath; empty, with the reason in why, when
+  // there is none to make.
+  static std::string packPairImage(const std::string& textPath, std::string& why);
+  std::string pairImageNote;
+  bool pairsFromImage = false;
   bool loadProperPinyin(const std::string& path);
   std::string nameToPinyin(const std::string& name, bool isPerson, std::string* err) const;
   uint32_t posFreq(const std::string& ch, int pos, const std::string& syl) const;

@@ -2,6 +2,8 @@
 #include "core/dict_bigram.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <stdexcept>
 
 #include "core/hash_mix.h"
@@ -51,21 +53,88 @@ BigramTable& BigramTable::operator=(
 BigramTable::operator Map() const {
   Map out = odd_;
   out.reserve(size());
-  for (size_t i = 0; i < keys_.size(); ++i)
-    if (keys_[i] != 0) out.emplace(unpack(keys_[i]), values_[i]);
+  for (size_t i = 0; i < slots_; ++i)
+    if (keyData_[i] != 0) out.emplace(unpack(keyData_[i]), valueData_[i]);
   return out;
 }
 
+BigramTable& BigramTable::operator=(const BigramTable& other) {
+  if (this == &other) return *this;
+  keys_ = other.keys_;
+  values_ = other.values_;
+  used_ = other.used_;
+  odd_ = other.odd_;
+  image_ = other.image_;
+  if (image_) {
+    keyData_ = other.keyData_;
+    valueData_ = other.valueData_;
+    slots_ = other.slots_;
+  } else {
+    viewOwned();
+  }
+  return *this;
+}
+
+void BigramTable::viewOwned() {
+  image_.reset();
+  keyData_ = keys_.data();
+  valueData_ = values_.data();
+  slots_ = keys_.size();
+}
+
+void BigramTable::own() {
+  if (!image_) return;
+  keys_.assign(keyData_, keyData_ + slots_);
+  values_.assign(valueData_, valueData_ + slots_);
+  viewOwned();
+}
+
+bool BigramTable::addTo(TableImageWriter& image) const {
+  if (!odd_.empty()) return false;
+  image.add(kImageBigramKeys,
+            std::string_view(reinterpret_cast<const char*>(keyData_), slots_ * sizeof(uint64_t)));
+  image.add(kImageBigramValues,
+            std::string_view(reinterpret_cast<const char*>(valueData_), slots_ * sizeof(uint32_t)));
+  std::string used(8, '\0');
+  uint64_t n = used_;
+  std::memcpy(used.data(), &n, 8);
+  image.add(kImageBigramUsed, used);
+  return true;
+}
+
+bool BigramTable::loadImage(const TableImage& image) {
+  clear();
+  std::string_view keys = image.section(kImageBigramKeys);
+  std::string_view values = image.section(kImageBigramValues);
+  std::string_view used = image.section(kImageBigramUsed);
+  size_t slots = keys.size() / sizeof(uint64_t);
+  uint64_t n = 0;
+  if (used.size() == 8) std::memcpy(&n, used.data(), 8);
+  // A probe ends at an empty slot: a table without one is refused.
+  if (slots == 0 || keys.size() % sizeof(uint64_t) != 0 ||
+      values.size() != slots * sizeof(uint32_t) || used.size() != 8 || n >= slots)
+    return false;
+  keyData_ = reinterpret_cast<const uint64_t*>(keys.data());
+  valueData_ = reinterpret_cast<const uint32_t*>(values.data());
+  slots_ = slots;
+  used_ = static_cast<size_t>(n);
+  image_ = image.file();
+  return true;
+}
+
 void BigramTable::clear() {
+  image_.reset();
   keys_.clear();
   keys_.shrink_to_fit();
   values_.clear();
   values_.shrink_to_fit();
   used_ = 0;
   odd_.clear();
+  viewOwned();
 }
 
 void BigramTable::reserve(size_t n) {
+  own();
   size_t want = std::max(kMinSlots, n + n / 3 + 1);  // at most three quarters full
   if (want <= keys_.size()) return;
   decltype(keys_) oldKeys;
@@ -75,6 +144,7 @@ void BigramTable::reserve(size_t n) {
   keys_.assign(want, 0);
   values_.assign(want, 0);
   used_ = 0;
+  viewOwned();
   for (size_t i = 0; i < oldKeys.size(); ++i)
     if (oldKeys[i] != 0) insertPacked(oldKeys[i], oldValues[i]);
 }
@@ -86,13 +156,13 @@ bool BigramTable::full(size_t more) const {
 size_t BigramTable::home(uint64_t packed) const {
   // Any table size: the top of the hash scaled to it rather than masked (sizes stay far
   // below 2^32).
-  return static_cast<size_t>(((mix64(packed) >> 32) * keys_.size()) >> 32);
+  return static_cast<size_t>(((mix64(packed) >> 32) * slots_) >> 32);
 }
 
 size_t BigramTable::slotFor(uint64_t packed) const {
-  size_t n = keys_.size();
+  size_t n = slots_;
   for (size_t i = home(packed);; i = i + 1 == n ? 0 : i + 1)
-    if (keys_[i] == packed || keys_[i] == 0) return i;
+    if (keyData_[i] == packed || keyData_[i] == 0) return i;
 }
 
 void BigramTable::raise(std::string_view key, uint32_t value) {
@@ -102,6 +172,7 @@ void BigramTable::raise(std::string_view key, uint32_t value) {
     v = std::max(v, value);
     return;
   }
+  own();
   if (full(1)) reserve(2 * (used_ + 1));
   insertPacked(packed, value);
 }
@@ -117,6 +188,7 @@ void BigramTable::insertPacked(uint64_t packed, uint32_t value) {
 
 void BigramTable::raiseAll(const std::vector<std::pair<uint64_t, uint32_t>>& batch) {
   constexpr size_t kAhead = 16;
+  own();
   if (full(batch.size())) reserve(2 * (used_ + batch.size()));
   auto prefetch = [this](uint64_t p) {
     size_t h = home(p);
@@ -141,9 +213,9 @@ const uint32_t* BigramTable::find(std::string_view key) const {
     auto it = odd_.find(std::string(key));
     return it == odd_.end() ? nullptr : &it->second;
   }
-  if (keys_.empty()) return nullptr;
+  if (slots_ == 0) return nullptr;
   size_t i = slotFor(packed);
-  return keys_[i] == packed ? &values_[i] : nullptr;
+  return keyData_[i] == packed ? &valueData_[i] : nullptr;
 }
 
 uint32_t BigramTable::at(std::string_view key) const {
@@ -151,5 +223,7 @@ uint32_t BigramTable::at(std::string_view key) const {
   if (!v) throw std::out_of_range("BigramTable::at");
   return *v;
 }
+
+static_assert(std::endian::native == std::endian::little, "image sections are little-endian");
 
 }  // namespace kavri

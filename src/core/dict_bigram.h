@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "core/bulk_alloc.h"
+#include "core/table_image.h"
 
 namespace kavri {
 
@@ -21,6 +23,11 @@ class BigramTable {
   using Map = std::unordered_map<std::string, uint32_t>;
 
   BigramTable() = default;
+  // A copy of a table taken from an image reads the same image.
+  BigramTable(const BigramTable& other) { *this = other; }
+  BigramTable& operator=(const BigramTable& other);
+  BigramTable(BigramTable&&) noexcept = default;  // the owned arrays keep their place
+  BigramTable& operator=(BigramTable&&) noexcept = default;
   BigramTable& operator=(const Map& map);
   BigramTable& operator=(std::initializer_list<std::pair<const std::string, uint32_t>> init);
   operator Map() const;  // NOLINT: a copy for saving and restoring the table
@@ -51,6 +58,13 @@ class BigramTable {
   // The value under key; throws std::out_of_range when there is none, as a map's at() does.
   uint32_t at(std::string_view key) const;
 
+  // The table as image sections; false (nothing added) when it holds keys outside the
+  // packed form.
+  bool addTo(TableImageWriter& image) const;
+  // Takes the table from an image, read in place; false, with the table empty, when its
+  // sections are missing or mis-sized.
+  bool loadImage(const TableImage& image);
+
  private:
   static bool pack(std::string_view key, uint64_t& packed);
   static std::string unpack(uint64_t packed);
@@ -61,11 +75,19 @@ class BigramTable {
   size_t slotFor(uint64_t packed) const;
   // Inserts or raises a packed key; the table must have room.
   void insertPacked(uint64_t packed, uint32_t value);
+  // Copies mapped arrays before the table changes, and points the views at the owned ones.
+  void own();
+  void viewOwned();
 
   // Keys and values in two arrays of the same size (0: an empty slot), a few bytes a pair
   // less than slots of both: the table is filled with about 200,000 pairs at start-up.
   std::vector<uint64_t, BulkAllocator<uint64_t>> keys_;
   std::vector<uint32_t, BulkAllocator<uint32_t>> values_;
+  // What the lookups read: the arrays above, or those of a mapped image kept by image_.
+  const uint64_t* keyData_ = nullptr;
+  const uint32_t* valueData_ = nullptr;
+  size_t slots_ = 0;
+  std::shared_ptr<const FileText> image_;
   size_t used_ = 0;
   Map odd_;
 };

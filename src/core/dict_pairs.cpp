@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <limits>
 
 #include "core/text.h"
@@ -66,9 +67,71 @@ PairCounts& PairCounts::operator=(
   return *this;
 }
 
+PairCounts::PairCounts(const PairCounts& other) {
+  *this = other;
+}
+
+PairCounts& PairCounts::operator=(const PairCounts& other) {
+  if (this == &other) return *this;
+  rows_ = other.rows_;
+  image_ = other.image_;
+  rowData_ = image_ ? other.rowData_ : rows_.data();
+  rowCount_ = other.rowCount_;
+  groups_ = other.groups_;
+  pending_ = other.pending_;
+  shortSyllableIds_ = other.shortSyllableIds_;
+  syllableIds_ = other.syllableIds_;
+  odd_ = other.odd_;
+  stamp_ = other.stamp_;
+  return *this;
+}
+
+PairCounts::KeyTable& PairCounts::KeyTable::operator=(const KeyTable& other) {
+  if (this == &other) return *this;
+  slots_ = other.slots_;
+  mapped_ = other.mapped_;
+  used_ = other.used_;
+  if (mapped_) {
+    view_ = other.view_;
+    count_ = other.count_;
+  } else {
+    viewOwned();
+  }
+  return *this;
+}
+
+void PairCounts::KeyTable::own() {
+  if (!mapped_) return;
+  slots_.assign(view_, view_ + count_);
+  mapped_ = false;
+  viewOwned();
+}
+
+bool PairCounts::KeyTable::view(std::string_view bytes, size_t used) {
+  clear();
+  size_t count = bytes.size() / sizeof(Slot);
+  if (bytes.size() % sizeof(Slot) != 0 || !std::has_single_bit(count) || used >= count)
+    return false;  // a full table has no end to a probe
+  view_ = reinterpret_cast<const Slot*>(bytes.data());
+  count_ = count;
+  mapped_ = true;
+  used_ = used;
+  return true;
+}
+
+void PairCounts::ownMapped() {
+  if (!image_) return;
+  rows_.assign(rowData_, rowData_ + rowCount_);
+  rowData_ = rows_.data();
+  image_.reset();
+}
+
 void PairCounts::clear() {
   stamp_.touch();
+  image_.reset();
   rows_.clear();
+  rowData_ = nullptr;
+  rowCount_ = 0;
   groups_.clear();
   pending_.clear();
   syllableIds_.clear();
@@ -86,6 +149,7 @@ void PairCounts::assign(const std::unordered_map<std::string, uint32_t>& table) 
 void PairCounts::add(std::string_view ch, std::string_view dir, std::string_view nb,
                      std::string_view syl, uint32_t count) {
   stamp_.touch();
+  ownMapped();
   // Pieces of the shipped shape split the concatenation exactly where they meet.
   uint32_t chCode = 0;
   uint32_t nbCode = 0;
@@ -116,20 +180,21 @@ bool PairCounts::addPacked(uint32_t ch, char dir, uint32_t nb, std::string_view 
 
 size_t PairCounts::KeyTable::home(uint64_t key) const {
   // Multiplicative hashing: the top bits of the product index the slots.
-  int bits = std::countr_zero(slots_.size());
+  int bits = std::countr_zero(count_);
   return static_cast<size_t>((key * kHashMultiplier) >> (64 - bits));
 }
 
 uint64_t PairCounts::KeyTable::find(uint64_t key) const {
-  if (slots_.empty()) return 0;
-  size_t mask = slots_.size() - 1;
+  if (count_ == 0) return 0;
+  size_t mask = count_ - 1;
   for (size_t i = home(key);; i = (i + 1) & mask) {
-    const Slot& s = slots_[i];
+    const Slot& s = view_[i];
     if (s.value == 0 || s.key == key) return s.value;
   }
 }
 
 uint64_t& PairCounts::KeyTable::at(uint64_t key) {
+  own();
   if ((used_ + 1) * kLoadDen > slots_.size() * kLoadNum) grow();
   size_t mask = slots_.size() - 1;
   size_t i = home(key);
@@ -144,6 +209,7 @@ uint64_t& PairCounts::KeyTable::at(uint64_t key) {
 void PairCounts::KeyTable::grow() {
   std::vector<Slot> old = std::move(slots_);
   slots_.assign(old.empty() ? kFirstSlots : old.size() * 2, Slot{});
+  viewOwned();
   size_t mask = slots_.size() - 1;
   for (const Slot& s : old) {
     if (s.value == 0) continue;
@@ -155,6 +221,8 @@ void PairCounts::KeyTable::grow() {
 
 void PairCounts::KeyTable::clear() {
   slots_.clear();
+  mapped_ = false;
+  viewOwned();
   used_ = 0;
 }
 
@@ -213,6 +281,8 @@ void PairCounts::finish() {
     runs[g] |= kept;
   }
   rows_.resize(kept);
+  rowData_ = rows_.data();
+  rowCount_ = rows_.size();
   groups_.forEachValue([&runs](uint64_t& v) { v = runs[v - 1]; });
 }
 
@@ -227,8 +297,8 @@ PairCounts::Group PairCounts::groupOf(uint64_t key) const {
   Group g;
   g.valid = true;
   if (uint64_t run = groups_.find(key); run != 0) {
-    g.begin = rows_.data() + (run >> 32);
-    g.end = rows_.data() + (run & 0xFFFFFFFFu);
+    g.begin = rowData_ + (run >> 32);
+    g.end = rowData_ + (run & 0xFFFFFFFFu);
   }
   return g;
 }
@@ -272,6 +342,48 @@ uint32_t PairCounts::count(std::string_view ch, char dir, std::string_view nb,
   key.reserve(ch.size() + 1 + nb.size() + syl.size());
   key.append(ch).append(1, dir).append(nb).append(syl);
   return countOfKey(key);
+}
+
+static_assert(std::endian::native == std::endian::little, "image sections are little-endian");
+
+bool PairCounts::addTo(TableImageWriter& image) const {
+  if (!odd_.empty() || !syllableIds_.empty() || !pending_.empty()) return false;
+  image.add(kImagePairRows,
+            std::string_view(reinterpret_cast<const char*>(rowData_), rowCount_ * sizeof(Row)));
+  image.add(kImagePairGroups, groups_.bytes());
+  image.add(kImagePairSyllables, shortSyllableIds_.bytes());
+  std::string used(16, '\0');
+  uint64_t counts[2] = {groups_.size(), shortSyllableIds_.size()};
+  std::memcpy(used.data(), counts, sizeof counts);
+  image.add(kImagePairUsed, used);
+  return true;
+}
+
+bool PairCounts::loadImage(const TableImage& image, std::string& why) {
+  clear();
+  std::string_view rows = image.section(kImagePairRows);
+  std::string_view used = image.section(kImagePairUsed);
+  uint64_t counts[2] = {};
+  if (used.size() == sizeof counts) std::memcpy(counts, used.data(), sizeof counts);
+  if (used.size() != sizeof counts || rows.empty() || rows.size() % sizeof(Row) != 0 ||
+      !groups_.view(image.section(kImagePairGroups), static_cast<size_t>(counts[0])) ||
+      !shortSyllableIds_.view(image.section(kImagePairSyllables), static_cast<size_t>(counts[1]))) {
+    why = "the pair counts' sections are missing or mis-sized";
+    clear();
+    return false;
+  }
+  rowData_ = reinterpret_cast<const Row*>(rows.data());
+  rowCount_ = rows.size() / sizeof(Row);
+  // Each group's run lies among the rows: a group is read without checks.
+  if (!groups_.allValues([this](uint64_t run) {
+        return (run >> 32) <= (run & 0xFFFFFFFFu) && (run & 0xFFFFFFFFu) <= rowCount_;
+      })) {
+    why = "the pair counts' groups point outside the rows";
+    clear();
+    return false;
+  }
+  image_ = image.file();
+  return true;
 }
 
 }  // namespace kavri

@@ -7,6 +7,7 @@
 #include "core/dict.h"
 #include "core/dict_reading.h"
 #include "core/fs_map.h"
+#include "core/table_image.h"
 
 namespace kavri {
 
@@ -189,14 +190,35 @@ bool Dictionary::loadCharPosPinyin(const std::string& path) {
   return loadCounts(path, 3, {0, 2}, posFreqs);
 }
 
+std::string Dictionary::pairImagePath(const std::string& textPath) {
+  constexpr std::string_view kText = ".txt";
+  std::string base =
+      textPath.ends_with(kText) ? textPath.substr(0, textPath.size() - kText.size()) : textPath;
+  return base + ".img";
+}
+
 bool Dictionary::loadCharPairPinyin(const std::string& path) {
   pairFreqs.clear();
+  pairImageNote.clear();
+  pairsFromImage = false;
   FileText text;
   if (!text.open(path)) return false;
+  // The image beside the text, when it was made from this very text, is read in place.
+  TableImage image;
+  if (image.open(pairImagePath(path), imageSum(text.view()), pairImageNote) &&
+      pairFreqs.loadImage(image, pairImageNote)) {
+    pairsFromImage = true;
+    return !pairFreqs.empty();
+  }
+  return loadCharPairPinyinText(text.view());
+}
+
+bool Dictionary::loadCharPairPinyinText(std::string_view text) {
+  pairFreqs.clear();
   // Room reserved beyond the records costs nothing until it is written.
-  pairFreqs.reserve(text.view().size() / kPairRecordBytes + 1);
+  pairFreqs.reserve(text.size() / kPairRecordBytes + 1);
   std::string_view cols[5];
-  forEachLine(text.view(), [&](std::string_view line) {
+  forEachLine(text, [&](std::string_view line) {
     if (line.empty() || line[0] == '#') return;
     if (!splitShippedPairLine(line, cols) &&
         (splitTabs(line, cols) < 5 || cols[0].empty() || cols[2].empty() || cols[3].empty()))
@@ -205,6 +227,28 @@ bool Dictionary::loadCharPairPinyin(const std::string& path) {
   });
   pairFreqs.finish();
   return !pairFreqs.empty();
+}
+
+std::string Dictionary::packPairImage(const std::string& textPath, std::string& why) {
+  why.clear();
+  FileText text;
+  if (!text.open(textPath)) {
+    why = textPath + " cannot be read";
+    return {};
+  }
+  uint64_t sum = imageSum(text.view());
+  Dictionary d;
+  // An image beside the text must not stand in for it here.
+  if (!d.loadCharPairPinyinText(text.view())) {
+    why = textPath + " lists no pair";
+    return {};
+  }
+  TableImageWriter image;
+  if (!d.pairFreqs.addTo(image)) {
+    why = textPath + " holds keys only the text can carry";
+    return {};
+  }
+  return image.finish(sum);
 }
 
 bool Dictionary::loadProperPinyin(const std::string& path) {

@@ -2,6 +2,7 @@
 #include "core/dict_words.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <limits>
 
@@ -399,18 +400,20 @@ void SystemWords::load(FileText text, const FuzzyOptions& fuzzy) {
   sylSums_.merge(second.sylSums);
 
   // The shipped file is usually in order already; checking is much cheaper than sorting.
+  viewOwned();
   auto less = [this](const Row& a, const Row& b) { return rowLess(a, b); };
   if (!std::is_sorted(rows_.begin(), rows_.end(), less))
     std::sort(rows_.begin(), rows_.end(), less);
   indexShortRows();
   indexKeyPairs();
+  viewOwned();
 }
 
 void SystemWords::indexShortRows() {
   shortRows_.clear();
-  for (size_t i = 0; i < rows_.size(); ++i) {
-    const Row& r = rows_[i];
-    size_t wordLen = r.rare == 0 ? r.wordLen : rare_[r.rare - 1].wordLen;
+  for (size_t i = 0; i < rowCount_; ++i) {
+    const Row& r = rowData_[i];
+    size_t wordLen = r.rare == 0 ? r.wordLen : rareData_[r.rare - 1].wordLen;
     if (wordLen <= kShortWord) shortRows_.push_back(static_cast<uint32_t>(i));
   }
 }
@@ -418,6 +421,7 @@ void SystemWords::indexShortRows() {
 void SystemWords::add(std::string_view word, std::string_view pinyin, uint32_t freq, uint8_t type,
                       int64_t lastUsed, uint8_t cat) {
   if (word.empty()) return;
+  ownMapped();
   stamp_.touch();
   uint32_t offset = static_cast<uint32_t>(text_.view().size());
   text_.append(std::string(word) + '\t' + std::string(pinyin) + '\n');
@@ -432,23 +436,27 @@ void SystemWords::add(std::string_view word, std::string_view pinyin, uint32_t f
   keys_.resize(keyOffset + pinyin.size());
   size_t keyLen = writeKey(keys_.data() + keyOffset, pinyin, kFoldAll);
   keys_.resize(keyOffset + keyLen);
+  viewOwned();
   if (keyLen == 0) return;
   sylSums_.add(pinyin, freq);
   Row r = makeRow(w, offset, static_cast<uint32_t>(keyOffset), keyLen, rare_);
+  viewOwned();
   auto at = std::upper_bound(rows_.begin(), rows_.end(), r,
                              [this](const Row& a, const Row& b) { return rowLess(a, b); });
   rows_.insert(at, r);
+  viewOwned();
   indexShortRows();
   indexKeyPairs();
+  viewOwned();
 }
 
 void SystemWords::indexKeyPairs() {
-  pairStart_.assign(kPairs + 1, static_cast<uint32_t>(rows_.size()));
+  pairStart_.assign(kPairs + 1, static_cast<uint32_t>(rowCount_));
   size_t row = 0;
   for (size_t pair = 0; pair < kPairs; ++pair) {
     const char bytes[2] = {static_cast<char>(pair >> 8), static_cast<char>(pair & 0xFF)};
     std::string_view first(bytes, 2);
-    while (row < rows_.size() && keyAt(row) < first) ++row;
+    while (row < rowCount_ && keyAt(row) < first) ++row;
     pairStart_[pair] = static_cast<uint32_t>(row);
   }
 }
@@ -462,18 +470,20 @@ void SystemWords::clear() {
   shortRows_.clear();
   pairStart_.clear();
   sylSums_.clear();
+  image_.reset();
+  viewOwned();
 }
 
 size_t SystemWords::lowerBound(std::string_view key) const {
   size_t lo = 0;
-  size_t hi = rows_.size();
+  size_t hi = rowCount_;
   // The rows not below the key's first two bytes and those not below the next two bytes
   // bound the answer: the search starts within a few hundred rows instead of all of them.
-  if (key.size() >= 2 && !pairStart_.empty()) {
+  if (key.size() >= 2 && pairData_ != nullptr) {
     size_t pair = static_cast<size_t>(static_cast<unsigned char>(key[0])) << 8 |
                   static_cast<unsigned char>(key[1]);
-    lo = pairStart_[pair];
-    hi = pairStart_[pair + 1];
+    lo = pairData_[pair];
+    hi = pairData_[pair + 1];
   }
   while (lo < hi) {
     size_t mid = lo + (hi - lo) / 2;
@@ -484,6 +494,151 @@ size_t SystemWords::lowerBound(std::string_view key) const {
     }
   }
   return lo;
+}
+
+void SystemWords::viewOwned() {
+  image_.reset();
+  rowData_ = rows_.data();
+  rowCount_ = rows_.size();
+  keyData_ = keys_.data();
+  keyCount_ = keys_.size();
+  rareData_ = rare_.data();
+  rareCount_ = rare_.size();
+  pairData_ = pairStart_.empty() ? nullptr : pairStart_.data();
+}
+
+void SystemWords::ownMapped() {
+  if (!image_) return;
+  rows_.assign(rowData_, rowData_ + rowCount_);
+  keys_.assign(keyData_, keyData_ + keyCount_);
+  rare_.assign(rareData_, rareData_ + rareCount_);
+  pairStart_.assign(pairData_, pairData_ + kPairs + 1);
+  viewOwned();
+}
+
+namespace {
+
+template <typename T>
+std::string_view bytesOf(const T* data, size_t count) {
+  return std::string_view(reinterpret_cast<const char*>(data), count * sizeof(T));
+}
+
+// A section read in place as count elements of T; false when its size is no whole number
+// of them.
+template <typename T>
+bool viewSection(std::string_view bytes, const T*& data, size_t& count) {
+  static_assert(alignof(T) <= 8, "image sections are aligned to eight bytes");
+  if (bytes.size() % sizeof(T) != 0) return false;
+  data = reinterpret_cast<const T*>(bytes.data());
+  count = bytes.size() / sizeof(T);
+  return true;
+}
+
+void appendU32(std::string& out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+}  // namespace
+
+// The rows and rare parts are written as the program holds them: the image is little-endian
+// and only ever read on little-endian machines.
+static_assert(std::endian::native == std::endian::little);
+
+void SystemWords::addTo(TableImageWriter& image) const {
+  static_assert(sizeof(Row) == 20 && sizeof(Rare) == 24, "no padding in image rows");
+  image.add(kImageWordRows, bytesOf(rowData_, rowCount_));
+  image.add(kImageWordRare, bytesOf(rareData_, rareCount_));
+  image.add(kImageWordKeys, std::string_view(keyData_, keyCount_));
+  image.add(kImageWordShortRows, bytesOf(shortRows_.data(), shortRows_.size()));
+  if (pairData_ != nullptr) image.add(kImageWordPairStarts, bytesOf(pairData_, kPairs + 1));
+  // Each syllable as its sum, its length and its bytes, in the order the sums hold them.
+  std::string sums;
+  sylSums_.forEach([&](std::string_view raw, uint32_t sum) {
+    appendU32(sums, sum);
+    appendU32(sums, static_cast<uint32_t>(raw.size()));
+    sums += raw;
+  });
+  image.add(kImageWordSyllableSums, sums);
+}
+
+// Every row lies inside the text and the keys, and its rare part exists: at() reads its
+// views without checks, so an image whose checksum happens to hold is checked once here.
+bool SystemWords::rowsFit(const Row* rows, size_t rowCount, const Rare* rare, size_t rareCount,
+                          size_t textSize, size_t keySize) {
+  // The furthest ends over all rows in one pass without branches (a row with a rare part
+  // has zero lengths of its own), then the few rows with a rare part.
+  uint64_t wordEnd = 0;
+  uint64_t keyEnd = 0;
+  uint64_t rareMax = 0;
+  for (size_t i = 0; i < rowCount; ++i) {
+    const Row& r = rows[i];
+    wordEnd = std::max<uint64_t>(wordEnd, uint64_t{r.word} + r.wordLen + r.pinyinLen);
+    keyEnd = std::max<uint64_t>(keyEnd, uint64_t{r.key} + r.keyLen);
+    rareMax = std::max<uint64_t>(rareMax, r.rare);
+  }
+  if (rowCount > 0 && (wordEnd + 1 > textSize || keyEnd > keySize)) return false;
+  if (rareMax > rareCount) return false;
+  if (rareMax == 0) return true;
+  for (size_t i = 0; i < rowCount; ++i) {
+    const Row& r = rows[i];
+    if (r.rare == 0) continue;
+    const Rare& x = rare[r.rare - 1];
+    if (uint64_t{r.word} + x.wordLen + 1 + x.pinyinLen > textSize ||
+        uint64_t{r.key} + x.keyLen > keySize)
+      return false;
+  }
+  return true;
+}
+
+bool SystemWords::loadImage(FileText&& text, const TableImage& image, std::string& why) {
+  clear();
+  const Row* rows = nullptr;
+  const Rare* rare = nullptr;
+  const uint32_t* shortRows = nullptr;
+  const uint32_t* pairs = nullptr;
+  size_t rowCount = 0;
+  size_t rareCount = 0;
+  size_t shortCount = 0;
+  size_t pairCount = 0;
+  std::string_view keys = image.section(kImageWordKeys);
+  if (!viewSection(image.section(kImageWordRows), rows, rowCount) ||
+      !viewSection(image.section(kImageWordRare), rare, rareCount) ||
+      !viewSection(image.section(kImageWordShortRows), shortRows, shortCount) ||
+      !viewSection(image.section(kImageWordPairStarts), pairs, pairCount) ||
+      pairCount != kPairs + 1 || rowCount == 0 || pairs[kPairs] != rowCount ||
+      shortCount > rowCount) {
+    why = "the word list's sections are missing or mis-sized";
+    return false;
+  }
+  if (!rowsFit(rows, rowCount, rare, rareCount, text.view().size(), keys.size()) ||
+      !std::all_of(shortRows, shortRows + shortCount, [&](uint32_t r) { return r < rowCount; }) ||
+      !std::is_sorted(pairs, pairs + kPairs + 1)) {
+    why = "the word list's sections point outside the text or the keys";
+    return false;
+  }
+  std::string_view sums = image.section(kImageWordSyllableSums);
+  SyllableSums sylSums;
+  for (size_t at = 0; at < sums.size();) {
+    uint32_t head[2];
+    if (sums.size() - at < sizeof head) break;
+    std::memcpy(head, sums.data() + at, sizeof head);
+    at += sizeof head;
+    if (head[1] > sums.size() - at) break;
+    sylSums.add(sums.substr(at, head[1]), head[0]);
+    at += head[1];
+  }
+  text_ = std::move(text);
+  image_ = image.file();
+  rowData_ = rows;
+  rowCount_ = rowCount;
+  keyData_ = keys.data();
+  keyCount_ = keys.size();
+  rareData_ = rare;
+  rareCount_ = rareCount;
+  pairData_ = pairs;
+  shortRows_.assign(shortRows, shortRows + shortCount);
+  sylSums_ = std::move(sylSums);
+  return true;
 }
 
 }  // namespace kavri

@@ -16,6 +16,7 @@
 #include "core/entry.h"
 #include "core/fs_map.h"
 #include "core/pinyin.h"
+#include "core/table_image.h"
 
 namespace kavri {
 
@@ -89,22 +90,29 @@ class SystemWords {
   void add(std::string_view word, std::string_view pinyin, uint32_t freq, uint8_t type = kTypeWord,
            int64_t lastUsed = 0, uint8_t cat = 0);
   void clear();
+  // Adds the list's tables to an image as its sections: rows, keys and indexes as they stand.
+  void addTo(TableImageWriter& image) const;
+  // Takes the list from an image made from text (the caller has checked that it was): the
+  // rows, keys and indexes are read in place, nothing is parsed or sorted. False, with the
+  // reason in why, the list empty and text left as it was, when a section is missing or
+  // mis-sized.
+  bool loadImage(FileText&& text, const TableImage& image, std::string& why);
 
-  size_t size() const { return rows_.size(); }
-  bool empty() const { return rows_.empty(); }
+  size_t size() const { return rowCount_; }
+  bool empty() const { return rowCount_ == 0; }
   // Changes whenever the list does.
   uint64_t stamp() const { return stamp_.value(); }
-  std::string_view keyAt(size_t i) const { return keyOfRow(rows_[i]); }
-  uint8_t typeAt(size_t i) const { return rows_[i].type; }
+  std::string_view keyAt(size_t i) const { return keyOfRow(rowData_[i]); }
+  uint8_t typeAt(size_t i) const { return rowData_[i].type; }
   // at(i).lastUsed without the rest: only a row with more than a freq can have a date.
   int64_t lastUsedAt(size_t i) const {
-    const Row& r = rows_[i];
-    return r.rare == 0 ? 0 : rare_[r.rare - 1].lastUsed;
+    const Row& r = rowData_[i];
+    return r.rare == 0 ? 0 : rareData_[r.rare - 1].lastUsed;
   }
   // Every row lies inside the text it was made from: its views are taken without the checks
   // of substr, on the path of every word matched.
   WordView at(size_t i) const {
-    const Row& r = rows_[i];
+    const Row& r = rowData_[i];
     const char* text = text_.view().data();
     if (r.rare == 0) {
       return {std::string_view(text + r.word, r.wordLen),
@@ -114,7 +122,7 @@ class SystemWords {
               0,
               0};
     }
-    const Rare& x = rare_[r.rare - 1];
+    const Rare& x = rareData_[r.rare - 1];
     return {std::string_view(text + r.word, x.wordLen),
             std::string_view(text + r.word + x.wordLen + 1u, x.pinyinLen),
             r.freq,
@@ -133,7 +141,8 @@ class SystemWords {
 
  private:
   // Most words are short and carry no more than a freq: their row is all there is. The
-  // others (a used date, a category, a field over 255 bytes) keep the rest aside.
+  // others (a used date, a category, a field over 255 bytes) keep the rest aside. Both are
+  // read in place from an image: their layouts have no hidden padding.
   struct Row {
     uint32_t word;  // offset of the word in text_; its pinyin follows after one tab
     uint32_t key;   // offset of the folded key in keys_
@@ -150,6 +159,7 @@ class SystemWords {
     uint32_t pinyinLen;
     uint32_t keyLen;
     uint8_t cat;
+    uint8_t pad[3] = {};
   };
   // The rows and keys of one stretch of the text being loaded.
   struct Run {
@@ -163,8 +173,8 @@ class SystemWords {
     SyllableSums sylSums;
   };
   std::string_view keyOfRow(const Row& r) const {
-    return std::string_view(keys_.data() + r.key,
-                            r.rare == 0 ? r.keyLen : rare_[r.rare - 1].keyLen);
+    return std::string_view(keyData_ + r.key,
+                            r.rare == 0 ? r.keyLen : rareData_[r.rare - 1].keyLen);
   }
   std::string_view keyOfRun(const Run& run, const Row& r) const;
   static Row makeRow(const WordView& w, uint32_t wordOffset, uint32_t keyOffset, size_t keyLen,
@@ -174,6 +184,12 @@ class SystemWords {
   bool rowLess(const Row& a, const Row& b) const;
   void indexShortRows();
   void indexKeyPairs();
+  static bool rowsFit(const Row* rows, size_t rowCount, const Rare* rare, size_t rareCount,
+                      size_t textSize, size_t keySize);
+  // Points the views at the owned arrays, after they changed or moved.
+  void viewOwned();
+  // Copies mapped tables into the owned arrays, before the list changes.
+  void ownMapped();
 
   FileText text_;
   std::vector<char, BulkAllocator<char>> keys_;
@@ -185,6 +201,15 @@ class SystemWords {
   static constexpr size_t kPairs = size_t{1} << 16;
   std::vector<uint32_t> pairStart_;
   SyllableSums sylSums_;
+  // What the lookups read: the owned arrays above, or the sections of a mapped image.
+  const Row* rowData_ = nullptr;
+  size_t rowCount_ = 0;
+  const char* keyData_ = nullptr;
+  size_t keyCount_ = 0;
+  const Rare* rareData_ = nullptr;
+  size_t rareCount_ = 0;
+  const uint32_t* pairData_ = nullptr;
+  std::shared_ptr<const FileText> image_;
   ContentStamp stamp_;
 };
 

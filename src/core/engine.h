@@ -88,6 +88,9 @@ class Engine {
     awaitLateTables();
     return dict_;
   }
+  // The user's words and names as they stand, without waiting for the tables of the side
+  // thread (which never touch them).
+  const std::vector<Dictionary::Item>& userItems() const { return dict_.userItems; }
   // The stamps of the user's words and names (Dictionary::userStamp, userLetterStamp), which
   // kept conversion state checks to know that they are as it saw them.
   uint64_t userStamp() const { return dict_.userStamp(); }

@@ -76,7 +76,8 @@ std::string topConversion(Engine& eng) {
 
 int runBatch(Engine& eng, const Options& opts, std::istream& in, std::ostream& out) {
   LatencyLog log;
-  std::vector<Dictionary::Item> pristine = eng.dict().userItems;
+  // Typing needs none of the tables left to the engine's side thread: no wait for them here.
+  std::vector<Dictionary::Item> pristine = eng.userItems();
   std::string line;
   size_t lineNo = 0;
   while (std::getline(in, line)) {

@@ -19,7 +19,7 @@
 # against kSha256; a package whose pinned version changed takes with it what work/ made from
 # the inputs. The same inputs give byte-identical output. Needs: apt-get, dpkg-deb, python3, node, npm and g++ (for lm_score.cpp, built
 # against the unpacked libime to weigh word pairs with its language model), and cmake for
-# kavri-pack, which packs word_pairs.txt into word_pairs.bin.
+# kavri-pack, which packs word_pairs.txt into word_pairs.bin and the tables into kavri.img and char_pinyin_pair.img.
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -256,6 +256,8 @@ packWordPairs() {
   [[ -d "$root/build/native" ]] || (cd "$root" && cmake --preset native >/dev/null)
   cmake --build "$root/build/native" --target kavri-pack >/dev/null
   "$root/build/native/kavri-pack" "$out/word_pairs.txt" "$out/word_pairs.bin"
+  # The images of the system tables and the neighbour counts, made from the text just written.
+  "$root/build/native/kavri-pack" --images "$out"
 }
 
 # Converts libime's KenLM model into kavri's mapped lm.bin (lm_convert.cpp) and checks the
