@@ -264,7 +264,9 @@ bool Dictionary::loadSystemWords(const std::string& path) {
   FileText data;
   if (data.open(path)) {
     TableImage image;
-    if (image.open(dir + "/" + kSystemImage, systemSourceSum(data.view()), systemImageNote) &&
+    const uint64_t sourceSum = systemSourceSum(data.view());
+    data.releasePages();  // the sum read all of the text; the rows read a few words of it
+    if (image.open(dir + "/" + kSystemImage, sourceSum, systemImageNote) &&
         systemItems.loadImage(std::move(data), image, systemImageNote)) {
       systemFromImage = true;
       // Edit mode's pair table comes with the list, unless the image lacks it.

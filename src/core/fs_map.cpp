@@ -82,6 +82,11 @@ bool FileText::map(const std::string& pathUtf8) {
   return true;
 }
 
+void FileText::releasePages() const {
+  // Unlocking pages that were never locked takes them out of the working set.
+  if (mapped_) VirtualUnlock(const_cast<char*>(mapped_), mappedSize_);
+}
+
 void FileText::unmap() {
   if (mapped_) UnmapViewOfFile(mapped_);
   mapped_ = nullptr;
@@ -103,6 +108,11 @@ bool FileText::map(const std::string& pathUtf8) {
   mappedSize_ = static_cast<size_t>(st.st_size);
   view_ = std::string_view(mapped_, mappedSize_);
   return true;
+}
+
+void FileText::releasePages() const {
+  // The mapping is private and never written: dropping its pages loses nothing.
+  if (mapped_) madvise(const_cast<char*>(mapped_), mappedSize_, MADV_DONTNEED);
 }
 
 void FileText::unmap() {

@@ -23,6 +23,10 @@ class FileText {
   // opened at all (the text is then empty).
   bool open(const std::string& pathUtf8);
   std::string_view view() const { return view_; }
+  // Lets the system take back the mapped pages read so far, which stay in the file cache and
+  // come back on the next read: a load that checked every byte of a large table need not
+  // keep all of it resident for the few pages typing reads. Nothing for a read copy.
+  void releasePages() const;
   // Appends to the text, which is copied out of the mapping first if need be.
   void append(std::string_view more);
   void clear();

@@ -166,6 +166,8 @@ bool TableImage::openBytes(std::shared_ptr<const FileText> file, uint64_t source
     }
     sections_.push_back(Entry{static_cast<uint32_t>(id), bytes.substr(offset, size)});
   }
+  // The checksum read every page; the tables are read a few pages at a time.
+  file->releasePages();
   file_ = std::move(file);
   return true;
 }

@@ -159,6 +159,8 @@ bool LanguageModel::adopt(FileText file, std::string& why) {
   trigramCodes_ = reinterpret_cast<const uint8_t*>(h + trigramCodes);
   hashSlots_ = u32s(hashSlots);
   strings_ = h + strings;
+  // The checksum read every page; typing reads a few thousand of them.
+  file_.releasePages();
   return true;
 }
 

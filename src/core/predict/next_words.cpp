@@ -124,6 +124,7 @@ bool NextWordTable::adopt(FileText file, std::string& why) {
   starts_ = reinterpret_cast<const uint32_t*>(h + starts);
   entryIds_ = reinterpret_cast<const uint32_t*>(h + ids);
   strings_ = h + strings;
+  file_.releasePages();  // the checksum read every page; a commit reads a few
   return true;
 }
 

@@ -106,6 +106,7 @@ bool ScriptConverter::adopt(FileText file, std::string& why) {
   records_ = reinterpret_cast<const Record*>(h + recordsAt);
   strings_ = h + stringsAt;
   stringBytes_ = strings;
+  file_.releasePages();  // the checksum read every page; a conversion reads a few
   return true;
 }
 
