@@ -1,6 +1,7 @@
 #include "core/convert/lookup_memo.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "core/convert/key_range.h"
 #include "core/convert/word_hit.h"
@@ -18,134 +19,95 @@ using Item = Dictionary::Item;
 // 70 KB, one of three about 15 KB, so all kept together take at most about 11 MB.
 constexpr size_t kMemoLetters = 3;
 constexpr size_t kMemoLists = 160;
-// An input reaching more user rows than this compares them row by row on every key and would
-// keep a large copy: it is looked up afresh instead.
-constexpr size_t kMemoUserRows = 2000;
-
-bool sameItem(const Dictionary::Item& a, const Dictionary::Item& b) {
-  const Entry& x = a.entry;
-  const Entry& y = b.entry;
-  return a.key == b.key && x.word == y.word && x.pinyin == y.pinyin && x.freq == y.freq &&
-         x.type == y.type && x.lastUsed == y.lastUsed && x.cat == y.cat;
-}
 
 bool memoizable(const std::string& input) {
   return !input.empty() && input.size() <= kMemoLetters &&
          std::all_of(input.begin(), input.end(), [](char c) { return c >= 'a' && c <= 'z'; });
 }
 
-// Whether a user row can change the list of an input under three letters: only single
-// characters are listed, and a split of such an input reads the rows of its keys of one or two
-// letters.
-bool reachesShortLists(const Item& row) {
-  return row.entry.word.size() <= 3 || row.key.size() <= 2;
+// The ages (now less lastUsed, in seconds) from which recencyFactor takes each of its values,
+// found once from it: it is 1 for a date still to come and fades, step by step, with age.
+// Ages from one of these to the next share a factor.
+const std::vector<int64_t>& recencySteps() {
+  static const std::vector<int64_t> steps = [] {
+    constexpr int64_t kUsed = 1'000'000'000;
+    constexpr int64_t kHorizon = int64_t{100} * 365 * 86400;
+    auto factor = [](int64_t age) { return recencyFactor(kUsed, kUsed + age); };
+    std::vector<int64_t> out{0};
+    for (;;) {
+      int64_t same = out.back();
+      float value = factor(same);
+      int64_t other = same + 1;
+      while (other - same < kHorizon && factor(other) == value) other = same + (other - same) * 2;
+      if (factor(other) == value) break;  // the last value holds for good
+      while (other - same > 1) {
+        int64_t mid = same + (other - same) / 2;
+        (factor(mid) == value ? same : other) = mid;
+      }
+      out.push_back(other);
+    }
+    return out;
+  }();
+  return steps;
 }
 
-// The letters every key of a three-letter input begins with: its first two, less the h that
-// zh, ch and sh fold away (keys fold it whatever the switches). A split whose first piece is
-// one letter reads that letter's own key as well.
-std::string_view leadOf(std::string_view input) {
-  bool folds = input[1] == 'h' && (input[0] == 'z' || input[0] == 'c' || input[0] == 's');
-  return input.substr(0, folds ? 1 : 2);
+// Narrows [from, to] to the times at which a row used at `used` keeps its factor at `at`.
+void keepFactor(int64_t used, int64_t at, int64_t& from, int64_t& to) {
+  const std::vector<int64_t>& steps = recencySteps();
+  int64_t age = at - used;
+  auto next = std::upper_bound(steps.begin(), steps.end(), age);
+  if (next != steps.begin()) from = std::max(from, used + *(next - 1));
+  if (next != steps.end()) to = std::min(to, used + *next - 1);
 }
 
 }  // namespace
 
-void LookupMemo::syncDates(const Dictionary& dict, char letter) {
+const LookupMemo::Letter& LookupMemo::syncDates(const Dictionary& dict, char letter) {
   Letter& l = letters_[letter - 'a'];
   const SystemWords& system = dict.systemItems;
-  if (l.datesKnown && l.systemStamp == system.stamp()) return;
+  uint64_t userStamp = dict.userLetterStamp(letter);
+  if (l.datesKnown && l.systemStamp == system.stamp() && l.userStamp == userStamp) return l;
   std::string_view first(&letter, 1);
-  l.systemDates.clear();
+  l.dates.clear();
   for (size_t i = firstWithKey(system, first), end = convert::endOfPrefix(system, first); i < end;
        ++i) {
     int64_t used = system.lastUsedAt(i);
-    if (used > 0) l.systemDates.push_back(used);
+    if (used > 0) l.dates.push_back(used);
+  }
+  const std::vector<Item>& user = dict.userItems;
+  for (size_t i = firstWithKey(user, first), end = convert::endOfPrefix(user, first); i < end;
+       ++i) {
+    int64_t used = user[i].entry.lastUsed;
+    if (used > 0) l.dates.push_back(used);
   }
   l.systemStamp = system.stamp();
+  l.userStamp = userStamp;
   l.datesKnown = true;
+  return l;
 }
 
-const LookupMemo::Reach* LookupMemo::syncReach(const Dictionary& dict, const std::string& input) {
-  const std::vector<Item>& user = dict.userItems;
-  std::string_view first(input.data(), 1);
-  struct Rows {
-    size_t begin;
-    size_t end;
-  };
-  Rows ranges[2] = {{0, 0}, {0, 0}};
-  bool shortList = input.size() < 3;
-  Reach* reach;
-  if (shortList) {
-    reach = &shortReaches_[input[0] - 'a'];
-    ranges[0] = {firstWithKey(user, first), convert::endOfPrefix(user, first)};
-  } else {
-    std::string_view lead = leadOf(input);
-    reach = &reaches_[std::string(lead)];
-    if (lead.size() > 1) {
-      size_t begin = firstWithKey(user, first);
-      ranges[0] = {begin, convert::endOfKey(user, begin, first)};
-    }
-    ranges[1] = {firstWithKey(user, lead), convert::endOfPrefix(user, lead)};
-  }
-  auto reaches = [&](const Item& row) { return !shortList || reachesShortLists(row); };
-  // Compared in place, so that an unchanged reach costs no copy.
-  size_t n = 0;
-  bool same = reach->seen;
-  for (const Rows& r : ranges) {
-    for (size_t i = r.begin; i < r.end; ++i) {
-      if (!reaches(user[i])) continue;
-      same = same && n < reach->rows.size() && sameItem(user[i], reach->rows[n]);
-      ++n;
-    }
-  }
-  if (n > kMemoUserRows) {
-    reach->seen = false;
-    reach->rows.clear();
-    return nullptr;
-  }
-  if (same && n == reach->rows.size()) return reach;
-  reach->rows.clear();
-  for (const Rows& r : ranges)
-    for (size_t i = r.begin; i < r.end; ++i)
-      if (reaches(user[i])) reach->rows.push_back(user[i]);
-  reach->version = ++versions_;
-  reach->seen = true;
-  return reach;
-}
-
-bool LookupMemo::holds(const Kept& k, const Reach& r, const Letter& l, const Dictionary& dict,
-                       const std::string& input, const Segmentations& best,
-                       const FuzzyOptions& fuzzy, size_t count, int64_t now) const {
-  if (k.input != input || k.userVersion != r.version || k.count != count ||
-      k.flatRising != fuzzy.flatRising || k.nasal != fuzzy.nasal ||
-      k.systemStamp != dict.systemItems.stamp() || k.domainSize != dict.domainCharFreq.size() ||
-      k.best != best)
-    return false;
+bool LookupMemo::holds(const Kept& k, const Dictionary& dict, const std::string& input,
+                       const Segmentations& best, const FuzzyOptions& fuzzy, size_t count,
+                       int64_t now) const {
   // Recency enters the scores only through its factor: a list holds while no dated row has
   // changed its factor since.
-  auto sameFactor = [&](int64_t used) {
-    return used <= 0 || recencyFactor(used, now) == recencyFactor(used, k.madeAt);
-  };
-  return std::all_of(r.rows.begin(), r.rows.end(),
-                     [&](const Item& row) { return sameFactor(row.entry.lastUsed); }) &&
-         std::all_of(l.systemDates.begin(), l.systemDates.end(), sameFactor);
+  return k.input == input && k.count == count && k.flatRising == fuzzy.flatRising &&
+         k.nasal == fuzzy.nasal && k.userStamp == dict.userLetterStamp(input[0]) &&
+         k.systemStamp == dict.systemItems.stamp() && k.domainSize == dict.domainCharFreq.size() &&
+         now >= k.sameFrom && now <= k.sameTo && k.best == best;
 }
 
 void LookupMemo::lookup(const Dictionary& dict, const convert::SyllableGraph& graph,
                         const Segmentations& best, const FuzzyOptions& fuzzy,
                         std::vector<Candidate>& out, size_t count, int64_t now) {
   const std::string& input = graph.input();
-  const Reach* reach = memoizable(input) ? syncReach(dict, input) : nullptr;
-  if (!reach) {
+  if (!memoizable(input)) {
     convert::lookupWords(dict, graph, best, fuzzy, out, count, now);
     return;
   }
-  syncDates(dict, input[0]);
-  const Letter& letter = letters_[input[0] - 'a'];
   ++tick_;
   for (Kept& k : kept_) {
-    if (!holds(k, *reach, letter, dict, input, best, fuzzy, count, now)) continue;
+    if (!holds(k, dict, input, best, fuzzy, count, now)) continue;
     k.lastUse = tick_;
     out.clear();
     out.resize(k.words.size());
@@ -178,8 +140,10 @@ void LookupMemo::lookup(const Dictionary& dict, const convert::SyllableGraph& gr
   k.count = count;
   k.systemStamp = dict.systemItems.stamp();
   k.domainSize = dict.domainCharFreq.size();
-  k.userVersion = reach->version;
-  k.madeAt = now;
+  k.userStamp = dict.userLetterStamp(input[0]);
+  k.sameFrom = INT64_MIN;
+  k.sameTo = INT64_MAX;
+  for (int64_t used : syncDates(dict, input[0]).dates) keepFactor(used, now, k.sameFrom, k.sameTo);
   k.text.clear();
   k.words.clear();
   k.words.reserve(out.size());

@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "core/convert/syllable_graph.h"
@@ -16,9 +15,9 @@ namespace kavri {
 // lists every single character of its letters, a thousand or more to score and rank, and one
 // is typed at the start of nearly every word. A kept list is used only while all it came from
 // is as it was: the system list (its stamp), the fuzzy switches, the segmentation, the user
-// rows the input can reach (compared row by row) and the recency factor, at the time asked, of
-// each dated row among them. Learning a word thus leaves the lists it cannot reach: those of
-// one or two letters list no word of two characters.
+// rows under the input's first letter (their stamp: every row such an input can reach has a
+// key beginning with it) and the recency factor of each dated row among those, at the time
+// asked. Learning a word thus leaves the lists of the other letters.
 class LookupMemo {
  public:
   // The words of the graph's letters under their best reading (best).
@@ -35,8 +34,11 @@ class LookupMemo {
     size_t count = 0;
     uint64_t systemStamp = 0;
     size_t domainSize = 0;
-    uint64_t userVersion = 0;
-    int64_t madeAt = 0;
+    uint64_t userStamp = 0;  // Dictionary::userLetterStamp of its first letter
+    // The times at which every dated row under its first letter has the recency factor it
+    // had when the list was made.
+    int64_t sameFrom = 0;
+    int64_t sameTo = 0;
     // The list in a third of the memory of its Candidates, with no allocation of its own per
     // word: the words' and readings' bytes in one string, each word's fields beside them. A
     // word list's candidates carry nothing else.
@@ -54,33 +56,21 @@ class LookupMemo {
     std::vector<Word> words;
     uint64_t lastUse = 0;
   };
-  // The user rows some inputs can reach, as last seen (numbered by version).
-  struct Reach {
-    bool seen = false;
-    std::vector<Dictionary::Item> rows;
-    uint64_t version = 0;
-  };
-  // The dates of the system rows whose key begins with one letter (almost always none).
+  // The dates of the rows, system and user, whose key begins with one letter, as of the
+  // stamps of both lists: copied again only when one of them moved.
   struct Letter {
     bool datesKnown = false;
     uint64_t systemStamp = 0;
-    std::vector<int64_t> systemDates;
+    uint64_t userStamp = 0;
+    std::vector<int64_t> dates;
   };
 
-  void syncDates(const Dictionary& dict, char letter);
-  // Brings the reach of the input up to date; null when it has too many rows to keep.
-  const Reach* syncReach(const Dictionary& dict, const std::string& input);
-  bool holds(const Kept& k, const Reach& r, const Letter& l, const Dictionary& dict,
-             const std::string& input, const Segmentations& best, const FuzzyOptions& fuzzy,
-             size_t count, int64_t now) const;
+  const Letter& syncDates(const Dictionary& dict, char letter);
+  bool holds(const Kept& k, const Dictionary& dict, const std::string& input,
+             const Segmentations& best, const FuzzyOptions& fuzzy, size_t count, int64_t now) const;
 
   std::vector<Kept> kept_;
   Letter letters_[26];
-  Reach shortReaches_[26];  // of the inputs under three letters, by their first letter
-  // Of the three-letter inputs, by the two letters every key of theirs begins with (one for
-  // zh, ch and sh, which fold to z, c and s).
-  std::unordered_map<std::string, Reach> reaches_;
-  uint64_t versions_ = 0;
   uint64_t tick_ = 0;
 };
 

@@ -6,7 +6,8 @@
 // The lattice of the last call is therefore kept, and the next call builds only the spans of
 // syllables that changed and searches only from the first position whose paths can differ.
 // What is kept is checked against its sources on every call (the system list and the pair
-// counts by their stamps, the user's words span by span), so the result is always exactly
+// counts by their stamps, the user's words by the stamps of their first letters), so the
+// result is always exactly
 // the one a search from scratch gives.
 #include "core/convert/sentence_decoder.h"
 

@@ -18,8 +18,9 @@ namespace kavri::convert {
 inline constexpr size_t kRetiredSpans = 1024;  // spans of either generation kept for reuse
 
 // The words over one span of syllables, best first and at most kMaxEdges of them. Matches
-// from the user's list are held as copies, so that the span can be checked against the list
-// on every later call however the list has changed meanwhile. A span is shared by the
+// from the user's list are held as copies: the stamp of the user rows under the span's first
+// letter tells that they are still the list's, but those rows may have moved in memory since.
+// A span is shared by the
 // lattices that read the same syllables there, and never changed while shared: a lattice
 // rebuilding it makes a new one. (The edges view the copies in user: a span is never copied.)
 struct Span {
@@ -27,6 +28,7 @@ struct Span {
   bool whole = false;         // built as the span covering the whole input
   bool wholeMatters = false;  // its scores depend on that (a never-chosen name)
   std::string typedKey;       // its typed syllables, each closed by '; empty with user words
+  uint64_t userStamp = 0;     // Dictionary::userLetterStamp of its key's first letter, when built
   std::vector<Entry> user;
   std::vector<Edge> edges;
 };
