@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
+#include <string_view>
 
 #include "core/convert/key_range.h"
 #include "core/convert/word_hit.h"
 #include "core/convert/word_list.h"
+#include "core/hash_mix.h"
 
 namespace kavri {
 
@@ -60,39 +63,111 @@ void keepFactor(int64_t used, int64_t at, int64_t& from, int64_t& to) {
   if (next != steps.end()) to = std::min(to, used + *next - 1);
 }
 
+// Whether a user row can change the list of an input under three letters: only single
+// characters are listed, and a split of such an input reads the rows of its keys of one or two
+// letters.
+bool reachesShortLists(const Item& row) {
+  return row.entry.word.size() <= 3 || row.key.size() <= 2;
+}
+
+// The letters every key of a three-letter input begins with: its first two, less the h that
+// zh, ch and sh fold away (keys fold it whatever the switches). A split whose first piece is
+// one letter reads that letter's own key as well.
+std::string_view leadOf(std::string_view input) {
+  bool folds = input[1] == 'h' && (input[0] == 'z' || input[0] == 'c' || input[0] == 's');
+  return input.substr(0, folds ? 1 : 2);
+}
+
+uint64_t mixIn(uint64_t h, uint64_t v) {
+  return mix64(h ^ (v + 0x9E3779B97F4A7C15ull));
+}
+
+uint64_t fingerprintOf(const Item& row) {
+  const Entry& e = row.entry;
+  std::hash<std::string_view> text;
+  uint64_t h = mixIn(0, text(row.key));
+  h = mixIn(h, text(e.word));
+  h = mixIn(h, text(e.pinyin));
+  h = mixIn(h, e.freq);
+  h = mixIn(h, static_cast<uint64_t>(e.lastUsed));
+  return mixIn(h, (uint64_t{e.type} << 8) | e.cat);
+}
+
 }  // namespace
+
+uint64_t LookupMemo::userVersion(const Dictionary& dict, const std::string& input) {
+  uint64_t stamp = dict.userLetterStamp(input[0]);
+  bool shortList = input.size() < 3;
+  std::string_view lead = shortList ? std::string_view() : leadOf(input);
+  Reach& reach = shortList ? shortReaches_[input[0] - 'a'] : reaches_[std::string(lead)];
+  if (reach.seen && reach.userStamp == stamp) return reach.version;
+  const std::vector<Item>& user = dict.userItems;
+  std::string_view first(input.data(), 1);
+  struct Rows {
+    size_t begin;
+    size_t end;
+  };
+  Rows ranges[2] = {{0, 0}, {0, 0}};
+  size_t begin = firstWithKey(user, first);
+  if (shortList) {
+    ranges[0] = {begin, convert::endOfPrefix(user, first)};
+  } else {
+    if (lead.size() > 1) ranges[0] = {begin, convert::endOfKey(user, begin, first)};
+    ranges[1] = {firstWithKey(user, lead), convert::endOfPrefix(user, lead)};
+  }
+  uint64_t print = 0;
+  size_t rows = 0;
+  for (const Rows& r : ranges)
+    for (size_t i = r.begin; i < r.end; ++i)
+      if (!shortList || reachesShortLists(user[i])) {
+        print = mixIn(print, fingerprintOf(user[i]));
+        ++rows;
+      }
+  if (!reach.seen || print != reach.fingerprint || rows != reach.rows) {
+    reach.fingerprint = print;
+    reach.rows = rows;
+    reach.version = ++versions_;
+  }
+  reach.userStamp = stamp;
+  reach.seen = true;
+  return reach.version;
+}
 
 const LookupMemo::Letter& LookupMemo::syncDates(const Dictionary& dict, char letter) {
   Letter& l = letters_[letter - 'a'];
-  const SystemWords& system = dict.systemItems;
-  uint64_t userStamp = dict.userLetterStamp(letter);
-  if (l.datesKnown && l.systemStamp == system.stamp() && l.userStamp == userStamp) return l;
   std::string_view first(&letter, 1);
-  l.dates.clear();
-  for (size_t i = firstWithKey(system, first), end = convert::endOfPrefix(system, first); i < end;
-       ++i) {
-    int64_t used = system.lastUsedAt(i);
-    if (used > 0) l.dates.push_back(used);
+  const SystemWords& system = dict.systemItems;
+  if (!l.datesKnown || l.systemStamp != system.stamp()) {
+    l.systemDates.clear();
+    for (size_t i = firstWithKey(system, first), end = convert::endOfPrefix(system, first); i < end;
+         ++i) {
+      int64_t used = system.lastUsedAt(i);
+      if (used > 0) l.systemDates.push_back(used);
+    }
+    l.systemStamp = system.stamp();
   }
-  const std::vector<Item>& user = dict.userItems;
-  for (size_t i = firstWithKey(user, first), end = convert::endOfPrefix(user, first); i < end;
-       ++i) {
-    int64_t used = user[i].entry.lastUsed;
-    if (used > 0) l.dates.push_back(used);
+  uint64_t userStamp = dict.userLetterStamp(letter);
+  if (!l.datesKnown || l.userStamp != userStamp) {
+    const std::vector<Item>& user = dict.userItems;
+    l.userDates.clear();
+    for (size_t i = firstWithKey(user, first), end = convert::endOfPrefix(user, first); i < end;
+         ++i) {
+      int64_t used = user[i].entry.lastUsed;
+      if (used > 0) l.userDates.push_back(used);
+    }
+    l.userStamp = userStamp;
   }
-  l.systemStamp = system.stamp();
-  l.userStamp = userStamp;
   l.datesKnown = true;
   return l;
 }
 
-bool LookupMemo::holds(const Kept& k, const Dictionary& dict, const std::string& input,
-                       const Segmentations& best, const FuzzyOptions& fuzzy, size_t count,
-                       int64_t now) const {
+bool LookupMemo::holds(const Kept& k, uint64_t userVersion, const Dictionary& dict,
+                       const std::string& input, const Segmentations& best,
+                       const FuzzyOptions& fuzzy, size_t count, int64_t now) const {
   // Recency enters the scores only through its factor: a list holds while no dated row has
   // changed its factor since.
   return k.input == input && k.count == count && k.flatRising == fuzzy.flatRising &&
-         k.nasal == fuzzy.nasal && k.userStamp == dict.userLetterStamp(input[0]) &&
+         k.nasal == fuzzy.nasal && k.userVersion == userVersion &&
          k.systemStamp == dict.systemItems.stamp() && k.domainSize == dict.domainCharFreq.size() &&
          now >= k.sameFrom && now <= k.sameTo && k.best == best;
 }
@@ -106,8 +181,9 @@ void LookupMemo::lookup(const Dictionary& dict, const convert::SyllableGraph& gr
     return;
   }
   ++tick_;
+  uint64_t version = userVersion(dict, input);
   for (Kept& k : kept_) {
-    if (!holds(k, dict, input, best, fuzzy, count, now)) continue;
+    if (!holds(k, version, dict, input, best, fuzzy, count, now)) continue;
     k.lastUse = tick_;
     out.clear();
     out.resize(k.words.size());
@@ -140,10 +216,12 @@ void LookupMemo::lookup(const Dictionary& dict, const convert::SyllableGraph& gr
   k.count = count;
   k.systemStamp = dict.systemItems.stamp();
   k.domainSize = dict.domainCharFreq.size();
-  k.userStamp = dict.userLetterStamp(input[0]);
+  k.userVersion = version;
   k.sameFrom = INT64_MIN;
   k.sameTo = INT64_MAX;
-  for (int64_t used : syncDates(dict, input[0]).dates) keepFactor(used, now, k.sameFrom, k.sameTo);
+  const Letter& letter = syncDates(dict, input[0]);
+  for (const std::vector<int64_t>* dates : {&letter.systemDates, &letter.userDates})
+    for (int64_t used : *dates) keepFactor(used, now, k.sameFrom, k.sameTo);
   k.text.clear();
   k.words.clear();
   k.words.reserve(out.size());

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/convert/syllable_graph.h"
@@ -15,9 +16,12 @@ namespace kavri {
 // lists every single character of its letters, a thousand or more to score and rank, and one
 // is typed at the start of nearly every word. A kept list is used only while all it came from
 // is as it was: the system list (its stamp), the fuzzy switches, the segmentation, the user
-// rows under the input's first letter (their stamp: every row such an input can reach has a
-// key beginning with it) and the recency factor of each dated row among those, at the time
-// asked. Learning a word thus leaves the lists of the other letters.
+// rows the input can reach and the recency factor of each dated row under its first letter,
+// at the time asked. Every user row such an input can reach has a key beginning with that
+// letter, so while the letter's stamp holds, so do they; when it moves, the rows it reaches
+// are fingerprinted again, and a list is made anew only if theirs changed. Learning a word thus
+// leaves the lists it cannot reach: those of one or two letters list no word of two
+// characters, and those of three letters read only the keys under their first two.
 class LookupMemo {
  public:
   // The words of the graph's letters under their best reading (best).
@@ -34,7 +38,7 @@ class LookupMemo {
     size_t count = 0;
     uint64_t systemStamp = 0;
     size_t domainSize = 0;
-    uint64_t userStamp = 0;  // Dictionary::userLetterStamp of its first letter
+    uint64_t userVersion = 0;  // of the user rows it reached (Reach::version)
     // The times at which every dated row under its first letter has the recency factor it
     // had when the list was made.
     int64_t sameFrom = 0;
@@ -56,21 +60,38 @@ class LookupMemo {
     std::vector<Word> words;
     uint64_t lastUse = 0;
   };
-  // The dates of the rows, system and user, whose key begins with one letter, as of the
-  // stamps of both lists: copied again only when one of them moved.
+  // The dates of the rows whose key begins with one letter, of either list as of its stamp:
+  // copied again only when it moved (the system's almost always none).
   struct Letter {
     bool datesKnown = false;
     uint64_t systemStamp = 0;
     uint64_t userStamp = 0;
-    std::vector<int64_t> dates;
+    std::vector<int64_t> systemDates;
+    std::vector<int64_t> userDates;
+  };
+
+  // The user rows some inputs can reach, as of their first letter's stamp: their count and
+  // a 64-bit fingerprint of their content in order (numbered by version).
+  struct Reach {
+    bool seen = false;
+    uint64_t userStamp = 0;
+    uint64_t fingerprint = 0;
+    size_t rows = 0;
+    uint64_t version = 0;
   };
 
   const Letter& syncDates(const Dictionary& dict, char letter);
-  bool holds(const Kept& k, const Dictionary& dict, const std::string& input,
+  uint64_t userVersion(const Dictionary& dict, const std::string& input);
+  bool holds(const Kept& k, uint64_t userVersion, const Dictionary& dict, const std::string& input,
              const Segmentations& best, const FuzzyOptions& fuzzy, size_t count, int64_t now) const;
 
   std::vector<Kept> kept_;
   Letter letters_[26];
+  Reach shortReaches_[26];  // of the inputs under three letters, by their first letter
+  // Of the three-letter inputs, by the two letters every key of theirs begins with (one for
+  // zh, ch and sh, which fold to z, c and s).
+  std::unordered_map<std::string, Reach> reaches_;
+  uint64_t versions_ = 0;
   uint64_t tick_ = 0;
 };
 

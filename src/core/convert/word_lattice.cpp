@@ -79,6 +79,16 @@ bool userMatches(const Dictionary& dict, size_t len, const FuzzyOptions& fuzzy, 
   return true;
 }
 
+bool sameEntry(const Entry& a, const WordView& b) {
+  return a.word == b.word && a.pinyin == b.pinyin && a.freq == b.freq && a.type == b.type &&
+         a.lastUsed == b.lastUsed && a.cat == b.cat;
+}
+
+bool sameUserWords(const Span& span, const std::vector<WordView>& now) {
+  return span.user.size() == now.size() &&
+         std::equal(span.user.begin(), span.user.end(), now.begin(), sameEntry);
+}
+
 // The stamp of the user rows a span over the key can read: those of its key, which begin with
 // its first letter.
 uint64_t userStampOf(const Dictionary& dict, std::string_view key) {
@@ -149,7 +159,6 @@ void buildSpan(const Dictionary& dict, Span& span, size_t from, size_t len, bool
   span.whole = whole;
   span.wholeMatters = false;
   span.typedKey.clear();
-  span.userStamp = userStampOf(dict, s.key);
   if (s.key.empty()) return;  // an empty key matches nothing
   if (s.userMatches.empty()) {
     // Without user words a span past the system list's lengths, or whose start's keys ran out,
@@ -340,16 +349,27 @@ size_t updateLattice(const Dictionary& dict, const FuzzyOptions& fuzzy, Lattice&
       std::shared_ptr<Span>& slot = spans[len - 1];
       if (!slot) slot = std::make_shared<Span>();
       bool whole = from == 0 && to == n;
-      bool keep = slot->built && to <= shared && (slot->whole == whole || !slot->wholeMatters) &&
-                  slot->userStamp == userStampOf(dict, s.key);
-      if (keep) continue;
-      // Looked up only for a span rebuilt: a kept one skips it, which leaves userAlive true
-      // where it might have turned false, and that only spares lookups.
+      bool keep = slot->built && to <= shared && (slot->whole == whole || !slot->wholeMatters);
+      uint64_t userStamp = userStampOf(dict, s.key);
+      if (keep && slot->userStamp == userStamp) {
+        userAlive = userAlive && slot->userPrefix;
+        continue;
+      }
+      // The user's words are looked up only where the stamp moved. A change under the letter
+      // mostly leaves a span's own words as they were (a word learned with another reading):
+      // the span is kept then, and its stamp follows the list.
       s.userMatches.clear();
       if (userAlive && !s.key.empty()) userAlive = userMatches(dict, len, fuzzy, s);
+      if (keep && sameUserWords(*slot, s.userMatches)) {
+        slot->userStamp = userStamp;
+        slot->userPrefix = userAlive;
+        continue;
+      }
       bool hadEdges = len <= oldMaxLen && !slot->edges.empty();
       if (slot.use_count() > 1) slot = std::make_shared<Span>();  // left to the others
       buildSpan(dict, *slot, from, len, whole, fuzzy, s, ids);
+      slot->userStamp = userStamp;
+      slot->userPrefix = userAlive;
       if (!hadEdges && slot->edges.empty()) continue;
       changed = true;
       dirty = std::min(dirty, to);
