@@ -371,9 +371,14 @@ void forEachSegmentation(const SyllableSet& syllables, const std::string& lowere
   enumSeg(PieceTable(syllables, lowered), 0, ends, left, state, visit);
 }
 
-bool needsApostrophe(const SyllableSet& syllables, std::string_view pinyin) {
+namespace {
+
+// Calls need(k) for each syllable k of the reading that needs an apostrophe before it, until
+// need returns false.
+template <typename Need>
+void forEachApostropheNeeded(const SyllableSet& syllables, std::string_view pinyin, Need need) {
   std::string_view before;
-  for (size_t at = 0; at <= pinyin.size();) {
+  for (size_t at = 0, index = 0; at <= pinyin.size(); ++index) {
     size_t space = std::min(pinyin.find(' ', at), pinyin.size());
     std::string_view syl = pinyin.substr(at, space - at);
     if (!before.empty() && !syl.empty() && (syl[0] == 'a' || syl[0] == 'e' || syl[0] == 'o')) {
@@ -381,12 +386,28 @@ bool needsApostrophe(const SyllableSet& syllables, std::string_view pinyin) {
       std::vector<uint32_t> first;
       forEachSegmentation(syllables, joined, 1,
                           [&](const std::vector<uint32_t>& ends) { first = ends; });
-      if (first.size() != 2 || first[0] != before.size()) return true;
+      if ((first.size() != 2 || first[0] != before.size()) && !need(index)) return;
     }
     before = syl;
     at = space + 1;
   }
-  return false;
+}
+
+}  // namespace
+
+bool needsApostrophe(const SyllableSet& syllables, std::string_view pinyin) {
+  bool needed = false;
+  forEachApostropheNeeded(syllables, pinyin, [&](size_t) { return !(needed = true); });
+  return needed;
+}
+
+uint64_t apostrophesNeeded(const SyllableSet& syllables, std::string_view pinyin) {
+  uint64_t needed = 0;
+  forEachApostropheNeeded(syllables, pinyin, [&](size_t k) {
+    if (k < 64) needed |= uint64_t{1} << k;
+    return k < 64;
+  });
+  return needed;
 }
 
 Segmentations segmentAll(const SyllableSet& syllables, const std::string& s, int maxCount) {

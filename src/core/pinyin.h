@@ -111,6 +111,8 @@ void forEachSegmentation(const SyllableSet& syllables, const std::string& lowere
 // its letters, run together with the syllable before, would not give: xi an reads as xian,
 // ming e as min ge, while fang an stays fang an. Such a word was typed with an apostrophe.
 bool needsApostrophe(const SyllableSet& syllables, std::string_view pinyin);
+// The same per syllable: bit k for an apostrophe needed before syllable k (of the first 64).
+uint64_t apostrophesNeeded(const SyllableSet& syllables, std::string_view pinyin);
 Segmentations rankSplits(const SyllableSet& syllables, const std::string& s,
                          const SplitScore& scoreOfSplit, int maxCount);
 // firstIsBest (optional) tells whether the first segmentation scores strictly above every

@@ -61,19 +61,30 @@ bool fitsSpan(const WordView& e, size_t len, const FuzzyOptions& fuzzy,
   return foldsAll(fuzzy) || spellsUnfolded(e, fuzzy, spelledKey);
 }
 
+// Whether a learned word over the span [from, from + len) stands where the input allows: a
+// word learned across an apostrophe (西安 for xi'an) only over as many syllables, with an
+// apostrophe typed wherever its reading needs one.
+bool apostrophesMet(const Dictionary& dict, const WordView& e, size_t from, size_t len,
+                    const LatticeScratch& s) {
+  uint64_t needed = apostrophesNeeded(dict.syllables, e.pinyin);
+  if (needed == 0) return true;
+  if (syllablesOf(e.pinyin) > len) return false;
+  for (size_t k = 1; k < len && k < 64; ++k)
+    if ((needed >> k & 1) && !s.apostrophes[from + k]) return false;
+  return true;
+}
+
 // The user-list words of a span under the current list, in list order. False when no user
 // key even begins with the span's key, so no longer span from the same start can match.
-bool userMatches(const Dictionary& dict, size_t len, const FuzzyOptions& fuzzy, LatticeScratch& s) {
+bool userMatches(const Dictionary& dict, size_t from, size_t len, const FuzzyOptions& fuzzy,
+                 LatticeScratch& s) {
   s.userMatches.clear();
   const std::vector<Dictionary::Item>& items = dict.userItems;
   size_t i = firstWithKey(items, s.key);
   if (i == items.size() || !keyAt(items, i).starts_with(s.key)) return false;
   for (; i < items.size() && keyAt(items, i) == s.key; ++i) {
     WordView e = wordAt(items, i);
-    // A word learned across an apostrophe (西安 for xi'an) is not read over fewer syllables.
-    if (e.type == kTypeLearned && syllablesOf(e.pinyin) > len &&
-        needsApostrophe(dict.syllables, e.pinyin))
-      continue;
+    if (e.type == kTypeLearned && !apostrophesMet(dict, e, from, len, s)) continue;
     if (fitsSpan(e, len, fuzzy, s.spelledKey)) s.userMatches.push_back(e);
   }
   return true;
@@ -268,6 +279,7 @@ void forget(Lattice& lat, const Dictionary& dict, const FuzzyOptions& fuzzy) {
   lat.folded.clear();
   lat.spelled.clear();
   lat.typed.clear();
+  lat.apostrophes.clear();
   for (auto& row : lat.spans)
     for (std::shared_ptr<Span>& span : row) span.reset();
   lat.kept.clear();
@@ -290,7 +302,7 @@ size_t sharedSyllables(const Lattice& lat, const Dictionary& dict, const FuzzyOp
   size_t k = 0;
   size_t n = std::min(lat.n, s.folded.size());
   while (k < n && lat.typed[k] == s.typed[k] && lat.folded[k] == s.folded[k] &&
-         lat.spelled[k] == s.spelled[k])
+         lat.spelled[k] == s.spelled[k] && lat.apostrophes[k] == s.apostrophes[k])
     ++k;
   return k;
 }
@@ -359,7 +371,7 @@ size_t updateLattice(const Dictionary& dict, const FuzzyOptions& fuzzy, Lattice&
       // mostly leaves a span's own words as they were (a word learned with another reading):
       // the span is kept then, and its stamp follows the list.
       s.userMatches.clear();
-      if (userAlive && !s.key.empty()) userAlive = userMatches(dict, len, fuzzy, s);
+      if (userAlive && !s.key.empty()) userAlive = userMatches(dict, from, len, fuzzy, s);
       if (keep && sameUserWords(*slot, s.userMatches)) {
         slot->userStamp = userStamp;
         slot->userPrefix = userAlive;
@@ -382,16 +394,26 @@ size_t updateLattice(const Dictionary& dict, const FuzzyOptions& fuzzy, Lattice&
   lat.folded.swap(s.folded);
   lat.spelled.swap(s.spelled);
   lat.typed.swap(s.typed);
+  lat.apostrophes.swap(s.apostrophes);
   lat.n = n;
   return dirty;
 }
 
 // Normalizes a segmentation into the scratch.
-void normalizeInto(const Segmentation& syls, const FuzzyOptions& fuzzy, LatticeScratch& s) {
+void normalizeInto(const Segmentation& syls, std::span<const size_t> apostrophes,
+                   const FuzzyOptions& fuzzy, LatticeScratch& s) {
   bool unfolded = !foldsAll(fuzzy);
   s.folded.resize(syls.size());
   s.spelled.resize(syls.size());
   s.typed.assign(syls.begin(), syls.end());
+  s.apostrophes.assign(syls.size(), 0);
+  size_t letters = 0;
+  auto next = apostrophes.begin();
+  for (size_t i = 0; i < syls.size(); ++i) {
+    while (next != apostrophes.end() && *next < letters) ++next;
+    s.apostrophes[i] = next != apostrophes.end() && *next == letters;
+    letters += syls[i].size();
+  }
   for (size_t i = 0; i < syls.size(); ++i) {
     s.folded[i] = normalizeSyllable(syls[i], kFoldAll);
     s.spelled[i] = unfolded ? normalizeSyllable(syls[i], fuzzy) : std::string();
