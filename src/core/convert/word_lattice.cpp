@@ -66,7 +66,16 @@ bool fitsSpan(const WordView& e, size_t len, const FuzzyOptions& fuzzy,
 // apostrophe typed wherever its reading needs one.
 bool apostrophesMet(const Dictionary& dict, const WordView& e, size_t from, size_t len,
                     const LatticeScratch& s) {
-  uint64_t needed = apostrophesNeeded(dict.syllables, e.pinyin);
+  // Most readings have no syllable of a, e or o after another: nothing to split then.
+  std::string_view pinyin = e.pinyin;
+  bool vowelAfter = false;
+  for (size_t at = pinyin.find(' '); at != std::string_view::npos && !vowelAfter;
+       at = pinyin.find(' ', at + 1)) {
+    char c = at + 1 < pinyin.size() ? pinyin[at + 1] : ' ';
+    vowelAfter = c == 'a' || c == 'e' || c == 'o';
+  }
+  if (!vowelAfter) return true;
+  uint64_t needed = apostrophesNeeded(dict.syllables, pinyin);
   if (needed == 0) return true;
   if (syllablesOf(e.pinyin) > len) return false;
   for (size_t k = 1; k < len && k < 64; ++k)
