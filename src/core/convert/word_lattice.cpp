@@ -79,7 +79,7 @@ bool apostrophesMet(const Dictionary& dict, const WordView& e, size_t from, size
   if (needed == 0) return true;
   if (syllablesOf(e.pinyin) > len) return false;
   for (size_t k = 1; k < len && k < 64; ++k)
-    if ((needed >> k & 1) && !s.apostrophes[from + k]) return false;
+    if ((needed >> k & 1) && (s.apostrophes.empty() || !s.apostrophes[from + k])) return false;
   return true;
 }
 
@@ -311,8 +311,16 @@ size_t sharedSyllables(const Lattice& lat, const Dictionary& dict, const FuzzyOp
   size_t k = 0;
   size_t n = std::min(lat.n, s.folded.size());
   while (k < n && lat.typed[k] == s.typed[k] && lat.folded[k] == s.folded[k] &&
-         lat.spelled[k] == s.spelled[k] && lat.apostrophes[k] == s.apostrophes[k])
+         lat.spelled[k] == s.spelled[k])
     ++k;
+  // Only as far as the same apostrophes were typed (each list empty when none was).
+  if (!lat.apostrophes.empty() || !s.apostrophes.empty()) {
+    auto typedBefore = [](const std::vector<uint8_t>& marks, size_t i) {
+      return i < marks.size() && marks[i] != 0;
+    };
+    for (size_t i = 0; i < k; ++i)
+      if (typedBefore(lat.apostrophes, i) != typedBefore(s.apostrophes, i)) return i;
+  }
   return k;
 }
 
@@ -415,6 +423,12 @@ void normalizeInto(const Segmentation& syls, std::span<const size_t> apostrophes
   s.folded.resize(syls.size());
   s.spelled.resize(syls.size());
   s.typed.assign(syls.begin(), syls.end());
+  for (size_t i = 0; i < syls.size(); ++i) {
+    s.folded[i] = normalizeSyllable(syls[i], kFoldAll);
+    s.spelled[i] = unfolded ? normalizeSyllable(syls[i], fuzzy) : std::string();
+  }
+  s.apostrophes.clear();  // left empty when none was typed, as nearly always
+  if (apostrophes.empty()) return;
   s.apostrophes.assign(syls.size(), 0);
   size_t letters = 0;
   auto next = apostrophes.begin();
@@ -422,10 +436,6 @@ void normalizeInto(const Segmentation& syls, std::span<const size_t> apostrophes
     while (next != apostrophes.end() && *next < letters) ++next;
     s.apostrophes[i] = next != apostrophes.end() && *next == letters;
     letters += syls[i].size();
-  }
-  for (size_t i = 0; i < syls.size(); ++i) {
-    s.folded[i] = normalizeSyllable(syls[i], kFoldAll);
-    s.spelled[i] = unfolded ? normalizeSyllable(syls[i], fuzzy) : std::string();
   }
 }
 

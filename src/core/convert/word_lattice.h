@@ -25,7 +25,7 @@ struct Lattice {
   std::vector<std::string> folded;
   std::vector<std::string> spelled;  // in the user's own form, when a switch is off
   std::vector<std::string> typed;    // as typed
-  std::vector<uint8_t> apostrophes;  // per syllable: whether one was typed before it
+  std::vector<uint8_t> apostrophes;  // per syllable: whether one was typed before it (or empty)
   std::vector<std::array<std::shared_ptr<Span>, kMaxSpan>> spans;  // [from][len - 1], or null
   std::vector<std::vector<KeptEdge>> kept;  // per start: the edges searched, best first
   std::vector<std::vector<Node>> nodes;     // per position 0..n
