@@ -431,21 +431,24 @@ TEST_F(LookupTest, KeptShortListsFollowEveryChange) {
        [&] { addUser("咋", "za", 60, kTypeLearned, now + 300); }, "za", 200, kFoldAll, true},
       {"za once the clock passed 咋's date", [] {}, "za", 400, kFoldAll, true},
       {"za again, from the kept list", [] {}, "za", 500, kFoldAll, false},
-      // Thousands of user rows under one letter are kept like a few.
-      {"2,100 learned words read zuo something",
+      // Thousands of user rows under one letter are kept like a few; a three-letter input
+      // leading that many is looked up afresh.
+      {"2,100 learned characters read zuo",
        [&] {
          for (uint32_t i = 0; i < 2100; ++i) {
-           std::string word = "作";
+           std::string word;
            appendUtf8(word, 0x4E00 + i);
-           dict.userItems.push_back({Dictionary::keyOf("zuo yi"),
-                                     {word, "zuo yi", 1 + i % 50, kTypeLearned, now - i * 600, 0}});
+           dict.userItems.push_back({Dictionary::keyOf("zuo"),
+                                     {word, "zuo", 1 + i % 50, kTypeLearned, now - i * 600, 0}});
          }
          std::sort(dict.userItems.begin(), dict.userItems.end(), itemLess);
          dict.rebuildInitialIndex();
        },
-       "zuo", 500, kFoldAll, true},
-      {"zuo again, from the kept list", [] {}, "zuo", 500, kFoldAll, false},
-      {"zuo once the oldest of them aged", [] {}, "zuo", 700, kFoldAll, true},
+       "zu", 500, kFoldAll, true},
+      {"zu again, from the kept list", [] {}, "zu", 500, kFoldAll, false},
+      {"zu once one of them aged past a day", [] {}, "zu", 700, kFoldAll, true},
+      {"zuo among them", [] {}, "zuo", 700, kFoldAll, true},
+      {"zuo again", [] {}, "zuo", 700, kFoldAll, false},
   };
   LookupMemo memo;
   std::map<std::string, std::string> last;

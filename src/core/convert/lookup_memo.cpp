@@ -22,6 +22,11 @@ using Item = Dictionary::Item;
 // 70 KB, one of three about 15 KB, so all kept together take at most about 11 MB.
 constexpr size_t kMemoLetters = 3;
 constexpr size_t kMemoLists = 160;
+// A three-letter input whose first two letters lead more user rows than this is looked up
+// afresh: once its letter's stamp moved, fingerprinting its rows and the letter's dates costs
+// more than its list (a few hundred characters), and made the slowest keys slower (p99 with
+// 70,000 user rows).
+constexpr size_t kMemoUserRows = 2000;
 
 bool memoizable(const std::string& input) {
   return !input.empty() && input.size() <= kMemoLetters &&
@@ -91,6 +96,14 @@ uint64_t fingerprintOf(const Item& row) {
   h = mixIn(h, e.freq);
   h = mixIn(h, static_cast<uint64_t>(e.lastUsed));
   return mixIn(h, (uint64_t{e.type} << 8) | e.cat);
+}
+
+// Whether an input of three letters leads too many user rows to be kept (kMemoUserRows).
+bool crowded(const Dictionary& dict, std::string_view input) {
+  if (input.size() < 3) return false;
+  std::string_view lead = leadOf(input);
+  const std::vector<Item>& user = dict.userItems;
+  return convert::endOfPrefix(user, lead) - firstWithKey(user, lead) > kMemoUserRows;
 }
 
 }  // namespace
@@ -176,7 +189,7 @@ void LookupMemo::lookup(const Dictionary& dict, const convert::SyllableGraph& gr
                         const Segmentations& best, const FuzzyOptions& fuzzy,
                         std::vector<Candidate>& out, size_t count, int64_t now) {
   const std::string& input = graph.input();
-  if (!memoizable(input)) {
+  if (!memoizable(input) || crowded(dict, input)) {
     convert::lookupWords(dict, graph, best, fuzzy, out, count, now);
     return;
   }
