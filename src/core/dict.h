@@ -217,8 +217,9 @@ class Dictionary {
   // builds only what changed; the overload without one decodes from scratch.
   void decodeSentence(const std::string& input, const FuzzyOptions& fuzzy, SentenceDecoder& decoder,
                       std::vector<Candidate>& out, size_t limit) const;
-  // The same from segmentForInput(input, 3), which the typing path has at hand.
-  void decodeSentence(const Segmentations& segs, const FuzzyOptions& fuzzy,
+  // The same from segmentForInput(input, 3), which the typing path has at hand (the input
+  // tells where apostrophes were typed).
+  void decodeSentence(std::string_view input, const Segmentations& segs, const FuzzyOptions& fuzzy,
                       SentenceDecoder& decoder, std::vector<Candidate>& out, size_t limit) const;
   void decodeSentence(const std::string& input, const FuzzyOptions& fuzzy,
                       std::vector<Candidate>& out, size_t limit) const;

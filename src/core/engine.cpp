@@ -152,7 +152,7 @@ void Engine::refresh() {
   CandidateSources sources;
   sources.syllables = segs.empty() ? 0 : segs.front().size();
   if (sources.syllables >= 3)
-    dict_.decodeSentence(readings.three, settings_, decoder_, sources.sentences, 8);
+    dict_.decodeSentence(raw_, readings.three, settings_, decoder_, sources.sentences, 8);
   sources.now = clock_();
   lookupMemo_.lookup(dict_, letters, segs, settings_, sources.words, 120, sources.now);
   dict_.lookupInitial(raw_, segs, sources.initials, 5);

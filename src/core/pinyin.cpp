@@ -12,8 +12,6 @@ namespace kavri {
 namespace {
 
 constexpr size_t kMaxPiece = 6;            // longest syllable in letters
-constexpr float kBadPiecePenalty = -6;     // a piece the beam search uses against the rules
-constexpr int kQueryKeySegs = 64;          // segmentations queryKeys2 enumerates
 constexpr size_t kEnumStepBudget = 20000;  // positions one enumeration may visit
 
 template <size_t N>
@@ -160,73 +158,6 @@ void enumSeg(const PieceTable& t, size_t pos, std::vector<uint32_t>& ends, int& 
   if (left == before && state.steps <= kEnumStepBudget) state.dead[pos] = true;
 }
 
-// A path of the beam search: its score and its last piece, whose node leads back through
-// the earlier pieces. Paths stay small to copy and rank; pieces are spelled out at the end.
-struct Path {
-  float score = 0;
-  uint32_t node = 0;
-};
-struct PathNode {
-  uint32_t parent;
-  uint32_t begin;  // the piece [begin, end) of the block
-  uint32_t end;
-};
-
-// firstIsBest: the first segmentation scores strictly above the others. The beam keeps the
-// best path to every position whatever its width, and a best path of its own score has
-// prefixes that are strictly best where they end, so no narrower beam drops it.
-Segmentations segBlock(const SyllableSet& syllables, const std::string& block,
-                       const SyllableScore& scoreOfSyllable, int maxCount, bool& firstIsBest) {
-  size_t n = block.size();
-  firstIsBest = true;
-  if (n == 0) return {};
-  size_t k = static_cast<size_t>(std::max(maxCount, 1));
-  // A position is reached from at most kMaxPiece earlier ones, each holding at most k paths
-  // once its own turn has come: the paths of all positions fit one block, allocated once.
-  size_t cap = kMaxPiece * k;
-  std::vector<Path> paths((n + 1) * cap);
-  std::vector<size_t> counts(n + 1, 0);
-  auto pathsAt = [&](size_t i) { return paths.begin() + static_cast<long>(i * cap); };
-  std::vector<PathNode> nodes{{0, 0, 0}};  // the root: no piece
-  nodes.reserve(n * cap + 1);
-  counts[0] = 1;
-  auto higher = [](const Path& a, const Path& b) { return a.score > b.score; };
-  PieceTable t(syllables, block);
-  for (size_t i = 0; i < n; ++i) {
-    if (counts[i] != 0) {
-      for (size_t j = i + 1; j <= std::min(i + kMaxPiece, n); ++j) {
-        bool syllable = t.syllable(i, j - i);
-        if (!syllable && j != n) continue;
-        float v = kBadPiecePenalty;
-        if (syllable && t.acceptable(i, j - i)) v = scoreOfSyllable(block.substr(i, j - i));
-        for (auto path = pathsAt(i); path != pathsAt(i) + static_cast<long>(counts[i]); ++path) {
-          nodes.push_back({path->node, static_cast<uint32_t>(i), static_cast<uint32_t>(j)});
-          pathsAt(j)[static_cast<long>(counts[j]++)] =
-              Path{path->score + v, static_cast<uint32_t>(nodes.size() - 1)};
-        }
-      }
-    }
-    if (counts[i + 1] > k) {
-      auto following = pathsAt(i + 1);
-      std::partial_sort(following, following + static_cast<long>(k),
-                        following + static_cast<long>(counts[i + 1]), higher);
-      counts[i + 1] = k;
-    }
-  }
-  auto last = pathsAt(n);
-  std::sort(last, last + static_cast<long>(counts[n]), higher);
-  firstIsBest = counts[n] < 2 || last[0].score > last[1].score;
-  Segmentations out;
-  for (size_t i = 0; i < counts[n] && i < k; ++i) {
-    Segmentation pieces;
-    for (uint32_t v = last[static_cast<long>(i)].node; v != 0; v = nodes[v].parent)
-      pieces.push_back(block.substr(nodes[v].begin, nodes[v].end - nodes[v].begin));
-    std::reverse(pieces.begin(), pieces.end());
-    out.push_back(std::move(pieces));
-  }
-  return out;
-}
-
 }  // namespace
 
 bool SyllableSet::load(const std::string& path) {
@@ -371,9 +302,14 @@ void forEachSegmentation(const SyllableSet& syllables, const std::string& lowere
   enumSeg(PieceTable(syllables, lowered), 0, ends, left, state, visit);
 }
 
-bool needsApostrophe(const SyllableSet& syllables, std::string_view pinyin) {
+namespace {
+
+// Calls need(k) for each syllable k of the reading that needs an apostrophe before it, until
+// need returns false.
+template <typename Need>
+void forEachApostropheNeeded(const SyllableSet& syllables, std::string_view pinyin, Need need) {
   std::string_view before;
-  for (size_t at = 0; at <= pinyin.size();) {
+  for (size_t at = 0, index = 0; at <= pinyin.size(); ++index) {
     size_t space = std::min(pinyin.find(' ', at), pinyin.size());
     std::string_view syl = pinyin.substr(at, space - at);
     if (!before.empty() && !syl.empty() && (syl[0] == 'a' || syl[0] == 'e' || syl[0] == 'o')) {
@@ -381,83 +317,28 @@ bool needsApostrophe(const SyllableSet& syllables, std::string_view pinyin) {
       std::vector<uint32_t> first;
       forEachSegmentation(syllables, joined, 1,
                           [&](const std::vector<uint32_t>& ends) { first = ends; });
-      if (first.size() != 2 || first[0] != before.size()) return true;
+      if ((first.size() != 2 || first[0] != before.size()) && !need(index)) return;
     }
     before = syl;
     at = space + 1;
   }
-  return false;
 }
 
-Segmentations segmentAll(const SyllableSet& syllables, const std::string& s, int maxCount) {
-  Segmentations out;
-  std::string lowered = lowerAscii(s);
-  forEachSegmentation(syllables, lowered, maxCount, [&](const std::vector<uint32_t>& ends) {
-    Segmentation& seg = out.emplace_back();
-    seg.reserve(ends.size());
-    uint32_t begin = 0;
-    for (uint32_t end : ends) {
-      seg.push_back(lowered.substr(begin, end - begin));
-      begin = end;
-    }
+}  // namespace
+
+bool needsApostrophe(const SyllableSet& syllables, std::string_view pinyin) {
+  bool needed = false;
+  forEachApostropheNeeded(syllables, pinyin, [&](size_t) { return !(needed = true); });
+  return needed;
+}
+
+uint64_t apostrophesNeeded(const SyllableSet& syllables, std::string_view pinyin) {
+  uint64_t needed = 0;
+  forEachApostropheNeeded(syllables, pinyin, [&](size_t k) {
+    if (k < 64) needed |= uint64_t{1} << k;
+    return k < 64;
   });
-  return out;
-}
-
-Segmentations rankSplits(const SyllableSet& syllables, const std::string& s,
-                         const SplitScore& scoreOfSplit, int maxCount) {
-  Segmentations segs = segmentAll(syllables, s, maxCount);
-  if (scoreOfSplit) {
-    std::stable_sort(segs.begin(), segs.end(), [&](const Segmentation& a, const Segmentation& b) {
-      return scoreOfSplit(a) > scoreOfSplit(b);
-    });
-  }
-  return segs;
-}
-
-Segmentations bestSegmentations(const SyllableSet& syllables, const std::string& s,
-                                const SyllableScore& scoreOfSyllable, int maxCount,
-                                bool* firstIsBest) {
-  bool unused = true;
-  bool& unique = firstIsBest ? *firstIsBest : unused;
-  unique = true;
-  std::vector<std::string> blocks = splitByApostrophe(s);
-  if (blocks.empty()) return {};
-  if (blocks.size() == 1)
-    return segBlock(syllables, blocks.front(), scoreOfSyllable, maxCount, unique);
-  // Blocks are always searched for their single best, so the width asked for changes nothing.
-  Segmentation joined;
-  for (const std::string& block : blocks) {
-    Segmentations best = segBlock(syllables, block, scoreOfSyllable, 1, unused);
-    if (best.empty()) return {};
-    joined.insert(joined.end(), best.front().begin(), best.front().end());
-  }
-  return {joined};
-}
-
-Segmentations segmentSyllables(const SyllableSet& syllables, const std::string& s) {
-  std::string t = lowerAscii(s);
-  if (t.empty()) return {};
-  Segmentation seg;
-  size_t n = t.size();
-  size_t pos = 0;
-  PieceTable pieces(syllables, t);
-  while (pos < n) {
-    size_t taken = 0;
-    for (size_t len = std::min(kMaxPiece, n - pos); len >= 1; --len) {
-      if (pieces.acceptable(pos, len)) {
-        taken = len;
-        break;
-      }
-    }
-    if (taken == 0) {
-      seg.push_back(t.substr(pos));
-      break;
-    }
-    seg.push_back(t.substr(pos, taken));
-    pos += taken;
-  }
-  return {seg};
+  return needed;
 }
 
 QueryKey keyOfPieces(std::string_view lowered, const std::vector<uint32_t>& ends,
@@ -481,29 +362,6 @@ QueryKey keyOfSegmentation(const Segmentation& seg, const FuzzyOptions& fuzzy) {
     q.ends.push_back(q.key.size());
   }
   return q;
-}
-
-std::vector<QueryKey> queryKeys2(const SyllableSet& syllables, const std::string& s,
-                                 const FuzzyOptions& fuzzy) {
-  std::vector<QueryKey> out;
-  std::unordered_set<std::string> seen;
-  for (const Segmentation& seg : segmentAll(syllables, s, kQueryKeySegs)) {
-    QueryKey q = keyOfSegmentation(seg, fuzzy);
-    if (seen.insert(q.key).second) out.push_back(std::move(q));
-  }
-  if (out.empty()) {
-    // Greedy fallback: a half-typed rest keeps its letters so that completion still finds it.
-    for (const Segmentation& seg : segmentSyllables(syllables, s)) {
-      QueryKey q;
-      for (const std::string& piece : seg) {
-        q.key += syllables.contains(piece) ? normalizeSyllable(piece, fuzzy)
-                                           : normalizeHalfTyped(piece, fuzzy);
-        q.ends.push_back(q.key.size());
-      }
-      if (!q.key.empty()) out.push_back(std::move(q));
-    }
-  }
-  return out;
 }
 
 }  // namespace kavri

@@ -1,8 +1,7 @@
-// Pinyin syllables: the syllable inventory read from syllables.txt, fuzzy normalization,
-// and the splitting of typed letters into syllables (all segmentations, the best few
-// under a per-syllable score, a greedy split) plus the lookup keys built from them.
-// The conversion reads the readings of the typed letters from convert::SyllableGraph, built
-// once per key; the splitters here serve needsApostrophe, and the tests as the graph's oracle.
+// Pinyin syllables: the syllable inventory read from syllables.txt, fuzzy normalization, the
+// lookup keys of split letters, and whether a reading needs an apostrophe to be typed. The
+// conversion reads the readings of the typed letters from convert::SyllableGraph, built once
+// per key; the enumeration of splits here serves needsApostrophe.
 #pragma once
 
 #include <array>
@@ -92,8 +91,6 @@ std::vector<std::string> splitByApostrophe(const std::string& s);
 
 using Segmentation = std::vector<std::string>;
 using Segmentations = std::vector<Segmentation>;
-using SyllableScore = std::function<float(const std::string&)>;
-using SplitScore = std::function<float(const Segmentation&)>;
 
 // One lookup key from one segmentation: the fuzzy forms concatenated, with the key
 // length after each syllable.
@@ -102,26 +99,16 @@ struct QueryKey {
   std::vector<uint64_t> ends;
 };
 
-Segmentations segmentAll(const SyllableSet& syllables, const std::string& s, int maxCount);
-// segmentAll of letters already lowered (lowerAscii), each segmentation given to visit as the
-// end of each of its pieces instead of being spelled out.
+// Every split of letters already lowered (lowerAscii) into syllables they may be where they
+// stand, at most maxCount, each given to visit as the end of each of its pieces.
 void forEachSegmentation(const SyllableSet& syllables, const std::string& lowered, int maxCount,
                          const std::function<void(const std::vector<uint32_t>&)>& visit);
 // Whether a reading (syllables separated by spaces) holds a syllable of a, e or o first that
 // its letters, run together with the syllable before, would not give: xi an reads as xian,
 // ming e as min ge, while fang an stays fang an. Such a word was typed with an apostrophe.
 bool needsApostrophe(const SyllableSet& syllables, std::string_view pinyin);
-Segmentations rankSplits(const SyllableSet& syllables, const std::string& s,
-                         const SplitScore& scoreOfSplit, int maxCount);
-// firstIsBest (optional) tells whether the first segmentation scores strictly above every
-// other the search kept: then a search for the single best gives the same one, whatever
-// maxCount (of equal scores the beam keeps whichever it meets, which depends on its width).
-Segmentations bestSegmentations(const SyllableSet& syllables, const std::string& s,
-                                const SyllableScore& scoreOfSyllable, int maxCount,
-                                bool* firstIsBest = nullptr);
-Segmentations segmentSyllables(const SyllableSet& syllables, const std::string& s);
-std::vector<QueryKey> queryKeys2(const SyllableSet& syllables, const std::string& s,
-                                 const FuzzyOptions& fuzzy);
+// The same per syllable: bit k for an apostrophe needed before syllable k (of the first 64).
+uint64_t apostrophesNeeded(const SyllableSet& syllables, std::string_view pinyin);
 
 // QueryKey of one segmentation: the normalizeSyllable forms of its pieces.
 QueryKey keyOfSegmentation(const Segmentation& seg, const FuzzyOptions& fuzzy);

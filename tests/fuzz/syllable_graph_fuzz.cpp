@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../unit/splitter_oracle.h"
 #include "../unit/syllable_oracle.h"
 #include "core/convert/syllable_graph.h"
 #include "core/dict.h"

@@ -269,5 +269,26 @@ TEST_F(ConversionFaults, ApostrophesFilterByTheirBoundaries) {
     EXPECT_FALSE(typed(input).empty()) << input;
 }
 
+// A word learned across an apostrophe (西安 for xi'an) stands in a sentence only where an
+// apostrophe was typed between its syllables: xian alone reads as one syllable.
+TEST_F(ConversionFaults, SentencesPlaceAWordLearnedAcrossAnApostropheOnlyThere) {
+  choose("xi'an", "西安");
+  struct Row {
+    const char* input;
+    bool withIt;  // the first sentence begins with 西安
+  };
+  const Row rows[] = {
+      {"xianzaizuoshenme", false},
+      {"xi'anzaizuoshenme", true},
+      {"womenxianzoule", false},
+  };
+  for (const Row& r : rows) {
+    std::vector<std::string> words = typed(r.input);
+    ASSERT_FALSE(words.empty()) << r.input;
+    bool first = words.front().find("西安") != std::string::npos;
+    EXPECT_EQ(first, r.withIt) << r.input << ": " << words.front();
+  }
+}
+
 }  // namespace
 }  // namespace kavri

@@ -7,6 +7,7 @@
 
 #include "core/convert/lookup_memo.h"
 #include "core/dict.h"
+#include "core/utf.h"
 #include "core_test_util.h"
 
 namespace kavri {
@@ -381,14 +382,19 @@ TEST_F(LookupTest, KeptShortListsFollowEveryChange) {
       {"zh once 张's recency dropped", [] {}, "zh", 100, kFoldAll, true},
       {"a user copy of 赞", [&] { addUser("赞", "zan", 900, kTypeLearned); }, "z", 100, kFoldAll,
        true},
-      {"张 chosen more often", [&] { dict.findUser("张", "zhang")->entry.freq = 3000; }, "zh", 100,
-       kFoldAll, true},
+      {"张 chosen more often",
+       [&] {
+         dict.findUser("张", "zhang")->entry.freq = 3000;
+         dict.rebuildInitialIndex();
+       },
+       "zh", 100, kFoldAll, true},
       {"a user word of another letter", [&] { addUser("安", "an", 3, kTypeLearned); }, "zh", 100,
        kFoldAll, false},
       {"an organisation's name",
        [&] {
          addUser("郑", "zheng", 40, kTypeName);
          dict.findUser("郑", "zheng")->entry.cat = 1;
+         dict.rebuildInitialIndex();
        },
        "zh", 100, kFoldAll, true},
       {"zh again, from the kept list", [] {}, "zh", 100, kFoldAll, false},
@@ -419,6 +425,30 @@ TEST_F(LookupTest, KeptShortListsFollowEveryChange) {
       {"zuo lists 作业", [] {}, "zuo", 100, kFoldAll, true},
       {"a learned character read zuo", [&] { addUser("做", "zuo", 50, kTypeLearned); }, "z", 100,
        kFoldAll, true},
+      // A date ahead of the clock (another machine's) scores as undated until the clock
+      // passes it.
+      {"a character chosen ahead of the clock",
+       [&] { addUser("咋", "za", 60, kTypeLearned, now + 300); }, "za", 200, kFoldAll, true},
+      {"za once the clock passed 咋's date", [] {}, "za", 400, kFoldAll, true},
+      {"za again, from the kept list", [] {}, "za", 500, kFoldAll, false},
+      // Thousands of user rows under one letter are kept like a few; a three-letter input
+      // leading that many is looked up afresh.
+      {"2,100 learned characters read zuo",
+       [&] {
+         for (uint32_t i = 0; i < 2100; ++i) {
+           std::string word;
+           appendUtf8(word, 0x4E00 + i);
+           dict.userItems.push_back({Dictionary::keyOf("zuo"),
+                                     {word, "zuo", 1 + i % 50, kTypeLearned, now - i * 600, 0}});
+         }
+         std::sort(dict.userItems.begin(), dict.userItems.end(), itemLess);
+         dict.rebuildInitialIndex();
+       },
+       "zu", 500, kFoldAll, true},
+      {"zu again, from the kept list", [] {}, "zu", 500, kFoldAll, false},
+      {"zu once one of them aged past a day", [] {}, "zu", 700, kFoldAll, true},
+      {"zuo among them", [] {}, "zuo", 700, kFoldAll, true},
+      {"zuo again", [] {}, "zuo", 700, kFoldAll, false},
   };
   LookupMemo memo;
   std::map<std::string, std::string> last;

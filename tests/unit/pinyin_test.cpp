@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core_test_util.h"
+#include "splitter_oracle.h"
 
 namespace kavri {
 namespace {

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <functional>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -73,8 +74,26 @@ inline bool fits(const WordView& e, size_t len, const FuzzyOptions& fuzzy,
 }
 
 // Every path of one segmentation: its text and score by the decoder's sums.
+// Whether a learned word over syllables [a, b) of syls has an apostrophe typed (at letters in
+// typedAt) between each pair of its syllables that reads otherwise run together.
+inline bool apostrophesTyped(const Dictionary& dict, const Segmentation& syls, size_t a,
+                             std::string_view pinyin, const std::set<size_t>& typedAt) {
+  std::vector<std::string> own;
+  std::istringstream in{std::string(pinyin)};
+  for (std::string syl; in >> syl;) own.push_back(syl);
+  size_t letters = 0;
+  for (size_t i = 0; i < a; ++i) letters += syls[i].size();
+  for (size_t k = 1; k < own.size(); ++k) {
+    letters += syls[a + k - 1].size();
+    if (needsApostrophe(dict.syllables, own[k - 1] + " " + own[k]) && !typedAt.count(letters))
+      return false;
+  }
+  return true;
+}
+
 inline void searchSegmentation(const Dictionary& dict, const Segmentation& syls,
-                               const FuzzyOptions& fuzzy, float penalty, OracleResult& r) {
+                               const std::set<size_t>& apostrophes, const FuzzyOptions& fuzzy,
+                               float penalty, OracleResult& r) {
   using namespace sentence_limits;
   const SentenceScorer scorer(dict);
   const size_t n = syls.size();
@@ -92,8 +111,8 @@ inline void searchSegmentation(const Dictionary& dict, const Segmentation& syls,
       for (const Dictionary::Item& item : dict.userItems) {
         WordView e = WordView::of(item.entry);
         if (item.key != key) continue;
-        if (e.type == kTypeLearned && syllables(e.pinyin) > len &&
-            needsApostrophe(dict.syllables, e.pinyin))
+        if (e.type == kTypeLearned && needsApostrophe(dict.syllables, e.pinyin) &&
+            (syllables(e.pinyin) > len || !apostrophesTyped(dict, syls, a, e.pinyin, apostrophes)))
           continue;
         if (fits(e, len, fuzzy, spelled)) found.push_back(e);
       }
@@ -190,11 +209,19 @@ inline OracleResult exhaustiveDecode(const Dictionary& dict, const std::string& 
     if (segs[i].size() > kOracleMaxSyllables) return r;
   r.searched = true;
   r.wide = true;
-  oracle_detail::searchSegmentation(dict, segs[0], fuzzy, 0.0f, r);
+  std::set<size_t> apostrophes;  // the letters before each
+  size_t letters = 0;
+  for (char c : input) {
+    if (c == '\'')
+      apostrophes.insert(letters);
+    else
+      ++letters;
+  }
+  oracle_detail::searchSegmentation(dict, segs[0], apostrophes, fuzzy, 0.0f, r);
   if (count > 1) {
     size_t extra = segs[1].size() > segs[0].size() ? segs[1].size() - segs[0].size() : 0;
-    oracle_detail::searchSegmentation(dict, segs[1], fuzzy, SentenceScorer::secondPenalty(extra),
-                                      r);
+    oracle_detail::searchSegmentation(dict, segs[1], apostrophes, fuzzy,
+                                      SentenceScorer::secondPenalty(extra), r);
   }
   return r;
 }

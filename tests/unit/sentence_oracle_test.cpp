@@ -101,9 +101,11 @@ class SentenceOracleTest : public ::testing::Test {
   // Each input decoded with a kept and a fresh decoder agrees with the oracle, which must have
   // searched it with the decoder's limits never binding.
   void expectOracle(const FuzzyOptions& fuzzy = kFoldAll) {
-    const char* inputs[] = {"zhongguorenminhao", "zhongguoren", "xian",     "xi'an",
-                            "zhangsan",          "nihaoshi",    "dajiahao", "shideren",
-                            "quanzhang",         "dajiashi",    "zongguo",  "nide"};
+    const char* inputs[] = {"zhongguorenminhao", "zhongguoren", "xian", "xi'an", "zhangsan",
+                            "nihaoshi", "dajiahao", "shideren", "quanzhang", "dajiashi", "zongguo",
+                            "nide",
+                            // 西安 learned: only where the apostrophe stands, kept or not
+                            "xiandajia", "xi'andajia", "xiandajia", "dajiaxi'an"};
     for (const char* input : inputs) {
       test::OracleResult r = test::exhaustiveDecode(d, input, fuzzy);
       EXPECT_TRUE(r.searched && r.wide) << input;

@@ -29,6 +29,7 @@ class SentenceTest : public ::testing::Test {
       std::sort(items.begin(), items.end(), [](const auto& a, const auto& b) {
         return a.key != b.key ? a.key < b.key : a.entry.freq > b.entry.freq;
       });
+      d.rebuildInitialIndex();
     }
     d.buildSylFreq();
   }
@@ -356,9 +357,16 @@ TEST_F(SentenceTest, KeptLatticeGivesWhatAFreshDecodeGives) {
   std::string before = check("zhongguorenmin");
   add("锅人民", "guo ren min", 9, kTypeLearned);
   EXPECT_NE(check("zhongguorenmin"), before);
+  // Rows under the spans' letters change around their words: kept spans stay right.
+  std::string learned = check("zhongguorenmin");
+  add("中午", "zhong wu", 3, kTypeLearned);
+  add("人们", "ren men", 3, kTypeLearned);
+  EXPECT_EQ(check("zhongguorenmin"), learned);
   d.userItems.front().entry.freq += 1000;  // changed in place
+  d.rebuildInitialIndex();
   check("zhongguorenmin");
   d.userItems.clear();
+  d.rebuildInitialIndex();
   EXPECT_EQ(check("zhongguorenmin"), before);
 
   add("张三", "zhang san", 5, kTypeName);  // never chosen: scores less inside a sentence

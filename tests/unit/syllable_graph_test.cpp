@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/dict.h"
+#include "splitter_oracle.h"
 #include "syllable_oracle.h"
 
 namespace kavri {

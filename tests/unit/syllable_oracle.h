@@ -11,6 +11,7 @@
 
 #include "core/convert/input_segmentation.h"
 #include "core/dict.h"
+#include "splitter_oracle.h"
 
 namespace kavri::test {
 

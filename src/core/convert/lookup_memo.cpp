@@ -1,10 +1,14 @@
 #include "core/convert/lookup_memo.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <string_view>
 
 #include "core/convert/key_range.h"
 #include "core/convert/word_hit.h"
 #include "core/convert/word_list.h"
+#include "core/hash_mix.h"
 
 namespace kavri {
 
@@ -18,20 +22,50 @@ using Item = Dictionary::Item;
 // 70 KB, one of three about 15 KB, so all kept together take at most about 11 MB.
 constexpr size_t kMemoLetters = 3;
 constexpr size_t kMemoLists = 160;
-// An input reaching more user rows than this compares them row by row on every key and would
-// keep a large copy: it is looked up afresh instead.
+// A three-letter input whose first two letters lead more user rows than this is looked up
+// afresh: once its letter's stamp moved, fingerprinting its rows and the letter's dates costs
+// more than its list (a few hundred characters), and made the slowest keys slower (p99 with
+// 70,000 user rows).
 constexpr size_t kMemoUserRows = 2000;
-
-bool sameItem(const Dictionary::Item& a, const Dictionary::Item& b) {
-  const Entry& x = a.entry;
-  const Entry& y = b.entry;
-  return a.key == b.key && x.word == y.word && x.pinyin == y.pinyin && x.freq == y.freq &&
-         x.type == y.type && x.lastUsed == y.lastUsed && x.cat == y.cat;
-}
 
 bool memoizable(const std::string& input) {
   return !input.empty() && input.size() <= kMemoLetters &&
          std::all_of(input.begin(), input.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+}
+
+// The ages (now less lastUsed, in seconds) from which recencyFactor takes each of its values,
+// found once from it: it is 1 for a date still to come and fades, step by step, with age.
+// Ages from one of these to the next share a factor.
+const std::vector<int64_t>& recencySteps() {
+  static const std::vector<int64_t> steps = [] {
+    constexpr int64_t kUsed = 1'000'000'000;
+    constexpr int64_t kHorizon = int64_t{100} * 365 * 86400;
+    auto factor = [](int64_t age) { return recencyFactor(kUsed, kUsed + age); };
+    std::vector<int64_t> out{0};
+    for (;;) {
+      int64_t same = out.back();
+      float value = factor(same);
+      int64_t other = same + 1;
+      while (other - same < kHorizon && factor(other) == value) other = same + (other - same) * 2;
+      if (factor(other) == value) break;  // the last value holds for good
+      while (other - same > 1) {
+        int64_t mid = same + (other - same) / 2;
+        (factor(mid) == value ? same : other) = mid;
+      }
+      out.push_back(other);
+    }
+    return out;
+  }();
+  return steps;
+}
+
+// Narrows [from, to] to the times at which a row used at `used` keeps its factor at `at`.
+void keepFactor(int64_t used, int64_t at, int64_t& from, int64_t& to) {
+  const std::vector<int64_t>& steps = recencySteps();
+  int64_t age = at - used;
+  auto next = std::upper_bound(steps.begin(), steps.end(), age);
+  if (next != steps.begin()) from = std::max(from, used + *(next - 1));
+  if (next != steps.end()) to = std::min(to, used + *next - 1);
 }
 
 // Whether a user row can change the list of an input under three letters: only single
@@ -49,24 +83,37 @@ std::string_view leadOf(std::string_view input) {
   return input.substr(0, folds ? 1 : 2);
 }
 
-}  // namespace
-
-void LookupMemo::syncDates(const Dictionary& dict, char letter) {
-  Letter& l = letters_[letter - 'a'];
-  const SystemWords& system = dict.systemItems;
-  if (l.datesKnown && l.systemStamp == system.stamp()) return;
-  std::string_view first(&letter, 1);
-  l.systemDates.clear();
-  for (size_t i = firstWithKey(system, first), end = convert::endOfPrefix(system, first); i < end;
-       ++i) {
-    int64_t used = system.lastUsedAt(i);
-    if (used > 0) l.systemDates.push_back(used);
-  }
-  l.systemStamp = system.stamp();
-  l.datesKnown = true;
+uint64_t mixIn(uint64_t h, uint64_t v) {
+  return mix64(h ^ (v + 0x9E3779B97F4A7C15ull));
 }
 
-const LookupMemo::Reach* LookupMemo::syncReach(const Dictionary& dict, const std::string& input) {
+uint64_t fingerprintOf(const Item& row) {
+  const Entry& e = row.entry;
+  std::hash<std::string_view> text;
+  uint64_t h = mixIn(0, text(row.key));
+  h = mixIn(h, text(e.word));
+  h = mixIn(h, text(e.pinyin));
+  h = mixIn(h, e.freq);
+  h = mixIn(h, static_cast<uint64_t>(e.lastUsed));
+  return mixIn(h, (uint64_t{e.type} << 8) | e.cat);
+}
+
+// Whether an input of three letters leads too many user rows to be kept (kMemoUserRows).
+bool crowded(const Dictionary& dict, std::string_view input) {
+  if (input.size() < 3) return false;
+  std::string_view lead = leadOf(input);
+  const std::vector<Item>& user = dict.userItems;
+  return convert::endOfPrefix(user, lead) - firstWithKey(user, lead) > kMemoUserRows;
+}
+
+}  // namespace
+
+uint64_t LookupMemo::userVersion(const Dictionary& dict, const std::string& input) {
+  uint64_t stamp = dict.userLetterStamp(input[0]);
+  bool shortList = input.size() < 3;
+  std::string_view lead = shortList ? std::string_view() : leadOf(input);
+  Reach& reach = shortList ? shortReaches_[input[0] - 'a'] : reaches_[std::string(lead)];
+  if (reach.seen && reach.userStamp == stamp) return reach.version;
   const std::vector<Item>& user = dict.userItems;
   std::string_view first(input.data(), 1);
   struct Rows {
@@ -74,78 +121,82 @@ const LookupMemo::Reach* LookupMemo::syncReach(const Dictionary& dict, const std
     size_t end;
   };
   Rows ranges[2] = {{0, 0}, {0, 0}};
-  bool shortList = input.size() < 3;
-  Reach* reach;
+  size_t begin = firstWithKey(user, first);
   if (shortList) {
-    reach = &shortReaches_[input[0] - 'a'];
-    ranges[0] = {firstWithKey(user, first), convert::endOfPrefix(user, first)};
+    ranges[0] = {begin, convert::endOfPrefix(user, first)};
   } else {
-    std::string_view lead = leadOf(input);
-    reach = &reaches_[std::string(lead)];
-    if (lead.size() > 1) {
-      size_t begin = firstWithKey(user, first);
-      ranges[0] = {begin, convert::endOfKey(user, begin, first)};
-    }
+    if (lead.size() > 1) ranges[0] = {begin, convert::endOfKey(user, begin, first)};
     ranges[1] = {firstWithKey(user, lead), convert::endOfPrefix(user, lead)};
   }
-  auto reaches = [&](const Item& row) { return !shortList || reachesShortLists(row); };
-  // Compared in place, so that an unchanged reach costs no copy.
-  size_t n = 0;
-  bool same = reach->seen;
-  for (const Rows& r : ranges) {
-    for (size_t i = r.begin; i < r.end; ++i) {
-      if (!reaches(user[i])) continue;
-      same = same && n < reach->rows.size() && sameItem(user[i], reach->rows[n]);
-      ++n;
-    }
-  }
-  if (n > kMemoUserRows) {
-    reach->seen = false;
-    reach->rows.clear();
-    return nullptr;
-  }
-  if (same && n == reach->rows.size()) return reach;
-  reach->rows.clear();
+  uint64_t print = 0;
+  size_t rows = 0;
   for (const Rows& r : ranges)
     for (size_t i = r.begin; i < r.end; ++i)
-      if (reaches(user[i])) reach->rows.push_back(user[i]);
-  reach->version = ++versions_;
-  reach->seen = true;
-  return reach;
+      if (!shortList || reachesShortLists(user[i])) {
+        print = mixIn(print, fingerprintOf(user[i]));
+        ++rows;
+      }
+  if (!reach.seen || print != reach.fingerprint || rows != reach.rows) {
+    reach.fingerprint = print;
+    reach.rows = rows;
+    reach.version = ++versions_;
+  }
+  reach.userStamp = stamp;
+  reach.seen = true;
+  return reach.version;
 }
 
-bool LookupMemo::holds(const Kept& k, const Reach& r, const Letter& l, const Dictionary& dict,
+const LookupMemo::Letter& LookupMemo::syncDates(const Dictionary& dict, char letter) {
+  Letter& l = letters_[letter - 'a'];
+  std::string_view first(&letter, 1);
+  const SystemWords& system = dict.systemItems;
+  if (!l.datesKnown || l.systemStamp != system.stamp()) {
+    l.systemDates.clear();
+    for (size_t i = firstWithKey(system, first), end = convert::endOfPrefix(system, first); i < end;
+         ++i) {
+      int64_t used = system.lastUsedAt(i);
+      if (used > 0) l.systemDates.push_back(used);
+    }
+    l.systemStamp = system.stamp();
+  }
+  uint64_t userStamp = dict.userLetterStamp(letter);
+  if (!l.datesKnown || l.userStamp != userStamp) {
+    const std::vector<Item>& user = dict.userItems;
+    l.userDates.clear();
+    for (size_t i = firstWithKey(user, first), end = convert::endOfPrefix(user, first); i < end;
+         ++i) {
+      int64_t used = user[i].entry.lastUsed;
+      if (used > 0) l.userDates.push_back(used);
+    }
+    l.userStamp = userStamp;
+  }
+  l.datesKnown = true;
+  return l;
+}
+
+bool LookupMemo::holds(const Kept& k, uint64_t userVersion, const Dictionary& dict,
                        const std::string& input, const Segmentations& best,
                        const FuzzyOptions& fuzzy, size_t count, int64_t now) const {
-  if (k.input != input || k.userVersion != r.version || k.count != count ||
-      k.flatRising != fuzzy.flatRising || k.nasal != fuzzy.nasal ||
-      k.systemStamp != dict.systemItems.stamp() || k.domainSize != dict.domainCharFreq.size() ||
-      k.best != best)
-    return false;
   // Recency enters the scores only through its factor: a list holds while no dated row has
   // changed its factor since.
-  auto sameFactor = [&](int64_t used) {
-    return used <= 0 || recencyFactor(used, now) == recencyFactor(used, k.madeAt);
-  };
-  return std::all_of(r.rows.begin(), r.rows.end(),
-                     [&](const Item& row) { return sameFactor(row.entry.lastUsed); }) &&
-         std::all_of(l.systemDates.begin(), l.systemDates.end(), sameFactor);
+  return k.input == input && k.count == count && k.flatRising == fuzzy.flatRising &&
+         k.nasal == fuzzy.nasal && k.userVersion == userVersion &&
+         k.systemStamp == dict.systemItems.stamp() && k.domainSize == dict.domainCharFreq.size() &&
+         now >= k.sameFrom && now <= k.sameTo && k.best == best;
 }
 
 void LookupMemo::lookup(const Dictionary& dict, const convert::SyllableGraph& graph,
                         const Segmentations& best, const FuzzyOptions& fuzzy,
                         std::vector<Candidate>& out, size_t count, int64_t now) {
   const std::string& input = graph.input();
-  const Reach* reach = memoizable(input) ? syncReach(dict, input) : nullptr;
-  if (!reach) {
+  if (!memoizable(input) || crowded(dict, input)) {
     convert::lookupWords(dict, graph, best, fuzzy, out, count, now);
     return;
   }
-  syncDates(dict, input[0]);
-  const Letter& letter = letters_[input[0] - 'a'];
   ++tick_;
+  uint64_t version = userVersion(dict, input);
   for (Kept& k : kept_) {
-    if (!holds(k, *reach, letter, dict, input, best, fuzzy, count, now)) continue;
+    if (!holds(k, version, dict, input, best, fuzzy, count, now)) continue;
     k.lastUse = tick_;
     out.clear();
     out.resize(k.words.size());
@@ -178,8 +229,12 @@ void LookupMemo::lookup(const Dictionary& dict, const convert::SyllableGraph& gr
   k.count = count;
   k.systemStamp = dict.systemItems.stamp();
   k.domainSize = dict.domainCharFreq.size();
-  k.userVersion = reach->version;
-  k.madeAt = now;
+  k.userVersion = version;
+  k.sameFrom = INT64_MIN;
+  k.sameTo = INT64_MAX;
+  const Letter& letter = syncDates(dict, input[0]);
+  for (const std::vector<int64_t>* dates : {&letter.systemDates, &letter.userDates})
+    for (int64_t used : *dates) keepFactor(used, now, k.sameFrom, k.sameTo);
   k.text.clear();
   k.words.clear();
   k.words.reserve(out.size());

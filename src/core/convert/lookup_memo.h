@@ -16,9 +16,12 @@ namespace kavri {
 // lists every single character of its letters, a thousand or more to score and rank, and one
 // is typed at the start of nearly every word. A kept list is used only while all it came from
 // is as it was: the system list (its stamp), the fuzzy switches, the segmentation, the user
-// rows the input can reach (compared row by row) and the recency factor, at the time asked, of
-// each dated row among them. Learning a word thus leaves the lists it cannot reach: those of
-// one or two letters list no word of two characters.
+// rows the input can reach and the recency factor of each dated row under its first letter,
+// at the time asked. Every user row such an input can reach has a key beginning with that
+// letter, so while the letter's stamp holds, so do they; when it moves, the rows it reaches
+// are fingerprinted again, and a list is made anew only if theirs changed. Learning a word thus
+// leaves the lists it cannot reach: those of one or two letters list no word of two
+// characters, and those of three letters read only the keys under their first two.
 class LookupMemo {
  public:
   // The words of the graph's letters under their best reading (best).
@@ -35,8 +38,11 @@ class LookupMemo {
     size_t count = 0;
     uint64_t systemStamp = 0;
     size_t domainSize = 0;
-    uint64_t userVersion = 0;
-    int64_t madeAt = 0;
+    uint64_t userVersion = 0;  // of the user rows it reached (Reach::version)
+    // The times at which every dated row under its first letter has the recency factor it
+    // had when the list was made.
+    int64_t sameFrom = 0;
+    int64_t sameTo = 0;
     // The list in a third of the memory of its Candidates, with no allocation of its own per
     // word: the words' and readings' bytes in one string, each word's fields beside them. A
     // word list's candidates carry nothing else.
@@ -54,25 +60,30 @@ class LookupMemo {
     std::vector<Word> words;
     uint64_t lastUse = 0;
   };
-  // The user rows some inputs can reach, as last seen (numbered by version).
-  struct Reach {
-    bool seen = false;
-    std::vector<Dictionary::Item> rows;
-    uint64_t version = 0;
-  };
-  // The dates of the system rows whose key begins with one letter (almost always none).
+  // The dates of the rows whose key begins with one letter, of either list as of its stamp:
+  // copied again only when it moved (the system's almost always none).
   struct Letter {
     bool datesKnown = false;
     uint64_t systemStamp = 0;
+    uint64_t userStamp = 0;
     std::vector<int64_t> systemDates;
+    std::vector<int64_t> userDates;
   };
 
-  void syncDates(const Dictionary& dict, char letter);
-  // Brings the reach of the input up to date; null when it has too many rows to keep.
-  const Reach* syncReach(const Dictionary& dict, const std::string& input);
-  bool holds(const Kept& k, const Reach& r, const Letter& l, const Dictionary& dict,
-             const std::string& input, const Segmentations& best, const FuzzyOptions& fuzzy,
-             size_t count, int64_t now) const;
+  // The user rows some inputs can reach, as of their first letter's stamp: their count and
+  // a 64-bit fingerprint of their content in order (numbered by version).
+  struct Reach {
+    bool seen = false;
+    uint64_t userStamp = 0;
+    uint64_t fingerprint = 0;
+    size_t rows = 0;
+    uint64_t version = 0;
+  };
+
+  const Letter& syncDates(const Dictionary& dict, char letter);
+  uint64_t userVersion(const Dictionary& dict, const std::string& input);
+  bool holds(const Kept& k, uint64_t userVersion, const Dictionary& dict, const std::string& input,
+             const Segmentations& best, const FuzzyOptions& fuzzy, size_t count, int64_t now) const;
 
   std::vector<Kept> kept_;
   Letter letters_[26];

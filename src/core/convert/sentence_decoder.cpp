@@ -6,7 +6,8 @@
 // The lattice of the last call is therefore kept, and the next call builds only the spans of
 // syllables that changed and searches only from the first position whose paths can differ.
 // What is kept is checked against its sources on every call (the system list and the pair
-// counts by their stamps, the user's words span by span), so the result is always exactly
+// counts by their stamps, the user's words by the stamps of their first letters), so the
+// result is always exactly
 // the one a search from scratch gives.
 #include "core/convert/sentence_decoder.h"
 
@@ -25,11 +26,12 @@ namespace {
 
 // Decodes one segmentation; returns the lattice it used.
 const Lattice* decodeFromSyls(const Dictionary& dict, const Segmentation& syls,
-                              const FuzzyOptions& fuzzy, std::span<Lattice> lattices,
-                              const Lattice* first, LatticeScratch& build, SearchScratch& s,
-                              std::vector<Candidate>& out, size_t limit) {
+                              std::span<const size_t> apostrophes, const FuzzyOptions& fuzzy,
+                              std::span<Lattice> lattices, const Lattice* first,
+                              LatticeScratch& build, SearchScratch& s, std::vector<Candidate>& out,
+                              size_t limit) {
   if (syls.empty()) return nullptr;
-  normalizeInto(syls, fuzzy, build);
+  normalizeInto(syls, apostrophes, fuzzy, build);
   build.retired.follow(dict, fuzzy);
   s.seams.follow(dict, fuzzy);
   build.rowLogProbs.follow(dict, fuzzy);
@@ -50,6 +52,7 @@ struct SentenceDecoder::State {
   std::array<convert::Lattice, 4> lattices;
   convert::LatticeScratch build;
   convert::SearchScratch search;
+  std::vector<size_t> apostrophes;
 };
 
 SentenceDecoder::SentenceDecoder() : state_(std::make_unique<State>()) {}
@@ -66,22 +69,33 @@ void Dictionary::decodeSentence(const std::string& input, const FuzzyOptions& fu
 void Dictionary::decodeSentence(const std::string& input, const FuzzyOptions& fuzzy,
                                 SentenceDecoder& decoder, std::vector<Candidate>& out,
                                 size_t limit) const {
-  decodeSentence(segmentForInput(input, 3), fuzzy, decoder, out, limit);
+  decodeSentence(input, segmentForInput(input, 3), fuzzy, decoder, out, limit);
 }
 
-void Dictionary::decodeSentence(const Segmentations& segs, const FuzzyOptions& fuzzy,
-                                SentenceDecoder& decoder, std::vector<Candidate>& out,
-                                size_t limit) const {
+void Dictionary::decodeSentence(std::string_view input, const Segmentations& segs,
+                                const FuzzyOptions& fuzzy, SentenceDecoder& decoder,
+                                std::vector<Candidate>& out, size_t limit) const {
   out.clear();
   if (segs.empty()) return;
   SentenceDecoder::State& st = decoder.state();
+  // Where apostrophes were typed, as the letters before each.
+  std::vector<size_t>& apostrophes = st.apostrophes;
+  apostrophes.clear();
+  size_t letters = 0;
+  for (char c : input) {
+    if (c == '\'') {
+      apostrophes.push_back(letters);
+    } else {
+      ++letters;
+    }
+  }
   std::vector<Candidate> work;
   const convert::Lattice* first = convert::decodeFromSyls(
-      *this, segs[0], fuzzy, st.lattices, nullptr, st.build, st.search, work, limit);
+      *this, segs[0], apostrophes, fuzzy, st.lattices, nullptr, st.build, st.search, work, limit);
   if (segs.size() > 1) {
     size_t firstCount = work.size();
-    convert::decodeFromSyls(*this, segs[1], fuzzy, st.lattices, first, st.build, st.search, work,
-                            sentence_limits::kSecondLimit);
+    convert::decodeFromSyls(*this, segs[1], apostrophes, fuzzy, st.lattices, first, st.build,
+                            st.search, work, sentence_limits::kSecondLimit);
     size_t extra = segs[1].size() > segs[0].size() ? segs[1].size() - segs[0].size() : 0;
     float penalty = SentenceScorer::secondPenalty(extra);
     for (size_t i = firstCount; i < work.size(); ++i) work[i].score -= penalty;

@@ -18,15 +18,20 @@ namespace kavri::convert {
 inline constexpr size_t kRetiredSpans = 1024;  // spans of either generation kept for reuse
 
 // The words over one span of syllables, best first and at most kMaxEdges of them. Matches
-// from the user's list are held as copies, so that the span can be checked against the list
-// on every later call however the list has changed meanwhile. A span is shared by the
-// lattices that read the same syllables there, and never changed while shared: a lattice
+// from the user's list are held as copies: the stamp of the user rows under the span's first
+// letter tells that they are still the list's (those rows may have moved in memory since), and
+// once it moved, the copies are compared with the list's words. A span is shared by the
+// lattices that read the same syllables there, its words never changed while shared: a lattice
 // rebuilding it makes a new one. (The edges view the copies in user: a span is never copied.)
 struct Span {
   bool built = false;
   bool whole = false;         // built as the span covering the whole input
   bool wholeMatters = false;  // its scores depend on that (a never-chosen name)
   std::string typedKey;       // its typed syllables, each closed by '; empty with user words
+  // userLetterStamp of its key's first letter when its words were last found the list's, and
+  // whether a user key then began with its key (so longer spans from its start may match).
+  uint64_t userStamp = 0;
+  bool userPrefix = false;
   std::vector<Entry> user;
   std::vector<Edge> edges;
 };

@@ -61,19 +61,39 @@ bool fitsSpan(const WordView& e, size_t len, const FuzzyOptions& fuzzy,
   return foldsAll(fuzzy) || spellsUnfolded(e, fuzzy, spelledKey);
 }
 
+// Whether a learned word over the span [from, from + len) stands where the input allows: a
+// word learned across an apostrophe (西安 for xi'an) only over as many syllables, with an
+// apostrophe typed wherever its reading needs one.
+bool apostrophesMet(const Dictionary& dict, const WordView& e, size_t from, size_t len,
+                    const LatticeScratch& s) {
+  // Most readings have no syllable of a, e or o after another: nothing to split then.
+  std::string_view pinyin = e.pinyin;
+  bool vowelAfter = false;
+  for (size_t at = pinyin.find(' '); at != std::string_view::npos && !vowelAfter;
+       at = pinyin.find(' ', at + 1)) {
+    char c = at + 1 < pinyin.size() ? pinyin[at + 1] : ' ';
+    vowelAfter = c == 'a' || c == 'e' || c == 'o';
+  }
+  if (!vowelAfter) return true;
+  uint64_t needed = apostrophesNeeded(dict.syllables, pinyin);
+  if (needed == 0) return true;
+  if (syllablesOf(e.pinyin) > len) return false;
+  for (size_t k = 1; k < len && k < 64; ++k)
+    if ((needed >> k & 1) && (s.apostrophes.empty() || !s.apostrophes[from + k])) return false;
+  return true;
+}
+
 // The user-list words of a span under the current list, in list order. False when no user
 // key even begins with the span's key, so no longer span from the same start can match.
-bool userMatches(const Dictionary& dict, size_t len, const FuzzyOptions& fuzzy, LatticeScratch& s) {
+bool userMatches(const Dictionary& dict, size_t from, size_t len, const FuzzyOptions& fuzzy,
+                 LatticeScratch& s) {
   s.userMatches.clear();
   const std::vector<Dictionary::Item>& items = dict.userItems;
   size_t i = firstWithKey(items, s.key);
   if (i == items.size() || !keyAt(items, i).starts_with(s.key)) return false;
   for (; i < items.size() && keyAt(items, i) == s.key; ++i) {
     WordView e = wordAt(items, i);
-    // A word learned across an apostrophe (西安 for xi'an) is not read over fewer syllables.
-    if (e.type == kTypeLearned && syllablesOf(e.pinyin) > len &&
-        needsApostrophe(dict.syllables, e.pinyin))
-      continue;
+    if (e.type == kTypeLearned && !apostrophesMet(dict, e, from, len, s)) continue;
     if (fitsSpan(e, len, fuzzy, s.spelledKey)) s.userMatches.push_back(e);
   }
   return true;
@@ -87,6 +107,12 @@ bool sameEntry(const Entry& a, const WordView& b) {
 bool sameUserWords(const Span& span, const std::vector<WordView>& now) {
   return span.user.size() == now.size() &&
          std::equal(span.user.begin(), span.user.end(), now.begin(), sameEntry);
+}
+
+// The stamp of the user rows a span over the key can read: those of its key, which begin with
+// its first letter.
+uint64_t userStampOf(const Dictionary& dict, std::string_view key) {
+  return dict.userLetterStamp(key.empty() ? '\0' : key[0]);
 }
 
 // An edge of a word over typed syllables; logProb is SentenceScorer::modelLogProb of the word
@@ -262,6 +288,7 @@ void forget(Lattice& lat, const Dictionary& dict, const FuzzyOptions& fuzzy) {
   lat.folded.clear();
   lat.spelled.clear();
   lat.typed.clear();
+  lat.apostrophes.clear();
   for (auto& row : lat.spans)
     for (std::shared_ptr<Span>& span : row) span.reset();
   lat.kept.clear();
@@ -286,6 +313,14 @@ size_t sharedSyllables(const Lattice& lat, const Dictionary& dict, const FuzzyOp
   while (k < n && lat.typed[k] == s.typed[k] && lat.folded[k] == s.folded[k] &&
          lat.spelled[k] == s.spelled[k])
     ++k;
+  // Only as far as the same apostrophes were typed (each list empty when none was).
+  if (!lat.apostrophes.empty() || !s.apostrophes.empty()) {
+    auto typedBefore = [](const std::vector<uint8_t>& marks, size_t i) {
+      return i < marks.size() && marks[i] != 0;
+    };
+    for (size_t i = 0; i < k; ++i)
+      if (typedBefore(lat.apostrophes, i) != typedBefore(s.apostrophes, i)) return i;
+  }
   return k;
 }
 
@@ -342,15 +377,28 @@ size_t updateLattice(const Dictionary& dict, const FuzzyOptions& fuzzy, Lattice&
       s.sylKey += '\'';
       std::shared_ptr<Span>& slot = spans[len - 1];
       if (!slot) slot = std::make_shared<Span>();
-      s.userMatches.clear();
-      if (userAlive && !s.key.empty()) userAlive = userMatches(dict, len, fuzzy, s);
       bool whole = from == 0 && to == n;
-      bool keep = slot->built && to <= shared && (slot->whole == whole || !slot->wholeMatters) &&
-                  sameUserWords(*slot, s.userMatches);
-      if (keep) continue;
+      bool keep = slot->built && to <= shared && (slot->whole == whole || !slot->wholeMatters);
+      uint64_t userStamp = userStampOf(dict, s.key);
+      if (keep && slot->userStamp == userStamp) {
+        userAlive = userAlive && slot->userPrefix;
+        continue;
+      }
+      // The user's words are looked up only where the stamp moved. A change under the letter
+      // mostly leaves a span's own words as they were (a word learned with another reading):
+      // the span is kept then, and its stamp follows the list.
+      s.userMatches.clear();
+      if (userAlive && !s.key.empty()) userAlive = userMatches(dict, from, len, fuzzy, s);
+      if (keep && sameUserWords(*slot, s.userMatches)) {
+        slot->userStamp = userStamp;
+        slot->userPrefix = userAlive;
+        continue;
+      }
       bool hadEdges = len <= oldMaxLen && !slot->edges.empty();
       if (slot.use_count() > 1) slot = std::make_shared<Span>();  // left to the others
       buildSpan(dict, *slot, from, len, whole, fuzzy, s, ids);
+      slot->userStamp = userStamp;
+      slot->userPrefix = userAlive;
       if (!hadEdges && slot->edges.empty()) continue;
       changed = true;
       dirty = std::min(dirty, to);
@@ -363,12 +411,14 @@ size_t updateLattice(const Dictionary& dict, const FuzzyOptions& fuzzy, Lattice&
   lat.folded.swap(s.folded);
   lat.spelled.swap(s.spelled);
   lat.typed.swap(s.typed);
+  lat.apostrophes.swap(s.apostrophes);
   lat.n = n;
   return dirty;
 }
 
 // Normalizes a segmentation into the scratch.
-void normalizeInto(const Segmentation& syls, const FuzzyOptions& fuzzy, LatticeScratch& s) {
+void normalizeInto(const Segmentation& syls, std::span<const size_t> apostrophes,
+                   const FuzzyOptions& fuzzy, LatticeScratch& s) {
   bool unfolded = !foldsAll(fuzzy);
   s.folded.resize(syls.size());
   s.spelled.resize(syls.size());
@@ -376,6 +426,16 @@ void normalizeInto(const Segmentation& syls, const FuzzyOptions& fuzzy, LatticeS
   for (size_t i = 0; i < syls.size(); ++i) {
     s.folded[i] = normalizeSyllable(syls[i], kFoldAll);
     s.spelled[i] = unfolded ? normalizeSyllable(syls[i], fuzzy) : std::string();
+  }
+  s.apostrophes.clear();  // left empty when none was typed, as nearly always
+  if (apostrophes.empty()) return;
+  s.apostrophes.assign(syls.size(), 0);
+  size_t letters = 0;
+  auto next = apostrophes.begin();
+  for (size_t i = 0; i < syls.size(); ++i) {
+    while (next != apostrophes.end() && *next < letters) ++next;
+    s.apostrophes[i] = next != apostrophes.end() && *next == letters;
+    letters += syls[i].size();
   }
 }
 

@@ -25,6 +25,7 @@ struct Lattice {
   std::vector<std::string> folded;
   std::vector<std::string> spelled;  // in the user's own form, when a switch is off
   std::vector<std::string> typed;    // as typed
+  std::vector<uint8_t> apostrophes;  // per syllable: whether one was typed before it (or empty)
   std::vector<std::array<std::shared_ptr<Span>, kMaxSpan>> spans;  // [from][len - 1], or null
   std::vector<std::vector<KeptEdge>> kept;  // per start: the edges searched, best first
   std::vector<std::vector<Node>> nodes;     // per position 0..n
@@ -57,6 +58,7 @@ struct LatticeScratch {
   std::vector<std::string> folded;
   std::vector<std::string> spelled;
   std::vector<std::string> typed;
+  std::vector<uint8_t> apostrophes;
   std::string key;
   std::string spelledKey;
   std::string typedKey;
@@ -75,8 +77,10 @@ struct LatticeScratch {
   RowLogProbs rowLogProbs;
 };
 
-// Normalizes a segmentation into the scratch.
-void normalizeInto(const Segmentation& syls, const FuzzyOptions& fuzzy, LatticeScratch& s);
+// Normalizes a segmentation into the scratch; apostrophes: the number of letters before each
+// apostrophe typed, in order.
+void normalizeInto(const Segmentation& syls, std::span<const size_t> apostrophes,
+                   const FuzzyOptions& fuzzy, LatticeScratch& s);
 
 // The lattice for the segmentation in the scratch. The first takes the one sharing the most
 // leading syllables with it. The second takes the best of the others, or a copy of the first's
