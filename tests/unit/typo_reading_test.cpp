@@ -32,6 +32,7 @@ TEST(TypoCorrection, ReadsTheCommonestSlipsAsMeant) {
       {"guei", "gui"},
       {"shuen", "shun"},
       {"diou", "diu"},
+      {"yuenan", ""},  // yue|nan: the n begins the next syllable
       // v for u after j q x y; after l and n v is lü.
       {"qv", "qu"},
       {"jv", "ju"},

@@ -47,7 +47,10 @@ bool shortenFinals(std::string& s) {
   for (const Form& f : kForms) {
     for (size_t at = s.find(f.longForm, 1); at != std::string::npos;
          at = s.find(f.longForm, at + 1)) {
-      if (isVowel(s[at - 1])) continue;
+      // An initial before it, and no vowel after it that would begin the next syllable
+      // (yue|nan is no yun).
+      size_t after = at + f.longForm.size();
+      if (isVowel(s[at - 1]) || (after < s.size() && isVowel(s[after]))) continue;
       s.replace(at, f.longForm.size(), f.shortForm);
       changed = true;
     }
