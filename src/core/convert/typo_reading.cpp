@@ -78,9 +78,15 @@ bool beginsSyllable(const SyllableSet& syllables, const std::string& letters) {
       "ai",  "ei",  "ao",  "ou",   "ia",   "ie",   "iu",  "ua",   "uo",   "ui",   "ue", "ve", "ang",
       "eng", "ing", "ong", "ian",  "iao",  "uan",  "uai", "iang", "iong", "uang", "ha", "he", "hi",
       "hu",  "han", "hen", "hang", "heng", "hong", "hao", "hou",  "hui",  "huo"};
+  constexpr size_t kLongestSyllable = 6;
   if (letters.empty() || syllables.contains(letters)) return true;
+  if (letters.size() >= kLongestSyllable) return false;
+  std::string piece = letters;
   return std::any_of(std::begin(kTails), std::end(kTails), [&](std::string_view tail) {
-    return syllables.contains(letters + std::string(tail));
+    if (letters.size() + tail.size() > kLongestSyllable) return false;
+    piece.resize(letters.size());
+    piece += tail;
+    return syllables.contains(piece);
   });
 }
 
