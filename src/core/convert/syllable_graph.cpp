@@ -179,9 +179,11 @@ Segmentation SyllableGraph::bestOfBlock(const Block& block) const {
   // As for the whole input: a half-typed block (teshu as one piece) never stands in for the
   // syllables it splits into.
   if (!splitsIntoSyllables(*syllables_, block.letters)) return std::move(best.front());
-  for (Segmentation& seg : searchBlock(block, kCompleteReadings, unused))
+  Segmentations wider = searchBlock(block, kCompleteReadings, unused);
+  for (Segmentation& seg : wider)
     if (syllables(seg) && complete(seg)) return std::move(seg);
-  return std::move(best.front());
+  // As for the whole input: the wider search's first, which may break a tie otherwise.
+  return wider.empty() ? std::move(best.front()) : std::move(wider.front());
 }
 
 Segmentations SyllableGraph::search(int maxCount, bool* firstIsBest) const {
