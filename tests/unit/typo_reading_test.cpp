@@ -44,8 +44,9 @@ TEST(TypoCorrection, ReadsTheCommonestSlipsAsMeant) {
       {"zhonggguo", "zhongguo"},
       {"zhogguo", "zhongguo"},
       {"pegyou", "pengyou"},
-      {"zhonguo", ""},  // zhong|guo, zhong|duo, zhong|huo...
-      {"xuesheg", ""},  // typing under way: the g begins a syllable
+      {"zhonguo", ""},                             // zhong|guo, zhong|duo, zhong|huo...
+      {"xuesheg", ""},                             // typing under way: the g begins a syllable
+      {"niihaowomenshizhongguorendepengyou", ""},  // too long a block to try every edit
       // Each block on its own, the apostrophes kept.
       {"lawa'jign", "lawa'jing"},
       {"jiou'xvexi", "jiu'xuexi"},

@@ -107,6 +107,10 @@ std::string correctedBlock(const SyllableSet& syllables, const std::string& bloc
   changed = shortenFinals(s) || changed;
   if (changed && splitsIntoSyllables(syllables, s)) return s;
   if (splitsIntoSyllables(syllables, block) || readsAsTyping(syllables, block)) return {};
+  // Every edit of a block is tried, each read afresh: a long block (hostile input, or one
+  // so long that one edit rarely reads it alone) is left as typed.
+  constexpr size_t kLongestEditedBlock = 32;
+  if (block.size() > kLongestEditedBlock) return {};
   std::string doubled = onlyReading(syllables, [&](auto try_) {
     for (size_t i = 0; i + 1 < block.size(); ++i)
       if (block[i] == block[i + 1]) try_(block.substr(0, i) + block.substr(i + 1));
