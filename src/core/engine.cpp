@@ -1,8 +1,11 @@
 // Engine state, composition and candidate refresh.
 #include "core/engine.h"
 
+#include "core/convert/typo_reading.h"
+
 #include "core/bulk_alloc.h"
 #include "core/convert/candidate_list.h"
+#include "core/convert/typo_reading.h"
 #include "core/side_task.h"
 #include "core/text.h"
 
@@ -157,7 +160,17 @@ void Engine::refresh() {
   lookupMemo_.lookup(dict_, letters, segs, settings_, sources.words, 120, sources.now);
   dict_.lookupInitial(raw_, segs, sources.initials, 5);
   sources.raw = raw_;
+  const int64_t now = sources.now;
   candidates_ = rankCandidates(std::move(sources));
+  // A slip's reading goes behind every reading of what was typed.
+  if (settings_.typo) {
+    std::string meant = convert::correctedLetters(dict_.syllables, raw_);
+    if (!meant.empty()) {
+      convert::CorrectedReading fixed = convert::readCorrected(dict_, meant, settings_, now);
+      convert::placeCorrected(candidates_, std::move(fixed.candidates),
+                              convert::wholeReadingKey(dict_.syllables, segs), fixed.key);
+    }
+  }
 
   if (!dict_.learnedWords.empty())
     for (Candidate& c : candidates_) c.learned = dict_.learnedWords.count(c.word) != 0;

@@ -36,7 +36,7 @@ struct Settings : FuzzyOptions {
   bool chinesePunct = true;
   PinyinScheme scheme = PinyinScheme::quanpin;
   OutputScript script = OutputScript::simplified;
-  bool typo = false;     // the commonest slips read as what was meant, behind the spelled reading
+  bool typo = true;      // the commonest slips read as what was meant, behind the spelled reading
   bool predict = false;  // after a commit, the likeliest next words
   // Lines with keys this version does not know (a newer one wrote them), written back as
   // they were read so that going back and forth between versions loses nothing.

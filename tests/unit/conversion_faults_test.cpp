@@ -246,24 +246,26 @@ TEST_F(ConversionFaults, SingleCharacterChoiceOnlyTipsOpenChoices) {
   }
 }
 
-// Apostrophes fix syllable boundaries: words that disagree with them are left out, also
-// with the stored lüe spelled as written and a fuzzy initial; a fixed half-typed initial
+// Apostrophes fix syllable boundaries: words read across them are left out (先 for xi'an),
+// also with the stored lüe spelled as written and a fuzzy initial; a fixed half-typed initial
 // ('zh, sh') aligns with nothing, so the filter gives way and the list is not empty.
 TEST_F(ConversionFaults, ApostrophesFilterByTheirBoundaries) {
   struct Row {
     const char* input;
     const char* first;
-    const char* absent;
+    const char* absent;  // nullptr: no reading crosses the boundary
   };
   const Row rows[] = {
-      {"xi'an", "西安", "先"},    {"fang'an", "方案", "房"}, {"zhong'guo", "中国", "中"},
-      {"zong'guo", "中国", "宗"}, {"lue'duo", "掠夺", "略"},
+      {"xi'an", "西安", "先"},       {"fang'an", "方案", nullptr}, {"zhong'guo", "中国", nullptr},
+      {"zong'guo", "中国", nullptr}, {"lue'duo", "掠夺", nullptr}, {"xian'zai", "现在", nullptr},
   };
   for (const Row& r : rows) {
     std::vector<std::string> words = typed(r.input);
     ASSERT_FALSE(words.empty()) << r.input;
     EXPECT_EQ(words.front(), r.first) << r.input;
-    EXPECT_EQ(rankOf(r.input, r.absent), SIZE_MAX) << r.input;
+    if (r.absent) {
+      EXPECT_EQ(rankOf(r.input, r.absent), SIZE_MAX) << r.input;
+    }
   }
   for (const char* input : {"'zh", "z'", "sh'", "zhongguo'zh", "wo'men'sh"})
     EXPECT_FALSE(typed(input).empty()) << input;
@@ -287,6 +289,55 @@ TEST_F(ConversionFaults, SentencesPlaceAWordLearnedAcrossAnApostropheOnlyThere) 
     ASSERT_FALSE(words.empty()) << r.input;
     bool first = words.front().find("西安") != std::string::npos;
     EXPECT_EQ(first, r.withIt) << r.input << ": " << words.front();
+  }
+}
+
+// An apostrophe at some boundaries and not at others: each block reads as the syllables it
+// splits into, never as one half-typed piece (teshu), and the whole converts as it does with
+// an apostrophe at every boundary.
+TEST_F(ConversionFaults, ApostrophesAtSomeBoundariesConvert) {
+  struct Row {
+    const char* input;
+    const char* everyBoundary;
+  };
+  const Row rows[] = {
+      {"teshu'an'jian", "te'shu'an'jian"}, {"lawa'na'er", "la'wa'na'er"},
+      {"teshu'an", "te'shu'an"},           {"'teshu", "te'shu"},
+      {"changan'jie", "chang'an'jie"},
+  };
+  for (const Row& r : rows) {
+    std::vector<std::string> words = typed(r.input);
+    ASSERT_FALSE(words.empty()) << r.input;
+    EXPECT_EQ(words.front(), typed(r.everyBoundary).front()) << r.input;
+  }
+  // The letters come back only where a block has no syllables to read.
+  EXPECT_EQ(typed("teshu'an'jian").front(), "特殊案件");
+}
+
+// The apostrophe only forbids readings across it: the words that read the composition's
+// start stay listed (你 for ni'hao) beside the word that reads it all, on the first page
+// wherever they are there without the apostrophe.
+TEST_F(ConversionFaults, ApostrophesKeepTheWordsOfTheStart) {
+  struct Row {
+    const char* input;
+    const char* plain;
+    std::vector<const char*> words;
+  };
+  const Row rows[] = {
+      {"ni'hao", "nihao", {"你"}},
+      {"zhong'guo'ren", "zhongguoren", {"中国", "中"}},
+      {"wo'men'de", "womende", {"我们", "我"}},
+      {"xian'zai", "xianzai", {"先", "先在"}},
+      {"fang'an", "fangan", {"方", "房"}},
+  };
+  for (const Row& r : rows) {
+    for (const char* w : r.words) {
+      size_t at = rankOf(r.input, w);
+      EXPECT_NE(at, SIZE_MAX) << r.input << " lists no " << w;
+      if (rankOf(r.plain, w) < kPage) {
+        EXPECT_LT(at, kPage) << r.input << " " << w;
+      }
+    }
   }
 }
 

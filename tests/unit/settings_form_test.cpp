@@ -101,11 +101,11 @@ TEST(SettingsForm, ControlsShowAndChangeTheSettings) {
   EXPECT_EQ(formValue(s, true, kSetAutostart), 1);
   applyFormValue(s, kSetScheme, 2);
   applyFormValue(s, kSetScript, 3);
-  applyFormValue(s, kSetTypo, 1);
+  applyFormValue(s, kSetTypo, 0);
   applyFormValue(s, kSetPredict, 1);
   EXPECT_EQ(s.scheme, PinyinScheme::xiaohe);
   EXPECT_EQ(s.script, OutputScript::hk);
-  EXPECT_TRUE(s.typo && s.predict);
+  EXPECT_TRUE(!s.typo && s.predict);
   EXPECT_EQ(formValue(s, false, kSetScheme), 2);
   EXPECT_EQ(formValue(s, false, kSetScript), 3);
 

@@ -35,7 +35,7 @@ TEST(SettingsFileTest, HostileFiles) {
   all.chinesePunct = false;
   all.scheme = PinyinScheme::xiaohe;
   all.script = OutputScript::tw;
-  all.typo = true;
+  all.typo = false;
   all.predict = true;
   Settings kept;
   kept.keptLines = {"candidate_font=Noto Sans", " nasal=0", "x=1=2"};
@@ -46,7 +46,7 @@ TEST(SettingsFileTest, HostileFiles) {
   const Case cases[] = {
       {"", Settings{}},
       {"flat_rising=0\nnasal=1\npage_size=7\nlayout=vertical\nfont_size=large\ntheme=light\n"
-       "shift_key=right\nchinese_punct=0\nscheme=xiaohe\nscript=tw\ntypo=1\npredict=1\n",
+       "shift_key=right\nchinese_punct=0\nscheme=xiaohe\nscript=tw\ntypo=0\npredict=1\n",
        all},
       // Out of range or misspelt: the default, not the nearest value nor the earlier line.
       {"page_size=5\npage_size=4\n", Settings{}},

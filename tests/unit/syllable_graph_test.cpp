@@ -48,12 +48,45 @@ class SyllableGraphTest : public ::testing::Test {
 };
 
 TEST_F(SyllableGraphTest, ReadsAsTheSplitterOverATableOfInputs) {
-  const char* const inputs[] = {
-      "",          "'",      "''",     "a",         "e",         "o",         "ng",
-      "hm",        "aeo",    "xian",   "xi'an",     "'xian'",    "xi''an",    "fangan",
-      "jingong",   "tiande", "lian",   "wanglinga", "zhongguox", "zhongguo",  "qqq",
-      "zh",        "'zh",    "lue",    "nve",       "lvelue",    "XiAn",      "women'de",
-      "shishishi", "chuang", "ceshi'", "ming'e",    "mingeren",  "ziguanxing"};
+  const char* const inputs[] = {"",
+                                "'",
+                                "''",
+                                "a",
+                                "e",
+                                "o",
+                                "ng",
+                                "hm",
+                                "aeo",
+                                "xian",
+                                "xi'an",
+                                "'xian'",
+                                "xi''an",
+                                "fangan",
+                                "jingong",
+                                "tiande",
+                                "lian",
+                                "wanglinga",
+                                "zhongguox",
+                                "zhongguo",
+                                "qqq",
+                                "zh",
+                                "'zh",
+                                "lue",
+                                "nve",
+                                "lvelue",
+                                "XiAn",
+                                "women'de",
+                                "shishishi",
+                                "chuang",
+                                "ceshi'",
+                                "ming'e",
+                                "mingeren",
+                                "ziguanxing",
+                                "teshu'an'jian",
+                                "lawa'na'er",
+                                "'teshu",
+                                "wanglinga'xi",
+                                "gengaaaaagai'chch"};
   for (const char* input : inputs) expectAsOracle(input);
   // Long ones, where the enumeration of the splits runs out of its step budget.
   std::string xian;
@@ -81,6 +114,29 @@ TEST_F(SyllableGraphTest, ReadsAsTheSplitterOverGeneratedInputs) {
     }
     if (pick(20) == 0) input += "v";
     expectAsOracle(input);
+  }
+}
+
+// Each block between apostrophes reads as the syllables it splits into, however cheap the
+// block is as one half-typed piece, and its readings never cross an apostrophe.
+TEST_F(SyllableGraphTest, ReadsEachBlockAsSyllables) {
+  struct Row {
+    const char* input;
+    Segmentation reading;
+  };
+  const Row rows[] = {
+      {"teshu'an'jian", {"te", "shu", "an", "jian"}},
+      {"lawa'na'er", {"la", "wa", "na", "er"}},
+      {"teshu'", {"te", "shu"}},
+      {"xi'an", {"xi", "an"}},
+      {"zhong'guox", {"zhong", "guox"}},  // a half-typed block keeps its letters
+  };
+  for (const Row& r : rows) {
+    convert::SyllableGraph graph(dict, r.input);
+    Segmentations best = graph.best(3);
+    ASSERT_FALSE(best.empty()) << r.input;
+    EXPECT_EQ(best.front(), r.reading) << r.input;
+    EXPECT_EQ(graph.typingReadings().first.front(), r.reading) << r.input;
   }
 }
 

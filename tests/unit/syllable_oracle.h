@@ -15,8 +15,23 @@
 
 namespace kavri::test {
 
+// Apostrophes: each block between them is read on its own as letters without one would be,
+// its best reading alone when there are several blocks, joined.
 inline Segmentations oracleReadings(const Dictionary& d, const std::string& input, int maxCount,
                                     bool* firstIsBest = nullptr) {
+  if (input.find('\'') != std::string::npos) {
+    std::vector<std::string> blocks = splitByApostrophe(input);
+    if (blocks.size() == 1) return oracleReadings(d, blocks.front(), maxCount, firstIsBest);
+    if (firstIsBest) *firstIsBest = true;
+    if (blocks.empty()) return {};
+    Segmentation joined;
+    for (const std::string& block : blocks) {
+      Segmentations best = oracleReadings(d, block, 1);
+      if (best.empty()) return {};
+      joined.insert(joined.end(), best.front().begin(), best.front().end());
+    }
+    return {joined};
+  }
   auto cost = [&d](const std::string& syl) {
     std::string_view stored = storedSpelling(syl);
     return stored == syl ? d.sylCost(syl) : d.sylCost(std::string(stored));

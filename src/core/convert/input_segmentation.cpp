@@ -3,6 +3,7 @@
 #include "core/convert/input_segmentation.h"
 
 #include <algorithm>
+#include <string_view>
 #include <type_traits>
 
 #include "core/dict_weights.h"
@@ -51,10 +52,11 @@ bool splitsIntoSyllables(const SyllableSet& syllables, const std::string& input)
   for (size_t i = 0; i < n; ++i) {
     if (!reach[i]) continue;
     for (size_t len = 1; len <= 6 && i + len <= n; ++len) {
-      std::string p = s.substr(i, len);
+      // Asked on every key: a piece is copied only once it is a syllable.
+      std::string_view p = std::string_view(s).substr(i, len);
       if (!syllables.contains(p)) continue;
       // Interjections stand only as the whole input; a, e, o also inside it.
-      bool ok = !isInterjectionalSyllable(p) || (i == 0 && len == n) ||
+      bool ok = !isInterjectionalSyllable(std::string(p)) || (i == 0 && len == n) ||
                 (len == 1 && (p[0] == 'a' || p[0] == 'e' || p[0] == 'o') && i > 0 && i + 1 < n);
       if (ok) reach[i + len] = 1;
     }

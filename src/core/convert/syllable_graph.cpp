@@ -159,18 +159,45 @@ Segmentations SyllableGraph::searchBlock(const Block& block, int maxCount,
   return out;
 }
 
+Segmentation SyllableGraph::bestOfBlock(const Block& block) const {
+  bool unused = true;
+  Segmentations best = searchBlock(block, 1, unused);
+  if (best.empty()) return {};
+  auto complete = [&block](const Segmentation& seg) {
+    size_t pos = 0;
+    for (const std::string& piece : seg) {
+      if (!acceptableAt(piece, pos, block.letters.size())) return false;
+      pos += piece.size();
+    }
+    return true;
+  };
+  auto syllables = [this](const Segmentation& seg) {
+    return std::all_of(seg.begin(), seg.end(),
+                       [this](const std::string& p) { return syllables_->contains(p); });
+  };
+  if (syllables(best.front()) && complete(best.front())) return std::move(best.front());
+  // As for the whole input: a half-typed block (teshu as one piece) never stands in for the
+  // syllables it splits into.
+  if (!splitsIntoSyllables(*syllables_, block.letters)) return std::move(best.front());
+  Segmentations wider = searchBlock(block, kCompleteReadings, unused);
+  for (Segmentation& seg : wider)
+    if (syllables(seg) && complete(seg)) return std::move(seg);
+  // As for the whole input: the wider search's first, which may break a tie otherwise.
+  return wider.empty() ? std::move(best.front()) : std::move(wider.front());
+}
+
 Segmentations SyllableGraph::search(int maxCount, bool* firstIsBest) const {
   bool unused = true;
   bool& unique = firstIsBest ? *firstIsBest : unused;
   unique = true;
   if (blocks_.empty()) return {};
   if (blocks_.size() == 1) return searchBlock(blocks_.front(), maxCount, unique);
-  // Blocks are always searched for their single best, so the width asked for changes nothing.
+  // Blocks are always read by their single best, so the width asked for changes nothing.
   Segmentation joined;
   for (const Block& block : blocks_) {
-    Segmentations best = searchBlock(block, 1, unused);
+    Segmentation best = bestOfBlock(block);
     if (best.empty()) return {};
-    joined.insert(joined.end(), best.front().begin(), best.front().end());
+    joined.insert(joined.end(), best.begin(), best.end());
   }
   return {joined};
 }
@@ -181,14 +208,15 @@ Segmentations SyllableGraph::best(int maxCount, bool* firstIsBest) const {
   // to wang|lin|ga. When the letters do split into syllables, such readings come first: no
   // typed letter may be left over while a reading uses them all.
   auto complete = [this](const Segmentation& seg) { return readsAsSyllables(*syllables_, seg); };
-  if (segs.empty()) return segs;
+  // With several blocks each was already read whole where it could be.
+  if (segs.empty() || blocks_.size() != 1) return segs;
   // The decoder reads the first two: beside a full reading, one that leaves letters unread
   // (tiande as one piece) would take the place of a real alternative (li an for lian).
   if (complete(segs.front())) {
     std::stable_partition(segs.begin() + 1, segs.end(), complete);
     return segs;
   }
-  if (!splitsIntoSyllables(*syllables_, input_)) return segs;
+  if (!splitsIntoSyllables(*syllables_, blocks_.front().letters)) return segs;
   // Every width below kCompleteReadings searches the same beam here: its first reading holds.
   if (firstIsBest) *firstIsBest = *firstIsBest && maxCount <= kCompleteReadings;
   segs = search(std::max(maxCount, kCompleteReadings), nullptr);

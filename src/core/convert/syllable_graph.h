@@ -75,6 +75,9 @@ class SyllableGraph {
 
   // The beam search of one block, the best maxCount of its readings.
   Segmentations searchBlock(const Block& block, int maxCount, bool& firstIsBest) const;
+  // The best reading of one block, one that reads all its letters as syllables wherever
+  // there is one.
+  Segmentation bestOfBlock(const Block& block) const;
   // The beam search of all blocks: the best of each block joined, when there are several.
   Segmentations search(int maxCount, bool* firstIsBest) const;
 

@@ -84,18 +84,19 @@ void lookupWords(const Dictionary& dict, const SyllableGraph& graph, const Segme
     }
   }
 
+  // The letters a word spells, the apostrophes being no letters of it.
+  std::string letters = lowered;
+  std::erase(letters, '\'');
   if (lowered.size() >= 2) {
     for (Hit& h : hits) {
       const WordView& e = h.entry;
-      if (e.pinyin.size() < lowered.size()) continue;  // too short to spell the letters
+      if (e.pinyin.size() < letters.size()) continue;  // too short to spell the letters
       // The letters tell most words apart at once, before the word and its spaces are read.
-      if (!spellsWithoutSpaces(e.pinyin, lowered)) continue;
+      if (!spellsWithoutSpaces(e.pinyin, letters)) continue;
       if (h.single || e.pinyin.find(' ') != std::string_view::npos) h.score *= kExactLetters;
     }
   }
 
-  std::string letters = lowered;
-  std::erase(letters, '\'');
   exactSpellingLeads(hits, letters);
   // With one syllable typed its single characters come first anyway.
   // (segmentForInput gives a reading that uses every letter first whenever there is one.)

@@ -35,7 +35,9 @@ constexpr float kExactShortKey = 1.8f;
 constexpr float kUserBoost = 0.5f;
 constexpr float kUserBoostHalfway = 3.0f;
 
-// True when the normalized syllables of orig begin with syls. Asked of every row a key
+// True when the normalized syllables of orig and syls agree as far as the shorter goes: a word
+// may read the fixed syllables' start (ni of ni'hao) or read on beyond them, never across
+// them differently. Asked of every row a key
 // with apostrophes reaches, thousands for a short one: each piece is normalized on the stack.
 bool origAlignsForced(std::string_view orig, const std::vector<std::string>& syls,
                       const FuzzyOptions& fuzzy) {
@@ -59,7 +61,7 @@ bool origAlignsForced(std::string_view orig, const std::vector<std::string>& syl
     if (n != syls[matched]) return false;
     ++matched;
   }
-  return matched == syls.size();
+  return matched > 0;
 }
 
 // Length of the entry's key as the user spells it, and whether it agrees with the spelled
