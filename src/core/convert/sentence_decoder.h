@@ -14,9 +14,10 @@ inline constexpr size_t kMaxSpan = 16;       // no word covers more syllables
 inline constexpr size_t kMaxSystemSpan = 6;  // longer spans only from the user's own words
 inline constexpr size_t kMaxEdges = 60;      // per span, and per start position
 inline constexpr size_t kBeam = 64;          // nodes kept per position
-// Under the word trigram model: its context settles most choices within fewer nodes (64 gave
-// the same sentences on both dev sets for half again the work).
-inline constexpr size_t kModelBeam = 32;
+// Under the word trigram model: its context settles most choices within fewer nodes. On both
+// dev sets 20 gives the same first sentences as 32 (64 one more of 2,000) save 1 and 3
+// characters, for 14 % fewer instructions a key; 16 loses a clause.
+inline constexpr size_t kModelBeam = 20;
 inline constexpr size_t kSecondLimit = 6;  // results taken from the second segmentation
 }  // namespace sentence_limits
 
