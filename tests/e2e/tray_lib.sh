@@ -28,6 +28,15 @@ tray_window() { e2e_find_window '^Wine System Tray$' 15; }
 
 tray_visible() { timeout 5 xdotool search --onlyvisible --name '^Wine System Tray$' >/dev/null 2>&1; }
 
+# No tray window is shown, and the search said so without an error: a search that ends
+# with BadWindow (a window of the case before destroyed while it walks the tree) finds
+# nothing too, while the icon of that case's program still lingers where ours would be.
+tray_empty() {
+  local out
+  out=$(timeout 5 xdotool search --onlyvisible --name '^Wine System Tray$' 2>&1)
+  [[ $? == 1 && -z "$out" ]]
+}
+
 # "X Y" of the tray window's top left corner.
 tray_origin() {
   local geometry
@@ -171,7 +180,7 @@ tray_click_row() {
 # earlier case stays for about 2 s, in the place where ours would be clicked. Then waits
 # for our icon; the main window comes after the dictionary, slow on a busy machine.
 start_tray_kavri() {
-  e2e_wait_for 15 eval '! tray_visible' || e2e_fail "the tray still shows an icon of an earlier program"
+  e2e_wait_for 15 tray_empty || e2e_fail "the tray still shows an icon of an earlier program"
   E2E_NO_WAIT=1 e2e_start_kavri --minimized
   e2e_wait_for 45 e2e_has_class kavri_main || e2e_fail "kavri_main window did not appear"
   tray_window >/dev/null || e2e_fail "no tray window"
