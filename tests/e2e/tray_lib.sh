@@ -24,6 +24,12 @@ kTrayRowExit=239
 kTrayMenuGrey=166
 kTrayMenuEdge=100
 
+# Milliseconds between two clicks on the icon. Wine's tray takes a click that comes within
+# the double-click time (500 ms) of the one before, at the same place, for a double click,
+# even when a click on the menu came between them (that one goes to kavri, which the tray
+# never sees), and a double click opens the names window instead of the menu.
+kTrayClickGap=800
+
 tray_window() { e2e_find_window '^Wine System Tray$' 15; }
 
 tray_visible() { timeout 5 xdotool search --onlyvisible --name '^Wine System Tray$' >/dev/null 2>&1; }
@@ -127,6 +133,12 @@ tray_menu_settled() {
   echo "$first"
 }
 
+# Sleeps until kTrayClickGap has passed since the last click on the icon.
+tray_wait_click_gap() {
+  local left=$((kTrayClickGap - ($(e2e_ms) - ${TRAY_CLICKED_MS:-0})))
+  if ((left > 0)); then sleep "$((left / 1000)).$(printf %03d $((left % 1000)))"; fi
+}
+
 # Opens the menu with a click on the icon; sets MENU_X and MENU_Y to the top left corner of
 # the menu's frame, which the rows are counted from. No menu may be on the screen before the
 # click: one left open would take it. A click that the tray loses is repeated once nothing
@@ -139,7 +151,9 @@ tray_open_menu() {
     # A --sync move to where the pointer already is waits for a motion that never comes:
     # the pointer leaves the icon's middle first.
     timeout 5 xdotool mousemove --window "$tray" 1 1
+    tray_wait_click_gap
     timeout 5 xdotool mousemove --sync --window "$tray" 8 8 click 1 || e2e_fail "could not click the tray"
+    TRAY_CLICKED_MS=$(e2e_ms)
     loc=$(timeout 5 xdotool getmouselocation --shell)
     x=$(sed -n 's/^X=//p' <<<"$loc")
     y=$(sed -n 's/^Y=//p' <<<"$loc")
