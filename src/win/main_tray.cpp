@@ -60,8 +60,10 @@ void showTrayMenu(HWND hwnd) {
   HWND previous = hookLastTypingWindow();
   // Without it the menu stays open when the user clicks elsewhere.
   SetForegroundWindow(hwnd);
+  dbgLogA("TRAY menu at %ld,%ld", pt.x, pt.y);
   const UINT command = static_cast<UINT>(TrackPopupMenu(
       menu.get(), TPM_RIGHTBUTTON | TPM_RETURNCMD | TPM_NONOTIFY, pt.x, pt.y, 0, hwnd, nullptr));
+  dbgLogA("TRAY menu closed, command %u", command);
   // Forces the switch away from the hidden window; without it the next menu opened from
   // the tray can close again at once.
   PostMessageW(hwnd, WM_NULL, 0, 0);
@@ -194,6 +196,7 @@ void trayShowWelcomeBalloon() {
 LRESULT CALLBACK wndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case kMsgTrayCallback:
+      if (lParam != WM_MOUSEMOVE) dbgLogA("TRAY callback 0x%x", static_cast<unsigned>(lParam));
       if (lParam == WM_LBUTTONUP || lParam == WM_RBUTTONUP)
         showTrayMenu(hwnd);
       else if (lParam == WM_LBUTTONDBLCLK)

@@ -67,7 +67,7 @@ msgbox_answer() {
 # earlier case lingers for about 2 s where ours would be clicked) and waits for its icon.
 # With E2E_OPENS=TITLE, the window that the options open is parked first.
 start_kavri_tray() {
-  e2e_wait_for 15 eval '! tray_visible' || e2e_fail "the tray still shows an icon of an earlier program"
+  e2e_wait_for 15 tray_empty || e2e_fail "the tray still shows an icon of an earlier program"
   E2E_NO_WAIT=1 e2e_start_kavri --minimized "$@"
   e2e_wait_for 45 e2e_has_class kavri_main || e2e_fail "kavri_main window did not appear"
   if [[ -n "${E2E_OPENS:-}" ]]; then win_park "$E2E_OPENS" 30; fi
