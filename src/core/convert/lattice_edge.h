@@ -21,45 +21,48 @@ inline size_t syllablesOf(std::string_view pinyin) {
   return static_cast<size_t>(std::count(pinyin.begin(), pinyin.end(), ' ')) + 1;
 }
 
+// Its fields ordered by alignment, each kind with its own comment: typing the dev corpus kept
+// up to some 17,000 at once (4.2 MB), and the order of meaning left 16 bytes of padding in each.
 struct Edge {
   size_t from;
   size_t to;
   WordView entry;
-  float logp;
   std::string_view firstChar;
   std::string_view lastChar;
   std::string_view firstSyl;
+  uint64_t wordKey;  // WordPairs::wordKey of the word
+  // The pair counts of the first character and syllable and a bound on the seam bonus they
+  // give, fetched when a seam first needs them (groupFetched).
+  mutable PairCounts::Group group;
+  float logp;
   // The first and last characters packed for the pair counts (valid when the flags are set).
   uint32_t firstCode;
   uint32_t lastCode;
-  bool firstPacked;
-  bool lastPacked;
-  bool typedExactly;  // its pinyin is the letters typed, not only their folded form
-  uint8_t folded;     // syllables that match the typed ones only through folding
-  uint64_t wordKey;   // WordPairs::wordKey of the word
   // The word as the language model reads it (SentenceScorer::modelWord) and the most and least
   // its history can add to it.
   SentenceScorer::ModelWord lm;
   float liftHigh;
   float liftLow;
   uint32_t id;  // numbers the word placed, for the seams kept (kept when it moves)
-  // Whether some word pair begins with the word: asked only when a seam from it could use a
-  // pair, since most edges never reach such a seam and each question is a cache miss.
-  mutable bool startsFetched;
-  mutable bool startsPairs;
-  // The pair counts of the first character and syllable and a bound on the seam bonus they
-  // give, fetched when a seam first needs them.
-  mutable bool groupFetched;
-  mutable PairCounts::Group group;
   mutable float bonusBound;
   mutable float charBound;    // the part of the bound the characters' pair counts give
   mutable float pairBound;    // the highest word-pair weight onto it
   mutable float tripleBound;  // the highest gain of a word triple ending in it
-  // Its clause-start and clause-end lifts, fetched when first asked: an edge from the start is
-  // asked again for every position searched, and the same edges end many inputs.
-  mutable bool liftsFetched;
+  // Its clause-start and clause-end lifts, fetched when first asked (liftsFetched): an edge
+  // from the start is asked again for every position searched, and the same edges end many
+  // inputs.
   mutable float startLift;
   mutable float endLift;
+  bool firstPacked;
+  bool lastPacked;
+  bool typedExactly;  // its pinyin is the letters typed, not only their folded form
+  uint8_t folded;     // syllables that match the typed ones only through folding
+  // Whether some word pair begins with the word: asked only when a seam from it could use a
+  // pair, since most edges never reach such a seam and each question is a cache miss.
+  mutable bool startsFetched;
+  mutable bool startsPairs;
+  mutable bool groupFetched;
+  mutable bool liftsFetched;
 };
 
 struct Node {

@@ -18,8 +18,9 @@ using Item = Dictionary::Item;
 
 // Inputs of at most this many letters keep their lists: a three-letter syllable still lists a
 // few hundred characters to score and rank, and is typed again and again. Every first letter,
-// the commonest pairs and the common syllables fit. A list of one or two letters takes about
-// 70 KB, one of three about 15 KB, so all kept together take at most about 11 MB.
+// the commonest pairs and the common syllables fit. A list of one or two letters holds a
+// thousand characters or more, at 16 bytes each and their text's 8 or so: over the dev corpus
+// typed key by key all kept together took 3.4 MB (7.5 MB at 32 bytes a character).
 constexpr size_t kMemoLetters = 3;
 constexpr size_t kMemoLists = 160;
 // A three-letter input whose first two letters lead more user rows than this is looked up
@@ -200,20 +201,23 @@ void LookupMemo::lookup(const Dictionary& dict, const convert::SyllableGraph& gr
     k.lastUse = tick_;
     out.clear();
     out.resize(k.words.size());
+    auto date = k.dates.begin();
     for (size_t n = 0; n < k.words.size(); ++n) {
       const Kept::Word& w = k.words[n];
       std::string_view word(k.text.data() + w.at, w.wordSize);
       std::string_view pinyin(k.text.data() + w.at + w.wordSize, w.pinyinSize);
-      convert::fillCandidate(out[n], WordView{word, pinyin, w.freq, w.type, w.cat, w.lastUsed},
+      int64_t lastUsed = 0;
+      if (date != k.dates.end() && date->word == n) lastUsed = (date++)->lastUsed;
+      convert::fillCandidate(out[n], WordView{word, pinyin, w.freq, w.type, w.cat, lastUsed},
                              w.score);
     }
     return;
   }
   convert::lookupWords(dict, graph, best, fuzzy, out, count, now);
   if (std::any_of(out.begin(), out.end(), [](const Candidate& c) {
-        return c.word.size() > UINT16_MAX || c.pinyin.size() > UINT16_MAX;
+        return c.word.size() > UINT8_MAX || c.pinyin.size() > UINT8_MAX;
       }))
-    return;  // no such word among single characters: not worth a wider layout
+    return;  // no such word among short inputs' lists: not worth a wider layout
 
   auto slot =
       std::find_if(kept_.begin(), kept_.end(), [&](const Kept& k) { return k.input == input; });
@@ -235,17 +239,24 @@ void LookupMemo::lookup(const Dictionary& dict, const convert::SyllableGraph& gr
   const Letter& letter = syncDates(dict, input[0]);
   for (const std::vector<int64_t>* dates : {&letter.systemDates, &letter.userDates})
     for (int64_t used : *dates) keepFactor(used, now, k.sameFrom, k.sameTo);
+  // A slot taken over from a longer list would otherwise keep that list's room as well.
+  size_t bytes = 0;
+  for (const Candidate& c : out) bytes += c.word.size() + c.pinyin.size();
+  if (k.text.capacity() > bytes + bytes / 4) std::string().swap(k.text);
+  if (k.words.capacity() > out.size() + out.size() / 4) std::vector<Kept::Word>().swap(k.words);
   k.text.clear();
+  k.text.reserve(bytes);
   k.words.clear();
   k.words.reserve(out.size());
+  k.dates.clear();
   for (const Candidate& c : out) {
+    if (c.lastUsed != 0) k.dates.push_back({static_cast<uint32_t>(k.words.size()), c.lastUsed});
     Kept::Word& w = k.words.emplace_back();
     w.at = static_cast<uint32_t>(k.text.size());
-    w.wordSize = static_cast<uint16_t>(c.word.size());
-    w.pinyinSize = static_cast<uint16_t>(c.pinyin.size());
+    w.wordSize = static_cast<uint8_t>(c.word.size());
+    w.pinyinSize = static_cast<uint8_t>(c.pinyin.size());
     w.freq = c.freq;
     w.score = c.score;
-    w.lastUsed = c.lastUsed;
     w.type = c.type;
     w.cat = c.cat;
     k.text += c.word;

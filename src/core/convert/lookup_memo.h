@@ -43,21 +43,26 @@ class LookupMemo {
     // had when the list was made.
     int64_t sameFrom = 0;
     int64_t sameTo = 0;
-    // The list in a third of the memory of its Candidates, with no allocation of its own per
-    // word: the words' and readings' bytes in one string, each word's fields beside them. A
-    // word list's candidates carry nothing else.
+    // The list in a fifth of the memory of its Candidates, with no allocation of its own per
+    // word: the words' and readings' bytes in one string, each word's fields beside them, and
+    // the few dates apart (most words were never chosen, and a date alone would double a
+    // word's fields). A word list's candidates carry nothing else.
     struct Word {
       uint32_t at = 0;  // its word's first byte in text, its reading's right after it
-      uint16_t wordSize = 0;
-      uint16_t pinyinSize = 0;
       uint32_t freq = 0;
       float score = 0;
-      int64_t lastUsed = 0;
+      uint8_t wordSize = 0;
+      uint8_t pinyinSize = 0;
       uint8_t type = 0;
       uint8_t cat = 0;
     };
+    struct Date {
+      uint32_t word = 0;  // its index in words
+      int64_t lastUsed = 0;
+    };
     std::string text;
     std::vector<Word> words;
+    std::vector<Date> dates;  // in the order of words
     uint64_t lastUse = 0;
   };
   // The dates of the rows whose key begins with one letter, of either list as of its stamp:

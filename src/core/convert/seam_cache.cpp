@@ -69,8 +69,9 @@ float SeamMemo::add(const Dictionary& dict, const Edge& prev, const Edge& next, 
   float bonus = seamAt(dict, prev, next);
   if (used_ >= kSlots / 2) clear();
   size_t i = slotOf(key);
-  while (slots_[i].key != 0) i = (i + 1) & (kSlots - 1);
-  slots_[i] = Slot{key, bonus};
+  while (keys_[i] != 0) i = (i + 1) & (kSlots - 1);
+  keys_[i] = key;
+  bonuses_[i] = bonus;
   ++used_;
   return bonus;
 }

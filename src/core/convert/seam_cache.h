@@ -42,12 +42,12 @@ class SeamMemo {
   }
 
   // Starts loading the slot where the seam's search begins.
-  void prefetch(uint64_t key) const { __builtin_prefetch(&slots_[slotOf(key)]); }
+  void prefetch(uint64_t key) const { __builtin_prefetch(&keys_[slotOf(key)]); }
 
   // The bonus kept for the seam, or null.
   const float* find(uint64_t key) const {
-    for (size_t i = slotOf(key); slots_[i].key != 0; i = (i + 1) & (kSlots - 1))
-      if (slots_[i].key == key) return &slots_[i].bonus;
+    for (size_t i = slotOf(key); keys_[i] != 0; i = (i + 1) & (kSlots - 1))
+      if (keys_[i] == key) return &bonuses_[i];
     return nullptr;
   }
 
@@ -56,10 +56,6 @@ class SeamMemo {
                               uint64_t key);
 
  private:
-  struct Slot {
-    uint64_t key = 0;
-    float bonus = 0.0f;
-  };
   static constexpr size_t kSlots = size_t{1} << 16;
 
   static size_t slotOf(uint64_t key) {
@@ -67,13 +63,16 @@ class SeamMemo {
   }
 
   void clear() {
-    slots_.assign(kSlots, Slot{});
+    keys_.assign(kSlots, 0);
+    bonuses_.resize(kSlots);
     used_ = 0;
   }
 
   Sources sources_;
   uint32_t lastId_ = 0;
-  std::vector<Slot> slots_;
+  // A slot's key and its bonus apart: together they took 16 bytes, of them 4 of padding.
+  std::vector<uint64_t> keys_;
+  std::vector<float> bonuses_;
   size_t used_ = 0;
 };
 

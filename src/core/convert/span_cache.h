@@ -15,7 +15,10 @@
 
 namespace kavri::convert {
 
-inline constexpr size_t kRetiredSpans = 1024;  // spans of either generation kept for reuse
+// Spans of either generation kept for reuse. Over the dev corpus typed key by key, 1,024 took
+// 1.3 MB more at the peak than 512 for 1 % fewer instructions a key; 256 took 1.1 MB less
+// again for 1.3 % more.
+inline constexpr size_t kRetiredSpans = 512;
 
 // The words over one span of syllables, best first and at most kMaxEdges of them. Matches
 // from the user's list are held as copies: the stamp of the user rows under the span's first
