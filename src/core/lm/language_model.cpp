@@ -9,9 +9,16 @@
 #include <bit>
 #include <cstring>
 
+#include "core/binary_read.h"
+
 namespace kavri {
 
 namespace {
+
+using binary::align8;
+using binary::fnv1a;
+using binary::readU32;
+using binary::readU64;
 
 constexpr char kMagic[8] = {'K', 'V', 'R', 'L', 'M', 0, 0, 0};
 constexpr uint32_t kVersion = 4;
@@ -25,30 +32,6 @@ constexpr uint32_t kStartMask = kMaxCount - 1;
 // Hash slots: word id + 1 in the low bits, the rest a tag of the text's hash.
 constexpr uint32_t kSlotIdMask = (1u << kSlotIdBits) - 1;
 constexpr uint32_t kTagShift = 50;
-
-uint64_t fnv1a(std::string_view s, uint64_t h = 1469598103934665603ull) {
-  for (char c : s) {
-    h ^= static_cast<unsigned char>(c);
-    h *= 1099511628211ull;
-  }
-  return h;
-}
-
-uint64_t align8(uint64_t v) {
-  return (v + 7) / 8 * 8;
-}
-
-uint32_t readU32(const char* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-
-uint64_t readU64(const char* p) {
-  uint64_t v;
-  std::memcpy(&v, p, 8);
-  return v;
-}
 
 // The item of a sorted range [begin, end) of 16-bit values (ids, places) equal to value, or
 // nullptr. Branch-free halving: whether a step goes left or right cannot be foreseen.

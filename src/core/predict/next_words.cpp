@@ -6,11 +6,16 @@
 #include <cstring>
 #include <map>
 
+#include "core/binary_read.h"
 #include "core/utf.h"
 
 namespace kavri {
 
 namespace {
+
+using binary::fnv1a;
+using binary::readU32;
+using binary::readU64;
 
 constexpr char kMagic[8] = {'K', 'V', 'R', 'N', 'W', 0, 0, 0};
 constexpr uint32_t kVersion = 1;
@@ -18,26 +23,6 @@ constexpr size_t kHeaderSize = 48;
 constexpr uint32_t kMaxCount = 1u << 26;
 // Longest text taken for one word of the history when the table does not know it.
 constexpr size_t kMaxOwnWordChars = 4;
-
-uint64_t fnv1a(std::string_view s, uint64_t h = 1469598103934665603ull) {
-  for (char c : s) {
-    h ^= static_cast<unsigned char>(c);
-    h *= 1099511628211ull;
-  }
-  return h;
-}
-
-uint32_t readU32(const char* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-
-uint64_t readU64(const char* p) {
-  uint64_t v;
-  std::memcpy(&v, p, 8);
-  return v;
-}
 
 void putU32(std::string& out, uint32_t v) {
   char b[4];

@@ -5,11 +5,17 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/binary_read.h"
 #include "core/utf.h"
 
 namespace kavri {
 
 namespace {
+
+using binary::align8;
+using binary::fnv1a;
+using binary::readU32;
+using binary::readU64;
 
 constexpr char kMagic[8] = {'K', 'V', 'R', 'S', 'C', 0, 0, 0};
 constexpr uint32_t kVersion = 1;
@@ -18,30 +24,6 @@ constexpr size_t kRangeSize = 16;
 constexpr size_t kRecordSize = 12;
 // The longest key the lookups try, in characters: OpenCC's phrases are at most 16 long.
 constexpr size_t kMaxKeyChars = 32;
-
-uint64_t fnv1a(std::string_view s, uint64_t h = 1469598103934665603ull) {
-  for (char c : s) {
-    h ^= static_cast<unsigned char>(c);
-    h *= 1099511628211ull;
-  }
-  return h;
-}
-
-uint64_t align8(uint64_t v) {
-  return (v + 7) / 8 * 8;
-}
-
-uint32_t readU32(const char* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-
-uint64_t readU64(const char* p) {
-  uint64_t v;
-  std::memcpy(&v, p, 8);
-  return v;
-}
 
 // The length of the character at s[i]; a malformed byte counts as one.
 size_t charBytes(std::string_view s, size_t i) {
