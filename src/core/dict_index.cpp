@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 
 #include "core/dict.h"
 #include "core/dict_weights.h"
+#include "core/table_image.h"
 
 namespace kavri {
 
@@ -82,12 +84,95 @@ void sortStrokeIndex(std::vector<std::pair<std::string_view, uint32_t>>& index) 
   for (size_t i = 0; i < keyed.size(); ++i) index[i] = keyed[i].entry;
 }
 
+void appendU32(std::string& out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+void appendU64(std::string& out, uint64_t v) {
+  for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+// The checksums of the stroke and radical texts in dir: the sections made from them are
+// taken only while both are unchanged. A missing text sums as an empty one.
+std::string strokeSourceSums(const std::string& dir) {
+  std::string out;
+  for (const char* name : {"/strokes.txt", "/radicals.txt"}) {
+    FileText text;
+    appendU64(out, imageSum(text.open(dir + name) ? text.view() : std::string_view()));
+  }
+  return out;
+}
+
+// A stroke index record: the row in the system list, then where its letters are.
+constexpr size_t kStrokeRecordBytes = 12;
+
 }  // namespace
+
+void Dictionary::addAuxTo(TableImageWriter& image, const std::string& dir) const {
+  image.add(kImageStrokeSources, strokeSourceSums(dir));
+  std::string records;
+  std::string letters;
+  records.reserve(kStrokeRecordBytes * strokeIndex.size());
+  for (const auto& [strokes, row] : strokeIndex) {
+    appendU32(records, row);
+    appendU32(records, static_cast<uint32_t>(letters.size()));
+    appendU32(records, static_cast<uint32_t>(strokes.size()));
+    letters += strokes;
+  }
+  image.add(kImageStrokeIndex, records);
+  image.add(kImageStrokeLetters, letters);
+  // Sorted, so that the same tables always make the same image.
+  std::vector<uint64_t> radicals;
+  radicals.reserve(radicalInitials.size());
+  for (const auto& [key, letter] : radicalInitials)
+    radicals.push_back((key << 8) | static_cast<unsigned char>(letter));
+  std::sort(radicals.begin(), radicals.end());
+  std::string radicalBytes;
+  for (uint64_t r : radicals) appendU64(radicalBytes, r);
+  image.add(kImageRadicalInitials, radicalBytes);
+}
+
+bool Dictionary::loadAuxImage(const std::string& dir) {
+  // The rows are those of the list as mapped, not of another list or of this one changed.
+  if (!systemFromImage || systemImageStamp != systemItems.stamp()) return false;
+  std::string_view sums = systemImage.section(kImageStrokeSources);
+  std::string_view records = systemImage.section(kImageStrokeIndex);
+  std::string_view letters = systemImage.section(kImageStrokeLetters);
+  std::string_view radicals = systemImage.section(kImageRadicalInitials);
+  if (sums.empty() || records.size() % kStrokeRecordBytes != 0 || radicals.size() % 8 != 0 ||
+      sums != strokeSourceSums(dir))
+    return false;
+  auto u32 = [](const char* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+  };
+  const size_t rows = systemItems.size();
+  strokeIndex.reserve(records.size() / kStrokeRecordBytes);
+  for (size_t i = 0; i < records.size(); i += kStrokeRecordBytes) {
+    uint32_t row = u32(records.data() + i);
+    uint32_t from = u32(records.data() + i + 4);
+    uint32_t size = u32(records.data() + i + 8);
+    if (row >= rows || from > letters.size() || size > letters.size() - from) {
+      strokeIndex.clear();
+      return false;
+    }
+    strokeIndex.emplace_back(letters.substr(from, size), row);
+  }
+  radicalInitials.reserve(radicals.size() / 8);
+  for (size_t i = 0; i < radicals.size(); i += 8) {
+    uint64_t r;
+    std::memcpy(&r, radicals.data() + i, 8);
+    radicalInitials.emplace(r >> 8, static_cast<char>(r & 0xFF));
+  }
+  return true;
+}
 
 void Dictionary::loadAux(const std::string& dir) {
   strokeIndex.clear();
   radicalInitials.clear();
   strokeText.clear();
+  if (loadAuxImage(dir)) return;
   // The most frequent entry of each single character (the first of equals), by packed code.
   CharRows chars(systemItems.shortRows().size());
   for (uint32_t i : systemItems.shortRows()) {
