@@ -317,6 +317,10 @@ std::string Dictionary::packSystemImage(const std::string& dir, std::string& why
   // The rows of the text's list are those of the image's: the image is made from it.
   d.loadAux(dir);
   d.addAuxTo(image, dir);
+  sumDomainFreqs(
+      words.size(), [&words](size_t i) { return words.typeAt(i); },
+      [&words](size_t i) { return words.at(i); }, d.domainCharFreq);
+  d.addInitialCharsTo(image);
   return image.finish(sum);
 }
 

@@ -265,6 +265,8 @@ class Dictionary {
   // The sections of the stroke index and radical initials made from the tables as loadAux
   // built them from the texts in dir.
   void addAuxTo(TableImageWriter& image, const std::string& dir) const;
+  // The rows buildInitialChars keeps per initial letter, as a section of the image.
+  void addInitialCharsTo(TableImageWriter& image) const;
   void lookupByStroke(const std::string& strokes, std::vector<Candidate>& out, size_t limit) const;
   char radicalInitialOf(const std::string& word) const;
   // The key of a character in radicalInitials: its bytes and their count.

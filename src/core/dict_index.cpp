@@ -264,12 +264,16 @@ char Dictionary::radicalInitialOf(const std::string& word) const {
   return it == radicalInitials.end() ? 0 : it->second;
 }
 
-void Dictionary::buildInitialChars() {
-  initialChars.clear();
-  // Ranked by row number, not by copies of the words: this runs over the whole list at start-up.
+namespace {
+
+// The best single characters per initial letter, as rows of the system list, best first.
+using InitialRows = std::array<std::vector<uint32_t>, 26>;
+
+// Ranked by row number, not by copies of the words: this runs over the whole list.
+InitialRows rankInitialChars(const SystemWords& items, const CharFreqs& domainCharFreq) {
   std::array<std::vector<std::pair<float, uint32_t>>, 26> lists;
-  for (uint32_t i : systemItems.shortRows()) {
-    WordView e = systemItems.at(i);
+  for (uint32_t i : items.shortRows()) {
+    WordView e = items.at(i);
     if (!isOneChar(e.word) || e.pinyin.empty() || e.pinyin[0] < 'a' || e.pinyin[0] > 'z' ||
         e.pinyin.find(' ') != std::string_view::npos)
       continue;
@@ -277,14 +281,65 @@ void Dictionary::buildInitialChars() {
         static_cast<float>(std::log10(fusedCharFreq(domainCharFreq, e.word, e.freq) + 10.0));
     lists[static_cast<size_t>(e.pinyin[0] - 'a')].emplace_back(score, i);
   }
+  InitialRows rows;
   for (size_t letter = 0; letter < lists.size(); ++letter) {
     auto& list = lists[letter];
-    if (list.empty()) continue;
     size_t keep = std::min(list.size(), kInitialCharsMax);
     std::partial_sort(list.begin(), list.begin() + static_cast<long>(keep), list.end(),
                       [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (size_t i = 0; i < keep; ++i) rows[letter].push_back(list[i].second);
+  }
+  return rows;
+}
+
+// Per letter its count of rows, then kInitialCharsMax rows (unused ones zero).
+constexpr size_t kInitialCharsBytes = 26 * 4 * (1 + kInitialCharsMax);
+
+// The rows of the section, false when it is missing or names a row beyond rowCount.
+bool readInitialChars(std::string_view bytes, size_t rowCount, InitialRows& rows) {
+  if (bytes.size() != kInitialCharsBytes) return false;
+  auto u32 = [&](size_t i) {
+    uint32_t v;
+    std::memcpy(&v, bytes.data() + 4 * i, 4);
+    return v;
+  };
+  for (size_t letter = 0; letter < rows.size(); ++letter) {
+    const size_t at = letter * (1 + kInitialCharsMax);
+    const uint32_t count = u32(at);
+    if (count > kInitialCharsMax) return false;
+    for (size_t i = 0; i < count; ++i) {
+      uint32_t row = u32(at + 1 + i);
+      if (row >= rowCount) return false;
+      rows[letter].push_back(row);
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+void Dictionary::addInitialCharsTo(TableImageWriter& image) const {
+  std::string bytes;
+  for (const std::vector<uint32_t>& list : rankInitialChars(systemItems, domainCharFreq)) {
+    appendU32(bytes, static_cast<uint32_t>(list.size()));
+    for (size_t i = 0; i < kInitialCharsMax; ++i) appendU32(bytes, i < list.size() ? list[i] : 0);
+  }
+  image.add(kImageInitialChars, bytes);
+}
+
+void Dictionary::buildInitialChars() {
+  initialChars.clear();
+  // The image's rows hold while the list is the one mapped with it: the domain freqs the
+  // ranking reads are summed from that list.
+  InitialRows rows;
+  const bool mapped =
+      systemFromImage && systemImageStamp == systemItems.stamp() &&
+      readInitialChars(systemImage.section(kImageInitialChars), systemItems.size(), rows);
+  if (!mapped) rows = rankInitialChars(systemItems, domainCharFreq);
+  for (size_t letter = 0; letter < rows.size(); ++letter) {
+    if (rows[letter].empty()) continue;
     std::vector<Entry>& kept = initialChars[static_cast<char>('a' + letter)];
-    for (size_t i = 0; i < keep; ++i) kept.push_back(systemItems.at(list[i].second).toEntry());
+    for (uint32_t row : rows[letter]) kept.push_back(systemItems.at(row).toEntry());
   }
 }
 

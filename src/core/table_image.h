@@ -73,6 +73,7 @@ enum : uint32_t {
   kImageStrokeIndex = 21,
   kImageStrokeLetters = 22,
   kImageRadicalInitials = 23,
+  kImageInitialChars = 24,
 };
 
 }  // namespace kavri

@@ -438,6 +438,66 @@ TEST(TableImage, StrokeTablesAreMappedWhileTheirTextsStandAndReadFromThemOtherwi
   EXPECT_EQ(strokeDump(changed.dict), "dddzpzhz=泥 pszpzhsp=你 szhs=中 zzhzzhsd=绿 |srsj-");
 }
 
+// The best characters per initial come with the image, unless its section of them is unsound.
+TEST(TableImage, InitialCharsAreMappedAndAnUnsoundSectionRanksThemAgain) {
+  test::TempDir dir;
+  dir.write("dict_sys.txt", kWords);
+  Loaded text;
+  loadFrom(dir, text);
+  ASSERT_FALSE(text.dict.initialChars.empty());
+  const std::string good = packedImage(dir);
+  TableImage image;
+  std::string why;
+  ASSERT_TRUE(image.openBytes(std::make_shared<FileText>(good), imageSum(kWords), why)) << why;
+  ASSERT_FALSE(image.section(kImageInitialChars).empty());
+  // The image with its initials' section replaced (dropped when empty).
+  auto withInitials = [&](const std::string& initials) {
+    TableImageWriter w;
+    for (uint32_t id = 1; id < 64; ++id)
+      if (id != kImageInitialChars && !image.section(id).empty()) w.add(id, image.section(id));
+    if (!initials.empty()) w.add(kImageInitialChars, initials);
+    return w.finish(imageSum(kWords));
+  };
+  std::string section(image.section(kImageInitialChars));
+  const size_t letterN = 4 * 17 * static_cast<size_t>('n' - 'a');
+  std::string beyond = section;
+  const uint32_t row = 1000;
+  std::memcpy(&beyond[letterN + 4], &row, 4);
+  std::string tooMany = section;
+  const uint32_t count = 17;
+  std::memcpy(&tooMany[letterN], &count, 4);
+  // Another ranking, sound: taken as it is, so that the mapped case shows it is read.
+  std::string swapped = section;
+  std::memcpy(&swapped[letterN + 4], &section[letterN + 8], 4);
+  std::memcpy(&swapped[letterN + 8], &section[letterN + 4], 4);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"sound, ranked otherwise", withInitials(swapped), true},
+      {"a row beyond the list", withInitials(beyond), false},
+      {"more rows than are kept", withInitials(tooMany), false},
+      {"cut short", withInitials(section.substr(0, section.size() - 4)), false},
+      {"missing", withInitials(""), false},
+  };
+  auto initialsOf = [](const Dictionary& d) {
+    std::string out;
+    for (const Entry& e : d.initialChars.at('n')) out += e.word + " ";
+    return out;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dir.write(Dictionary::kSystemImage, c.bytes);
+    Loaded mapped;
+    loadFrom(dir, mapped);
+    ASSERT_TRUE(mapped.dict.systemFromImage) << mapped.dict.systemImageNote;
+    EXPECT_EQ(initialsOf(mapped.dict) == initialsOf(text.dict), !c.taken);
+    EXPECT_EQ(mapped.dict.initialChars.size(), text.dict.initialChars.size());
+  }
+}
+
 TEST(Data, ShippedSystemImageIsNotStale) {
   std::string why;
   std::string made = Dictionary::packSystemImage(KAVRI_DATA_DIR, why);
