@@ -252,6 +252,8 @@ bool Dictionary::loadSystemWords(const std::string& path) {
   strokeIndex.clear();
   strokeText.clear();
   radicalInitials.clear();
+  systemImage = TableImage();  // after the tables that may point into it
+  systemImageStamp = 0;
   std::string dir = dirOf(path);
   // The word pairs do not depend on the word list: they are read while it is parsed.
   SideTask pairs([this, &dir] {
@@ -269,6 +271,8 @@ bool Dictionary::loadSystemWords(const std::string& path) {
     if (image.open(dir + "/" + kSystemImage, sourceSum, systemImageNote) &&
         systemItems.loadImage(std::move(data), image, systemImageNote)) {
       systemFromImage = true;
+      systemImage = image;
+      systemImageStamp = systemItems.stamp();
       // Edit mode's pair table comes with the list, unless the image lacks it.
       if (bigram.loadImage(image)) bigramListStamp = systemItems.stamp();
     } else {
@@ -298,8 +302,9 @@ std::string Dictionary::packSystemImage(const std::string& dir, std::string& why
     return {};
   }
   uint64_t sum = systemSourceSum(data.view());
-  SystemWords words;
-  words.load(std::move(data), kFoldAll);
+  Dictionary d;
+  const SystemWords& words = d.systemItems;
+  d.systemItems.load(std::move(data), kFoldAll);
   if (words.empty()) {
     why = dir + "/dict_sys.txt lists no word";
     return {};
@@ -309,6 +314,13 @@ std::string Dictionary::packSystemImage(const std::string& dir, std::string& why
   BigramTable pairs;
   buildBigrams(words, pairs);
   pairs.addTo(image);  // without it, the table is built from the list as before
+  // The rows of the text's list are those of the image's: the image is made from it.
+  d.loadAux(dir);
+  d.addAuxTo(image, dir);
+  sumDomainFreqs(
+      words.size(), [&words](size_t i) { return words.typeAt(i); },
+      [&words](size_t i) { return words.at(i); }, d.domainCharFreq);
+  d.addInitialCharsTo(image);
   return image.finish(sum);
 }
 

@@ -26,6 +26,7 @@
 #include "core/fs_replace.h"
 #include "core/lm/language_model.h"
 #include "core/pinyin.h"
+#include "core/table_image.h"
 #include "core/text.h"
 #include "core/user_stamp.h"
 
@@ -136,6 +137,10 @@ class Dictionary {
   static constexpr const char* kSystemImage = "kavri.img";
   std::string systemImageNote;
   bool systemFromImage = false;
+  // The image systemItems was mapped from (none when read from the text): the stroke index
+  // and the best characters per initial are read from its sections when they are sound.
+  TableImage systemImage;
+  uint64_t systemImageStamp = 0;  // of systemItems as mapped from systemImage
   // The stamp of systemItems when bigram was mapped with it (0: not mapped).
   uint64_t bigramListStamp = 0;
   // The image of the tables made from the text files in dir, as loadSystemWords maps it;
@@ -254,6 +259,14 @@ class Dictionary {
 
   // Stroke, radical and initial-letter indexes.
   void loadAux(const std::string& dir);
+  // The stroke index and radical initials from systemImage, false (and both left empty)
+  // when it lacks them or they were made from other texts than those in dir now.
+  bool loadAuxImage(const std::string& dir);
+  // The sections of the stroke index and radical initials made from the tables as loadAux
+  // built them from the texts in dir.
+  void addAuxTo(TableImageWriter& image, const std::string& dir) const;
+  // The rows buildInitialChars keeps per initial letter, as a section of the image.
+  void addInitialCharsTo(TableImageWriter& image) const;
   void lookupByStroke(const std::string& strokes, std::vector<Candidate>& out, size_t limit) const;
   char radicalInitialOf(const std::string& word) const;
   // The key of a character in radicalInitials: its bytes and their count.

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 
 #include "core/dict.h"
 #include "core/dict_weights.h"
+#include "core/table_image.h"
 
 namespace kavri {
 
@@ -82,12 +84,95 @@ void sortStrokeIndex(std::vector<std::pair<std::string_view, uint32_t>>& index) 
   for (size_t i = 0; i < keyed.size(); ++i) index[i] = keyed[i].entry;
 }
 
+void appendU32(std::string& out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+void appendU64(std::string& out, uint64_t v) {
+  for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+// The checksums of the stroke and radical texts in dir: the sections made from them are
+// taken only while both are unchanged. A missing text sums as an empty one.
+std::string strokeSourceSums(const std::string& dir) {
+  std::string out;
+  for (const char* name : {"/strokes.txt", "/radicals.txt"}) {
+    FileText text;
+    appendU64(out, imageSum(text.open(dir + name) ? text.view() : std::string_view()));
+  }
+  return out;
+}
+
+// A stroke index record: the row in the system list, then where its letters are.
+constexpr size_t kStrokeRecordBytes = 12;
+
 }  // namespace
+
+void Dictionary::addAuxTo(TableImageWriter& image, const std::string& dir) const {
+  image.add(kImageStrokeSources, strokeSourceSums(dir));
+  std::string records;
+  std::string letters;
+  records.reserve(kStrokeRecordBytes * strokeIndex.size());
+  for (const auto& [strokes, row] : strokeIndex) {
+    appendU32(records, row);
+    appendU32(records, static_cast<uint32_t>(letters.size()));
+    appendU32(records, static_cast<uint32_t>(strokes.size()));
+    letters += strokes;
+  }
+  image.add(kImageStrokeIndex, records);
+  image.add(kImageStrokeLetters, letters);
+  // Sorted, so that the same tables always make the same image.
+  std::vector<uint64_t> radicals;
+  radicals.reserve(radicalInitials.size());
+  for (const auto& [key, letter] : radicalInitials)
+    radicals.push_back((key << 8) | static_cast<unsigned char>(letter));
+  std::sort(radicals.begin(), radicals.end());
+  std::string radicalBytes;
+  for (uint64_t r : radicals) appendU64(radicalBytes, r);
+  image.add(kImageRadicalInitials, radicalBytes);
+}
+
+bool Dictionary::loadAuxImage(const std::string& dir) {
+  // The rows are those of the list as mapped, not of another list or of this one changed.
+  if (!systemFromImage || systemImageStamp != systemItems.stamp()) return false;
+  std::string_view sums = systemImage.section(kImageStrokeSources);
+  std::string_view records = systemImage.section(kImageStrokeIndex);
+  std::string_view letters = systemImage.section(kImageStrokeLetters);
+  std::string_view radicals = systemImage.section(kImageRadicalInitials);
+  if (sums.empty() || records.size() % kStrokeRecordBytes != 0 || radicals.size() % 8 != 0 ||
+      sums != strokeSourceSums(dir))
+    return false;
+  auto u32 = [](const char* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+  };
+  const size_t rows = systemItems.size();
+  strokeIndex.reserve(records.size() / kStrokeRecordBytes);
+  for (size_t i = 0; i < records.size(); i += kStrokeRecordBytes) {
+    uint32_t row = u32(records.data() + i);
+    uint32_t from = u32(records.data() + i + 4);
+    uint32_t size = u32(records.data() + i + 8);
+    if (row >= rows || from > letters.size() || size > letters.size() - from) {
+      strokeIndex.clear();
+      return false;
+    }
+    strokeIndex.emplace_back(letters.substr(from, size), row);
+  }
+  radicalInitials.reserve(radicals.size() / 8);
+  for (size_t i = 0; i < radicals.size(); i += 8) {
+    uint64_t r;
+    std::memcpy(&r, radicals.data() + i, 8);
+    radicalInitials.emplace(r >> 8, static_cast<char>(r & 0xFF));
+  }
+  return true;
+}
 
 void Dictionary::loadAux(const std::string& dir) {
   strokeIndex.clear();
   radicalInitials.clear();
   strokeText.clear();
+  if (loadAuxImage(dir)) return;
   // The most frequent entry of each single character (the first of equals), by packed code.
   CharRows chars(systemItems.shortRows().size());
   for (uint32_t i : systemItems.shortRows()) {
@@ -179,12 +264,16 @@ char Dictionary::radicalInitialOf(const std::string& word) const {
   return it == radicalInitials.end() ? 0 : it->second;
 }
 
-void Dictionary::buildInitialChars() {
-  initialChars.clear();
-  // Ranked by row number, not by copies of the words: this runs over the whole list at start-up.
+namespace {
+
+// The best single characters per initial letter, as rows of the system list, best first.
+using InitialRows = std::array<std::vector<uint32_t>, 26>;
+
+// Ranked by row number, not by copies of the words: this runs over the whole list.
+InitialRows rankInitialChars(const SystemWords& items, const CharFreqs& domainCharFreq) {
   std::array<std::vector<std::pair<float, uint32_t>>, 26> lists;
-  for (uint32_t i : systemItems.shortRows()) {
-    WordView e = systemItems.at(i);
+  for (uint32_t i : items.shortRows()) {
+    WordView e = items.at(i);
     if (!isOneChar(e.word) || e.pinyin.empty() || e.pinyin[0] < 'a' || e.pinyin[0] > 'z' ||
         e.pinyin.find(' ') != std::string_view::npos)
       continue;
@@ -192,14 +281,65 @@ void Dictionary::buildInitialChars() {
         static_cast<float>(std::log10(fusedCharFreq(domainCharFreq, e.word, e.freq) + 10.0));
     lists[static_cast<size_t>(e.pinyin[0] - 'a')].emplace_back(score, i);
   }
+  InitialRows rows;
   for (size_t letter = 0; letter < lists.size(); ++letter) {
     auto& list = lists[letter];
-    if (list.empty()) continue;
     size_t keep = std::min(list.size(), kInitialCharsMax);
     std::partial_sort(list.begin(), list.begin() + static_cast<long>(keep), list.end(),
                       [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (size_t i = 0; i < keep; ++i) rows[letter].push_back(list[i].second);
+  }
+  return rows;
+}
+
+// Per letter its count of rows, then kInitialCharsMax rows (unused ones zero).
+constexpr size_t kInitialCharsBytes = 26 * 4 * (1 + kInitialCharsMax);
+
+// The rows of the section, false when it is missing or names a row beyond rowCount.
+bool readInitialChars(std::string_view bytes, size_t rowCount, InitialRows& rows) {
+  if (bytes.size() != kInitialCharsBytes) return false;
+  auto u32 = [&](size_t i) {
+    uint32_t v;
+    std::memcpy(&v, bytes.data() + 4 * i, 4);
+    return v;
+  };
+  for (size_t letter = 0; letter < rows.size(); ++letter) {
+    const size_t at = letter * (1 + kInitialCharsMax);
+    const uint32_t count = u32(at);
+    if (count > kInitialCharsMax) return false;
+    for (size_t i = 0; i < count; ++i) {
+      uint32_t row = u32(at + 1 + i);
+      if (row >= rowCount) return false;
+      rows[letter].push_back(row);
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+void Dictionary::addInitialCharsTo(TableImageWriter& image) const {
+  std::string bytes;
+  for (const std::vector<uint32_t>& list : rankInitialChars(systemItems, domainCharFreq)) {
+    appendU32(bytes, static_cast<uint32_t>(list.size()));
+    for (size_t i = 0; i < kInitialCharsMax; ++i) appendU32(bytes, i < list.size() ? list[i] : 0);
+  }
+  image.add(kImageInitialChars, bytes);
+}
+
+void Dictionary::buildInitialChars() {
+  initialChars.clear();
+  // The image's rows hold while the list is the one mapped with it: the domain freqs the
+  // ranking reads are summed from that list.
+  InitialRows rows;
+  const bool mapped =
+      systemFromImage && systemImageStamp == systemItems.stamp() &&
+      readInitialChars(systemImage.section(kImageInitialChars), systemItems.size(), rows);
+  if (!mapped) rows = rankInitialChars(systemItems, domainCharFreq);
+  for (size_t letter = 0; letter < rows.size(); ++letter) {
+    if (rows[letter].empty()) continue;
     std::vector<Entry>& kept = initialChars[static_cast<char>('a' + letter)];
-    for (size_t i = 0; i < keep; ++i) kept.push_back(systemItems.at(list[i].second).toEntry());
+    for (uint32_t row : rows[letter]) kept.push_back(systemItems.at(row).toEntry());
   }
 }
 

@@ -69,6 +69,11 @@ enum : uint32_t {
   kImagePairGroups = 17,
   kImagePairSyllables = 18,
   kImagePairUsed = 19,
+  kImageStrokeSources = 20,
+  kImageStrokeIndex = 21,
+  kImageStrokeLetters = 22,
+  kImageRadicalInitials = 23,
+  kImageInitialChars = 24,
 };
 
 }  // namespace kavri

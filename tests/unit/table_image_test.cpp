@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 
 #include "core/dict.h"
@@ -326,6 +327,177 @@ TEST(TableImage, PairCountsMappedAnswerLikeTheTextAndStaleOrDamagedOnesAreRefuse
 
 // The shipped image is what packing the shipped text gives: text regenerated without packing
 // it again fails here.
+// The stroke index and radical initials of a dictionary, by word, as one comparable text.
+std::string strokeDump(const Dictionary& d) {
+  std::string out;
+  for (const auto& [strokes, row] : d.strokeIndex)
+    out += std::string(strokes) + "=" + std::string(d.systemItems.at(row).word) + " ";
+  out += "|";
+  for (const char* ch : {"中", "你", "泥", "绿", "长"}) {
+    char letter = d.radicalInitialOf(ch);
+    out += letter != 0 ? letter : '-';
+  }
+  return out;
+}
+
+constexpr const char* kStrokes = "中\tszhs\n你\tpszpzhsp\n泥\tdddzpzhz\n绿\tzzhzzhsd\n";
+constexpr const char* kRadicals = "中\t丨\ts\n你\t亻\tr\n泥\t氵\ts\n绿\t纟\tj\n";
+
+// The stroke and radical tables come with the image while their texts and the list are as
+// they were when it was made; any other state reads the texts, with the same answers.
+TEST(TableImage, StrokeTablesAreMappedWhileTheirTextsStandAndReadFromThemOtherwise) {
+  auto u64 = [](uint64_t v) { return std::string(reinterpret_cast<const char*>(&v), 8); };
+  auto u32s = [](std::initializer_list<uint32_t> vs) {
+    std::string out;
+    for (uint32_t v : vs) out.append(reinterpret_cast<const char*>(&v), 4);
+    return out;
+  };
+  // An image holding the list and the given stroke sections, for the texts as written.
+  auto imageWith = [&](std::string records) {
+    Dictionary d;
+    d.systemItems.load(FileText(kWords), kFoldAll);
+    TableImageWriter w;
+    d.systemItems.addTo(w);
+    w.add(kImageStrokeSources, u64(imageSum(kStrokes)) + u64(imageSum(kRadicals)));
+    w.add(kImageStrokeIndex, records);
+    w.add(kImageStrokeLetters, "szhs");
+    return w.finish(imageSum(kWords));
+  };
+  struct Case {
+    const char* name;
+    std::function<void(test::TempDir&)> change;  // after the image is made
+    bool mapped;
+  };
+  const Case cases[] = {
+      {"texts unchanged", [](test::TempDir&) {}, true},
+      {"a stroke text changed", [](test::TempDir& d) { d.write("strokes.txt", "中\tsz\n"); },
+       false},
+      {"a radical text changed", [](test::TempDir& d) { d.write("radicals.txt", "中\t丨\tx\n"); },
+       false},
+      {"the stroke text gone",
+       [](test::TempDir& d) { std::filesystem::remove(d.file("strokes.txt")); }, false},
+      {"an image without them",
+       [&](test::TempDir& d) {
+         Dictionary words;
+         words.systemItems.load(FileText(kWords), kFoldAll);
+         TableImageWriter w;
+         words.systemItems.addTo(w);
+         d.write(Dictionary::kSystemImage, w.finish(imageSum(kWords)));
+       },
+       false},
+      {"a row beyond the list",
+       [&](test::TempDir& d) {
+         d.write(Dictionary::kSystemImage, imageWith(u32s({99, 0, 4})));
+       },
+       false},
+      {"letters beyond their section",
+       [&](test::TempDir& d) {
+         d.write(Dictionary::kSystemImage, imageWith(u32s({0, 2, 4})));
+       },
+       false},
+      {"a ragged index",
+       [&](test::TempDir& d) { d.write(Dictionary::kSystemImage, imageWith("abcde")); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    dir.write("dict_sys.txt", kWords);
+    dir.write("strokes.txt", kStrokes);
+    dir.write("radicals.txt", kRadicals);
+    dir.write(Dictionary::kSystemImage, packedImage(dir));
+    c.change(dir);
+    Loaded mapped;
+    loadFrom(dir, mapped);
+    ASSERT_TRUE(mapped.ok);
+    mapped.dict.buildLateTables(dir.str());
+    // The same texts without any image.
+    std::filesystem::remove(dir.file(Dictionary::kSystemImage));
+    Loaded text;
+    loadFrom(dir, text);
+    ASSERT_TRUE(text.ok);
+    text.dict.buildLateTables(dir.str());
+    EXPECT_EQ(strokeDump(mapped.dict), strokeDump(text.dict));
+    // Only the texts' path keeps the stroke text open.
+    const bool hasText = std::filesystem::exists(dir.file("strokes.txt"));
+    EXPECT_EQ(mapped.dict.strokeText.view().empty(), c.mapped || !hasText);
+  }
+
+  // A mapped list changed before the late tables are built has its rows moved: the
+  // stroke index is built from the text again.
+  test::TempDir dir;
+  dir.write("dict_sys.txt", kWords);
+  dir.write("strokes.txt", kStrokes);
+  dir.write("radicals.txt", kRadicals);
+  dir.write(Dictionary::kSystemImage, packedImage(dir));
+  Loaded changed;
+  loadFrom(dir, changed);
+  ASSERT_TRUE(changed.dict.systemFromImage);
+  changed.dict.systemItems.add("丁", "ding", 5000);
+  changed.dict.buildLateTables(dir.str());
+  EXPECT_FALSE(changed.dict.strokeText.view().empty());
+  EXPECT_EQ(strokeDump(changed.dict), "dddzpzhz=泥 pszpzhsp=你 szhs=中 zzhzzhsd=绿 |srsj-");
+}
+
+// The best characters per initial come with the image, unless its section of them is unsound.
+TEST(TableImage, InitialCharsAreMappedAndAnUnsoundSectionRanksThemAgain) {
+  test::TempDir dir;
+  dir.write("dict_sys.txt", kWords);
+  Loaded text;
+  loadFrom(dir, text);
+  ASSERT_FALSE(text.dict.initialChars.empty());
+  const std::string good = packedImage(dir);
+  TableImage image;
+  std::string why;
+  ASSERT_TRUE(image.openBytes(std::make_shared<FileText>(good), imageSum(kWords), why)) << why;
+  ASSERT_FALSE(image.section(kImageInitialChars).empty());
+  // The image with its initials' section replaced (dropped when empty).
+  auto withInitials = [&](const std::string& initials) {
+    TableImageWriter w;
+    for (uint32_t id = 1; id < 64; ++id)
+      if (id != kImageInitialChars && !image.section(id).empty()) w.add(id, image.section(id));
+    if (!initials.empty()) w.add(kImageInitialChars, initials);
+    return w.finish(imageSum(kWords));
+  };
+  std::string section(image.section(kImageInitialChars));
+  const size_t letterN = 4 * 17 * static_cast<size_t>('n' - 'a');
+  std::string beyond = section;
+  const uint32_t row = 1000;
+  std::memcpy(&beyond[letterN + 4], &row, 4);
+  std::string tooMany = section;
+  const uint32_t count = 17;
+  std::memcpy(&tooMany[letterN], &count, 4);
+  // Another ranking, sound: taken as it is, so that the mapped case shows it is read.
+  std::string swapped = section;
+  std::memcpy(&swapped[letterN + 4], &section[letterN + 8], 4);
+  std::memcpy(&swapped[letterN + 8], &section[letterN + 4], 4);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"sound, ranked otherwise", withInitials(swapped), true},
+      {"a row beyond the list", withInitials(beyond), false},
+      {"more rows than are kept", withInitials(tooMany), false},
+      {"cut short", withInitials(section.substr(0, section.size() - 4)), false},
+      {"missing", withInitials(""), false},
+  };
+  auto initialsOf = [](const Dictionary& d) {
+    std::string out;
+    for (const Entry& e : d.initialChars.at('n')) out += e.word + " ";
+    return out;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dir.write(Dictionary::kSystemImage, c.bytes);
+    Loaded mapped;
+    loadFrom(dir, mapped);
+    ASSERT_TRUE(mapped.dict.systemFromImage) << mapped.dict.systemImageNote;
+    EXPECT_EQ(initialsOf(mapped.dict) == initialsOf(text.dict), !c.taken);
+    EXPECT_EQ(mapped.dict.initialChars.size(), text.dict.initialChars.size());
+  }
+}
+
 TEST(Data, ShippedSystemImageIsNotStale) {
   std::string why;
   std::string made = Dictionary::packSystemImage(KAVRI_DATA_DIR, why);
