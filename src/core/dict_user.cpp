@@ -544,14 +544,15 @@ Dictionary::Item* Dictionary::findUser(const std::string& word, const std::strin
 void Dictionary::addUserItem(Item item) {
   auto pos = std::upper_bound(userItems.begin(), userItems.end(), item, itemLess);
   pos = userItems.insert(pos, std::move(item));
-  indexUserEntry(pos->entry);
+  moveIndexedRow(SIZE_MAX, static_cast<size_t>(pos - userItems.begin()), nullptr);
   noteUserChange(initialOfKey(pos->key));
 }
 
 // The item's freq (and so its place) or its type changed from before: it moves to where it
-// now sorts, and its copy in the initial-letter index follows.
+// now sorts, and its row in the initial-letter index follows.
 void Dictionary::userItemChanged(Item& item, const Entry& before) {
-  auto it = userItems.begin() + (&item - userItems.data());
+  const size_t from = static_cast<size_t>(&item - userItems.data());
+  auto it = userItems.begin() + static_cast<ptrdiff_t>(from);
   auto pos = std::upper_bound(userItems.begin(), it, *it, itemLess);
   if (pos == it) {
     pos = std::upper_bound(it + 1, userItems.end(), *it, itemLess);
@@ -560,8 +561,7 @@ void Dictionary::userItemChanged(Item& item, const Entry& before) {
   } else {
     std::rotate(pos, it, it + 1);
   }
-  unindexUserEntry(before);
-  indexUserEntry(pos->entry);
+  moveIndexedRow(from, static_cast<size_t>(pos - userItems.begin()), &before);
   noteUserChange(initialOfKey(pos->key));
   // A learned word that became a name may still be learned under another reading.
   if (before.type == kTypeLearned && pos->entry.type != kTypeLearned &&
@@ -635,15 +635,13 @@ void Dictionary::adoptUserItems(std::vector<Item> found) {
   // One pass over the list whatever the number of new entries: the old ones sort before
   // equal new ones, as addUserItem would place them.
   std::stable_sort(fresh.begin(), fresh.end(), itemLess);
-  for (const Item& r : fresh) {
-    indexUserEntry(r.entry);
-    letters |= initialOfKey(r.key);
-  }
+  for (const Item& r : fresh) letters |= initialOfKey(r.key);
   size_t old = userItems.size();
   userItems.insert(userItems.end(), std::make_move_iterator(fresh.begin()),
                    std::make_move_iterator(fresh.end()));
   std::inplace_merge(userItems.begin(), userItems.begin() + static_cast<ptrdiff_t>(old),
                      userItems.end(), itemLess);
+  reindexUser();  // the merge moved rows throughout
   noteUserChange(letters);
 }
 
@@ -771,11 +769,11 @@ void Dictionary::reindexUser() {
     size_t end = i + 1;
     while (end < packed.size() && (packed[end] >> kRowBits) == (packed[i] >> kRowBits)) ++end;
     auto bucket = initialIndex.emplace_hint(initialIndex.end(), unpackInitials(packed[i]),
-                                            std::vector<Entry>{});
+                                            std::vector<uint32_t>{});
     bucket->second.reserve(end - i);
-    for (; i < end; ++i) bucket->second.push_back(userItems[packed[i] & kRowMask].entry);
+    for (; i < end; ++i) bucket->second.push_back(static_cast<uint32_t>(packed[i] & kRowMask));
   }
-  for (const auto& [initials, row] : longer) initialIndex[initials].push_back(userItems[row].entry);
+  for (const auto& [initials, row] : longer) initialIndex[initials].push_back(row);
 }
 
 std::string Dictionary::indexInitials(const Entry& e) {
@@ -791,28 +789,41 @@ std::string Dictionary::indexInitials(const Entry& e) {
   return initials.size() >= 2 ? initials : std::string();
 }
 
-void Dictionary::indexUserEntry(const Entry& e) {
+void Dictionary::moveIndexedRow(size_t from, size_t to, const Entry* before) {
+  if (before) {
+    if (std::string initials = indexInitials(*before); !initials.empty()) {
+      if (auto bucket = initialIndex.find(initials); bucket != initialIndex.end()) {
+        std::vector<uint32_t>& rows = bucket->second;
+        auto at = std::lower_bound(rows.begin(), rows.end(), static_cast<uint32_t>(from));
+        if (at != rows.end() && *at == from) rows.erase(at);
+        if (rows.empty()) initialIndex.erase(bucket);
+      }
+    }
+  }
+  // The rows in [lo, hi) moved by one; each bucket holds its rows in order, so only the run
+  // of them inside that span is touched.
+  size_t lo = to, hi = SIZE_MAX;
+  uint32_t step = 1;
+  if (from != SIZE_MAX && from < to) {
+    lo = from + 1;
+    hi = to + 1;
+    step = UINT32_MAX;  // minus one, wrapping
+  } else if (from != SIZE_MAX) {
+    hi = from;
+  }
+  if (lo < hi) {
+    for (auto& [initials, rows] : initialIndex) {
+      auto r = std::lower_bound(rows.begin(), rows.end(), static_cast<uint32_t>(lo));
+      for (; r != rows.end() && *r < hi; ++r) *r += step;
+    }
+  }
+  const Entry& e = userItems[to].entry;
   if (e.type == kTypeLearned) learnedWords.insert(e.word);
   std::string initials = indexInitials(e);
   if (initials.empty()) return;
-  std::vector<Entry>& bucket = initialIndex[initials];
-  std::string key = keyOf(e.pinyin, kFoldAll);
-  auto pos = std::upper_bound(bucket.begin(), bucket.end(), e, [&](const Entry& a, const Entry& b) {
-    int c = key.compare(keyOf(b.pinyin, kFoldAll));
-    return c != 0 ? c < 0 : a.freq > b.freq;
-  });
-  bucket.insert(pos, e);
-}
-
-void Dictionary::unindexUserEntry(const Entry& e) {
-  std::string initials = indexInitials(e);
-  if (initials.empty()) return;
-  auto bucket = initialIndex.find(initials);
-  if (bucket == initialIndex.end()) return;
-  auto it = std::find_if(bucket->second.begin(), bucket->second.end(),
-                         [&](const Entry& x) { return x.word == e.word && x.pinyin == e.pinyin; });
-  if (it != bucket->second.end()) bucket->second.erase(it);
-  if (bucket->second.empty()) initialIndex.erase(bucket);
+  std::vector<uint32_t>& rows = initialIndex[initials];
+  const auto row = static_cast<uint32_t>(to);
+  rows.insert(std::lower_bound(rows.begin(), rows.end(), row), row);
 }
 
 }  // namespace kavri

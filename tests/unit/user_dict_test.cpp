@@ -217,11 +217,12 @@ TEST(UserDictFileTest, LoadOrdersRowsAndIndexesThem) {
                                              "我们今天下午去公园散步", "中国人", "钟国人", "中国任",
                                              "中国人民", "中国人民日报", "中国人民银行"}));
   std::vector<std::string> bucket;
-  for (const Entry& e : d.initialIndex.at("zgr")) bucket.push_back(e.word);
+  for (uint32_t row : d.initialIndex.at("zgr")) bucket.push_back(d.userItems[row].entry.word);
   EXPECT_EQ(bucket, (std::vector<std::string>{"中国人", "钟国人", "中国任"}));
-  EXPECT_EQ(d.initialIndex.at("zgrmyh").front().word, "中国人民银行");
+  EXPECT_EQ(d.userItems[d.initialIndex.at("zgrmyh").front()].entry.word, "中国人民银行");
   bucket.clear();
-  for (const Entry& e : d.initialIndex.at("wmjtxwqgysb")) bucket.push_back(e.word);
+  for (uint32_t row : d.initialIndex.at("wmjtxwqgysb"))
+    bucket.push_back(d.userItems[row].entry.word);
   EXPECT_EQ(bucket, (std::vector<std::string>{"哇们今天下午去公园散步", "我们今天下午去公园散步"}));
 }
 
@@ -347,17 +348,8 @@ TEST_F(UserDictTest, InPlaceUpdatesMatchAFullRebuild) {
     rebuilt.userItems = d.userItems;
     rebuilt.rebuildInitialIndex();
     ASSERT_EQ(d.learnedWords, rebuilt.learnedWords) << step;
-    ASSERT_EQ(d.initialIndex.size(), rebuilt.initialIndex.size()) << step;
-    for (const auto& [initials, entries] : rebuilt.initialIndex) {
-      const std::vector<Entry>& mine = d.initialIndex[initials];
-      ASSERT_EQ(mine.size(), entries.size()) << initials;
-      for (size_t i = 0; i < entries.size(); ++i)
-        ASSERT_EQ(std::tie(mine[i].word, mine[i].pinyin, mine[i].freq, mine[i].type, mine[i].cat,
-                           mine[i].lastUsed),
-                  std::tie(entries[i].word, entries[i].pinyin, entries[i].freq, entries[i].type,
-                           entries[i].cat, entries[i].lastUsed))
-            << initials << " " << i << " at step " << step;
-    }
+    // Rows of the same list: the index learned step by step is the rebuilt one exactly.
+    ASSERT_EQ(d.initialIndex, rebuilt.initialIndex) << step;
   }
 }
 
@@ -385,13 +377,7 @@ TEST_F(UserDictTest, AdoptedEntriesMatchAFullRebuild) {
   rebuilt.userItems = d.userItems;
   rebuilt.rebuildInitialIndex();
   EXPECT_EQ(d.learnedWords, rebuilt.learnedWords);
-  ASSERT_EQ(d.initialIndex.size(), rebuilt.initialIndex.size());
-  for (const auto& [initials, entries] : rebuilt.initialIndex) {
-    const std::vector<Entry>& mine = d.initialIndex[initials];
-    ASSERT_EQ(mine.size(), entries.size()) << initials;
-    for (size_t i = 0; i < entries.size(); ++i)
-      EXPECT_EQ(std::tie(mine[i].word, mine[i].freq), std::tie(entries[i].word, entries[i].freq));
-  }
+  EXPECT_EQ(d.initialIndex, rebuilt.initialIndex);
 }
 
 // What typing passes over stays bounded whatever a file or a choice holds: a longer word is
