@@ -1,6 +1,7 @@
 // User dictionary store: reading and writing user_dict.txt, learning a choice, adding
 // and merging entries, repairing learned pinyin, and removing and listing learned words.
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -726,11 +727,39 @@ namespace {
 constexpr size_t kPackedInitials = 8;
 constexpr int kRowBits = 24;
 
-uint64_t packInitialsAndRow(std::string_view initials, size_t row) {
+// How many initials indexInitials keeps of e (0: none), and, up to kPackedInitials of them,
+// those initials packed above where the row goes, without making their text.
+size_t packedInitialsOf(const Entry& e, uint64_t& packed) {
+  if (e.type != kTypeName && e.type != kTypeLearned) return 0;
+  const std::string& p = e.pinyin;
   uint64_t v = 0;
-  for (size_t i = 0; i < kPackedInitials; ++i)
-    v = (v << 5) | (i < initials.size() ? static_cast<uint64_t>(initials[i] - 'a' + 1) : 0u);
-  return (v << kRowBits) | row;
+  size_t count = 0;
+  for (size_t start = 0, i = 0; i <= p.size(); ++i) {
+    if (i < p.size() && p[i] != ' ') continue;
+    if (i == start || p[start] < 'a' || p[start] > 'z') return 0;
+    if (count < kPackedInitials) v = (v << 5) | static_cast<uint64_t>(p[start] - 'a' + 1);
+    ++count;
+    start = i + 1;
+  }
+  if (count < 2) return 0;
+  for (size_t k = count; k < kPackedInitials; ++k) v <<= 5;
+  packed = v << kRowBits;
+  return count;
+}
+
+// The rows come in the list's order, so a stable sort by the initials alone (the bits above
+// the row) orders them fully: a radix sort, a byte of the initials a pass, which costs a
+// fraction of comparisons for tens of thousands of rows.
+void sortByInitials(std::vector<uint64_t>& packed) {
+  std::vector<uint64_t> moved(packed.size());
+  for (int shift = kRowBits; shift < 64; shift += 8) {
+    std::array<size_t, 257> start{};
+    for (uint64_t v : packed) ++start[((v >> shift) & 0xff) + 1];
+    if (std::find(start.begin(), start.end(), packed.size()) != start.end()) continue;
+    for (size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
+    for (uint64_t v : packed) moved[start[(v >> shift) & 0xff]++] = v;
+    packed.swap(moved);
+  }
 }
 
 std::string unpackInitials(uint64_t packed) {
@@ -756,14 +785,15 @@ void Dictionary::reindexUser() {
   for (size_t i = 0; i < userItems.size(); ++i) {
     const Entry& e = userItems[i].entry;
     if (e.type == kTypeLearned) learnedWords.insert(e.word);
-    std::string initials = indexInitials(e);
-    if (initials.empty()) continue;
-    if (rowsFit && initials.size() <= kPackedInitials)
-      packed.push_back(packInitialsAndRow(initials, i));
+    uint64_t initials = 0;
+    const size_t count = packedInitialsOf(e, initials);
+    if (count == 0) continue;
+    if (rowsFit && count <= kPackedInitials)
+      packed.push_back(initials | i);
     else
-      longer.emplace_back(std::move(initials), static_cast<uint32_t>(i));
+      longer.emplace_back(indexInitials(e), static_cast<uint32_t>(i));
   }
-  std::sort(packed.begin(), packed.end());
+  sortByInitials(packed);
   constexpr uint64_t kRowMask = (uint64_t{1} << kRowBits) - 1;
   for (size_t i = 0; i < packed.size();) {
     size_t end = i + 1;
