@@ -843,8 +843,13 @@ void Dictionary::moveIndexedRow(size_t from, size_t to, const Entry* before) {
   }
   if (lo < hi) {
     for (auto& [initials, rows] : initialIndex) {
-      auto r = std::lower_bound(rows.begin(), rows.end(), static_cast<uint32_t>(lo));
-      for (; r != rows.end() && *r < hi; ++r) *r += step;
+      if (rows.empty() || rows.back() < lo || rows.front() >= hi) continue;
+      auto r = rows.front() >= lo
+                   ? rows.begin()
+                   : std::lower_bound(rows.begin(), rows.end(), static_cast<uint32_t>(lo));
+      auto stop = rows.back() < hi ? rows.end()
+                                   : std::lower_bound(r, rows.end(), static_cast<uint32_t>(hi));
+      for (; r != stop; ++r) *r += step;
     }
   }
   const Entry& e = userItems[to].entry;
