@@ -334,6 +334,9 @@ std::string userFileTextOf(const std::vector<Entry>& entries, const std::vector<
 // among the comments before the first entry, 0 without one.
 bool parseUserText(std::string_view text, std::vector<Dictionary::Item>& items,
                    std::vector<std::string>& kept, int* revision = nullptr);
+// One line of a user file (a line end may remain), its views pointing into line: false for
+// the lines the reader does not take as entries, those that are no well-formed UTF-8 among them.
+bool parseUserFileLine(std::string_view line, WordView& w);
 // Takes the counts and the name flag of another copy r into q, as a merge of two copies
 // does (the higher count, the later use; a name stays a name). true when q changed.
 bool combineCopies(Entry& q, const Entry& r);

@@ -36,30 +36,98 @@ bool isOwnComment(std::string_view line) {
   return line.starts_with("# kavri user dict") || line.starts_with("# pinyin-rev");
 }
 
-// Well-formed UTF-8, as isValidUtf8 says, passing over the ASCII of a line (its tabs, its
-// pinyin and its numbers) eight bytes at a time: every line of a file is checked once.
-bool wellFormedLine(std::string_view s) {
+// A number field as parseUnsigned reads it; a field of digits alone, too short to overflow
+// (nearly every one), without the check per digit.
+uint64_t unsignedField(std::string_view s) {
+  if (s.empty() || s.size() > 19) return parseUnsigned(s);
+  uint64_t v = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return parseUnsigned(s);
+    v = v * 10 + static_cast<uint64_t>(c - '0');
+  }
+  return v;
+}
+
+// The same for a signed field: blanks, then a sign that needs digits right after it.
+int64_t signedField(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size() && s[i] == ' ') ++i;
+  const bool negative = i < s.size() && s[i] == '-';
+  if (i < s.size() && (s[i] == '-' || s[i] == '+')) ++i;
+  if (i == s.size() || s[i] < '0' || s[i] > '9') return 0;
+  const uint64_t magnitude = unsignedField(s.substr(i));
+  if (negative)
+    return magnitude >= static_cast<uint64_t>(INT64_MAX) + 1 ? INT64_MIN
+                                                             : -static_cast<int64_t>(magnitude);
+  return magnitude > static_cast<uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(magnitude);
+}
+
+}  // namespace
+
+// One pass over the line finds its tabs and checks its UTF-8, passing over eight bytes of
+// ASCII without a tab at a time: the fields of tens of thousands of lines cost little more
+// than reading them.
+bool parseUserFileLine(std::string_view line, WordView& w) {
+  while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
+  if (line.empty() || line[0] == '#') return false;
   constexpr uint64_t kHighBits = 0x8080808080808080ull;
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  std::string_view cols[6];
+  size_t count = 0;
+  size_t start = 0;
   char32_t cp = 0;
-  for (size_t i = 0; i < s.size();) {
+  for (size_t i = 0; i < line.size();) {
     uint64_t eight = 0;
-    if (i + 8 <= s.size() && (std::memcpy(&eight, s.data() + i, 8), (eight & kHighBits) == 0)) {
-      i += 8;
-    } else if (static_cast<unsigned char>(s[i]) < 0x80) {
-      ++i;
-    } else {
-      const size_t len = decodeUtf8(s, i, cp);
-      if (len == 0) return false;
-      i += len;
+    if (i + 8 <= line.size()) {
+      std::memcpy(&eight, line.data() + i, 8);
+      const uint64_t tabs = eight ^ (kOnes * '\t');
+      if ((eight & kHighBits) == 0 && ((tabs - kOnes) & ~tabs & kHighBits) == 0) {
+        i += 8;
+        continue;
+      }
+    }
+    // Those eight bytes one by one, before the next eight are tried.
+    for (const size_t stop = std::min(line.size(), i + 8); i < stop;) {
+      const auto c = static_cast<unsigned char>(line[i]);
+      if (c == '\t') {
+        if (count < std::size(cols)) cols[count] = line.substr(start, i - start);
+        ++count;
+        start = ++i;
+      } else if (c < 0x80) {
+        ++i;
+      } else if (i + 2 < line.size() && ((c >= 0xE1 && c <= 0xEC) || c >= 0xEE) && c <= 0xEF &&
+                 (static_cast<unsigned char>(line[i + 1]) & 0xC0) == 0x80 &&
+                 (static_cast<unsigned char>(line[i + 2]) & 0xC0) == 0x80) {
+        i += 3;  // most characters of a word: three bytes that can be neither overlong nor a
+                 // surrogate
+      } else {
+        const size_t len = decodeUtf8(line, i, cp);
+        if (len == 0) return false;
+        i += len;
+      }
     }
   }
+  if (count < std::size(cols)) cols[count] = line.substr(start);
+  ++count;
+  if (count < 3 || cols[0].empty()) return false;
+  w.word = cols[0];
+  w.pinyin = cols[1];
+  w.freq = static_cast<uint32_t>(std::min<uint64_t>(unsignedField(cols[2]), UINT32_MAX));
+  w.lastUsed = 0;
+  w.type = kTypeLearned;
+  w.cat = 0;
+  if (count >= 5) {
+    w.lastUsed = signedField(cols[3]);
+    w.type = static_cast<uint8_t>(unsignedField(cols[4]) % 256);
+  }
+  if (count >= 6)
+    w.cat = static_cast<uint8_t>(unsignedField(cols[5]) % 256);
+  else if (count == 5 && w.type == kTypeName)
+    w.cat = 2;  // a name written before categories existed: unclassified
   return true;
 }
 
-// One line of a user file; false for the lines the reader skips.
-bool parseUserLine(std::string_view line, WordView& w) {
-  return wellFormedLine(line) && parseWordLine(line, true, w);
-}
+namespace {
 
 // The first eight letters of a key or of initials packed into an integer, a zero byte
 // for each one missing: letters only, so integers order as the texts' beginnings do.
@@ -286,7 +354,7 @@ bool parseUserText(std::string_view text, std::vector<Dictionary::Item>& items,
     entrySeen = true;
     ++lines;
     std::string key;
-    if (parseUserLine(line, w)) key = Dictionary::keyOf(w.pinyin, kFoldAll);
+    if (parseUserFileLine(line, w)) key = Dictionary::keyOf(w.pinyin, kFoldAll);
     if (key.empty()) {
       kept.emplace_back(line);
       continue;

@@ -78,6 +78,51 @@ TEST(UserDictFileTest, RoundTripKeepsEveryFieldAndWritesTheHeader) {
   EXPECT_FALSE(back.userFileUnread);
 }
 
+// The user file's own field reader takes each line exactly as the shared word-line reader
+// with a UTF-8 check does: a line it read otherwise would change or lose a word.
+TEST(UserDictFileTest, OwnLineReaderAgreesWithTheSharedOne) {
+  const std::string lines[] = {
+      "中国\tzhong guo\t5\t1700000000\t3\t0",
+      "中国\tzhong guo\t5\t1700000000\t2",  // a name of the first format
+      "中国\tzhong guo\t5\t1700000000\t3\t1\textra\tmore",
+      "中国\tzhong guo\t5",
+      "中国\tzhong guo\t5\t7",
+      "中国\tzhong guo",
+      "\tzhong guo\t5\t0\t3\t0",
+      "中国\t\t\t\t\t",
+      "中国\tzhong guo\t+12\t-5\t259\t258\r\r",
+      "中国\tzhong guo\t 12x\t- 5\t3\t0",
+      "中国\tzhong guo\t99999999999999999999999\t-99999999999999999999\t3\t0",
+      "中国\tzhong guo\t4294967296\t9223372036854775808\t18446744073709551615\t0",
+      "中国\tzhong guo\t0000000000000000012\t00000000000000000001\t3\t0",
+      "abcdefgh\tabcdefghijklmnop\t1\t2\t3\t4",
+      "abcdefg\tabcdefgh\tabcdefg\t1\t3\t0",
+      "\xE4\xB8\tzhong\t1\t0\t3\t0",  // a character cut short
+      "\xC0\xAF"
+      "ab\tab\t1\t0\t3\t0",  // an overlong form
+      "ab\tcd\t1\t0\t3\t0\xFF",
+      "\xED\xA0\x80\tzhong\t1\t0\t3\t0",  // a surrogate
+      "\xE0\x80\x80\tzhong\t1\t0\t3\t0",  // an overlong three bytes
+      "\xEF\xBF\xBD\xF0\x9F\x98\x80\xE4\xB8\xAD\tzhong\t1\t0\t3\t0",
+      "\xE4\xB8\xAD\xE4\xB8\tzhong\t1\t0\t3\t0",  // the last character cut short
+      "\xE4\xB8\xE4\xB8\xAD\tzhong\t1\t0\t3\t0",
+      "# a comment\tzhong\t1",
+      "",
+      "\r",
+  };
+  for (const std::string& line : lines) {
+    WordView mine, shared;
+    const bool mineRead = parseUserFileLine(line, mine);
+    const bool sharedRead = isValidUtf8(line) && parseWordLine(line, true, shared);
+    ASSERT_EQ(mineRead, sharedRead) << line;
+    if (!mineRead) continue;
+    EXPECT_EQ(
+        std::tie(mine.word, mine.pinyin, mine.freq, mine.lastUsed, mine.type, mine.cat),
+        std::tie(shared.word, shared.pinyin, shared.freq, shared.lastUsed, shared.type, shared.cat))
+        << line;
+  }
+}
+
 TEST(UserDictFileTest, ReaderRulesForUserLines) {
   TempDir dir;
   std::string path = dir.write("user_dict.txt",
