@@ -65,7 +65,9 @@ class Dictionary {
   SyllableSet syllables;        // syllables.txt: what the splitters accept as a syllable
   SystemWords systemItems;      // sorted by key, equal keys by freq descending
   std::vector<Item> userItems;  // learned words and names, same order
-  std::map<std::string, std::vector<Entry>> initialIndex;
+  // The rows of userItems (their places, ascending) of each string of initials: kept in step
+  // with every change of the list, so that no entry is held twice.
+  std::map<std::string, std::vector<uint32_t>> initialIndex;
   std::unordered_map<char, std::vector<Entry>> initialChars;
   WordSet learnedWords;
   std::unordered_map<std::string, CharReading> charReadings;
@@ -295,8 +297,10 @@ class Dictionary {
   // Keep the list sorted and the initial-letter index current without a re-sort or rebuild.
   void addUserItem(Item item);
   void userItemChanged(Item& item, const Entry& before);
-  void indexUserEntry(const Entry& e);
-  void unindexUserEntry(const Entry& e);
+  // The row at from (SIZE_MAX: none, a new row) now lies at to (SIZE_MAX: removed), the
+  // rows between having moved by one: the index's rows follow, and the row's own entry,
+  // indexed under the initials of before (null: not indexed yet), goes under its new ones.
+  void moveIndexedRow(size_t from, size_t to, const Entry* before);
   // The sort and the index rebuild of the changes above, which note what they touched.
   void sortUserRows();
   void reindexUser();
@@ -343,6 +347,9 @@ std::string userFileTextOf(const std::vector<Entry>& entries, const std::vector<
 // among the comments before the first entry, 0 without one.
 bool parseUserText(std::string_view text, std::vector<Dictionary::Item>& items,
                    std::vector<std::string>& kept, int* revision = nullptr);
+// One line of a user file (a line end may remain), its views pointing into line: false for
+// the lines the reader does not take as entries, those that are no well-formed UTF-8 among them.
+bool parseUserFileLine(std::string_view line, WordView& w);
 // Takes the counts and the name flag of another copy r into q, as a merge of two copies
 // does (the higher count, the later use; a name stays a name). true when q changed.
 bool combineCopies(Entry& q, const Entry& r);

@@ -1,6 +1,7 @@
 // User dictionary store: reading and writing user_dict.txt, learning a choice, adding
 // and merging entries, repairing learned pinyin, and removing and listing learned words.
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -35,30 +36,98 @@ bool isOwnComment(std::string_view line) {
   return line.starts_with("# kavri user dict") || line.starts_with("# pinyin-rev");
 }
 
-// Well-formed UTF-8, as isValidUtf8 says, passing over the ASCII of a line (its tabs, its
-// pinyin and its numbers) eight bytes at a time: every line of a file is checked once.
-bool wellFormedLine(std::string_view s) {
+// A number field as parseUnsigned reads it; a field of digits alone, too short to overflow
+// (nearly every one), without the check per digit.
+uint64_t unsignedField(std::string_view s) {
+  if (s.empty() || s.size() > 19) return parseUnsigned(s);
+  uint64_t v = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return parseUnsigned(s);
+    v = v * 10 + static_cast<uint64_t>(c - '0');
+  }
+  return v;
+}
+
+// The same for a signed field: blanks, then a sign that needs digits right after it.
+int64_t signedField(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size() && s[i] == ' ') ++i;
+  const bool negative = i < s.size() && s[i] == '-';
+  if (i < s.size() && (s[i] == '-' || s[i] == '+')) ++i;
+  if (i == s.size() || s[i] < '0' || s[i] > '9') return 0;
+  const uint64_t magnitude = unsignedField(s.substr(i));
+  if (negative)
+    return magnitude >= static_cast<uint64_t>(INT64_MAX) + 1 ? INT64_MIN
+                                                             : -static_cast<int64_t>(magnitude);
+  return magnitude > static_cast<uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(magnitude);
+}
+
+}  // namespace
+
+// One pass over the line finds its tabs and checks its UTF-8, passing over eight bytes of
+// ASCII without a tab at a time: the fields of tens of thousands of lines cost little more
+// than reading them.
+bool parseUserFileLine(std::string_view line, WordView& w) {
+  while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
+  if (line.empty() || line[0] == '#') return false;
   constexpr uint64_t kHighBits = 0x8080808080808080ull;
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  std::string_view cols[6];
+  size_t count = 0;
+  size_t start = 0;
   char32_t cp = 0;
-  for (size_t i = 0; i < s.size();) {
+  for (size_t i = 0; i < line.size();) {
     uint64_t eight = 0;
-    if (i + 8 <= s.size() && (std::memcpy(&eight, s.data() + i, 8), (eight & kHighBits) == 0)) {
-      i += 8;
-    } else if (static_cast<unsigned char>(s[i]) < 0x80) {
-      ++i;
-    } else {
-      const size_t len = decodeUtf8(s, i, cp);
-      if (len == 0) return false;
-      i += len;
+    if (i + 8 <= line.size()) {
+      std::memcpy(&eight, line.data() + i, 8);
+      const uint64_t tabs = eight ^ (kOnes * '\t');
+      if ((eight & kHighBits) == 0 && ((tabs - kOnes) & ~tabs & kHighBits) == 0) {
+        i += 8;
+        continue;
+      }
+    }
+    // Those eight bytes one by one, before the next eight are tried.
+    for (const size_t stop = std::min(line.size(), i + 8); i < stop;) {
+      const auto c = static_cast<unsigned char>(line[i]);
+      if (c == '\t') {
+        if (count < std::size(cols)) cols[count] = line.substr(start, i - start);
+        ++count;
+        start = ++i;
+      } else if (c < 0x80) {
+        ++i;
+      } else if (i + 2 < line.size() && ((c >= 0xE1 && c <= 0xEC) || c >= 0xEE) && c <= 0xEF &&
+                 (static_cast<unsigned char>(line[i + 1]) & 0xC0) == 0x80 &&
+                 (static_cast<unsigned char>(line[i + 2]) & 0xC0) == 0x80) {
+        i += 3;  // most characters of a word: three bytes that can be neither overlong nor a
+                 // surrogate
+      } else {
+        const size_t len = decodeUtf8(line, i, cp);
+        if (len == 0) return false;
+        i += len;
+      }
     }
   }
+  if (count < std::size(cols)) cols[count] = line.substr(start);
+  ++count;
+  if (count < 3 || cols[0].empty()) return false;
+  w.word = cols[0];
+  w.pinyin = cols[1];
+  w.freq = static_cast<uint32_t>(std::min<uint64_t>(unsignedField(cols[2]), UINT32_MAX));
+  w.lastUsed = 0;
+  w.type = kTypeLearned;
+  w.cat = 0;
+  if (count >= 5) {
+    w.lastUsed = signedField(cols[3]);
+    w.type = static_cast<uint8_t>(unsignedField(cols[4]) % 256);
+  }
+  if (count >= 6)
+    w.cat = static_cast<uint8_t>(unsignedField(cols[5]) % 256);
+  else if (count == 5 && w.type == kTypeName)
+    w.cat = 2;  // a name written before categories existed: unclassified
   return true;
 }
 
-// One line of a user file; false for the lines the reader skips.
-bool parseUserLine(std::string_view line, WordView& w) {
-  return wellFormedLine(line) && parseWordLine(line, true, w);
-}
+namespace {
 
 // The first eight letters of a key or of initials packed into an integer, a zero byte
 // for each one missing: letters only, so integers order as the texts' beginnings do.
@@ -285,7 +354,7 @@ bool parseUserText(std::string_view text, std::vector<Dictionary::Item>& items,
     entrySeen = true;
     ++lines;
     std::string key;
-    if (parseUserLine(line, w)) key = Dictionary::keyOf(w.pinyin, kFoldAll);
+    if (parseUserFileLine(line, w)) key = Dictionary::keyOf(w.pinyin, kFoldAll);
     if (key.empty()) {
       kept.emplace_back(line);
       continue;
@@ -544,14 +613,15 @@ Dictionary::Item* Dictionary::findUser(const std::string& word, const std::strin
 void Dictionary::addUserItem(Item item) {
   auto pos = std::upper_bound(userItems.begin(), userItems.end(), item, itemLess);
   pos = userItems.insert(pos, std::move(item));
-  indexUserEntry(pos->entry);
+  moveIndexedRow(SIZE_MAX, static_cast<size_t>(pos - userItems.begin()), nullptr);
   noteUserChange(initialOfKey(pos->key));
 }
 
 // The item's freq (and so its place) or its type changed from before: it moves to where it
-// now sorts, and its copy in the initial-letter index follows.
+// now sorts, and its row in the initial-letter index follows.
 void Dictionary::userItemChanged(Item& item, const Entry& before) {
-  auto it = userItems.begin() + (&item - userItems.data());
+  const size_t from = static_cast<size_t>(&item - userItems.data());
+  auto it = userItems.begin() + static_cast<ptrdiff_t>(from);
   auto pos = std::upper_bound(userItems.begin(), it, *it, itemLess);
   if (pos == it) {
     pos = std::upper_bound(it + 1, userItems.end(), *it, itemLess);
@@ -560,8 +630,7 @@ void Dictionary::userItemChanged(Item& item, const Entry& before) {
   } else {
     std::rotate(pos, it, it + 1);
   }
-  unindexUserEntry(before);
-  indexUserEntry(pos->entry);
+  moveIndexedRow(from, static_cast<size_t>(pos - userItems.begin()), &before);
   noteUserChange(initialOfKey(pos->key));
   // A learned word that became a name may still be learned under another reading.
   if (before.type == kTypeLearned && pos->entry.type != kTypeLearned &&
@@ -635,15 +704,13 @@ void Dictionary::adoptUserItems(std::vector<Item> found) {
   // One pass over the list whatever the number of new entries: the old ones sort before
   // equal new ones, as addUserItem would place them.
   std::stable_sort(fresh.begin(), fresh.end(), itemLess);
-  for (const Item& r : fresh) {
-    indexUserEntry(r.entry);
-    letters |= initialOfKey(r.key);
-  }
+  for (const Item& r : fresh) letters |= initialOfKey(r.key);
   size_t old = userItems.size();
   userItems.insert(userItems.end(), std::make_move_iterator(fresh.begin()),
                    std::make_move_iterator(fresh.end()));
   std::inplace_merge(userItems.begin(), userItems.begin() + static_cast<ptrdiff_t>(old),
                      userItems.end(), itemLess);
+  reindexUser();  // the merge moved rows throughout
   noteUserChange(letters);
 }
 
@@ -728,11 +795,39 @@ namespace {
 constexpr size_t kPackedInitials = 8;
 constexpr int kRowBits = 24;
 
-uint64_t packInitialsAndRow(std::string_view initials, size_t row) {
+// How many initials indexInitials keeps of e (0: none), and, up to kPackedInitials of them,
+// those initials packed above where the row goes, without making their text.
+size_t packedInitialsOf(const Entry& e, uint64_t& packed) {
+  if (e.type != kTypeName && e.type != kTypeLearned) return 0;
+  const std::string& p = e.pinyin;
   uint64_t v = 0;
-  for (size_t i = 0; i < kPackedInitials; ++i)
-    v = (v << 5) | (i < initials.size() ? static_cast<uint64_t>(initials[i] - 'a' + 1) : 0u);
-  return (v << kRowBits) | row;
+  size_t count = 0;
+  for (size_t start = 0, i = 0; i <= p.size(); ++i) {
+    if (i < p.size() && p[i] != ' ') continue;
+    if (i == start || p[start] < 'a' || p[start] > 'z') return 0;
+    if (count < kPackedInitials) v = (v << 5) | static_cast<uint64_t>(p[start] - 'a' + 1);
+    ++count;
+    start = i + 1;
+  }
+  if (count < 2) return 0;
+  for (size_t k = count; k < kPackedInitials; ++k) v <<= 5;
+  packed = v << kRowBits;
+  return count;
+}
+
+// The rows come in the list's order, so a stable sort by the initials alone (the bits above
+// the row) orders them fully: a radix sort, a byte of the initials a pass, which costs a
+// fraction of comparisons for tens of thousands of rows.
+void sortByInitials(std::vector<uint64_t>& packed) {
+  std::vector<uint64_t> moved(packed.size());
+  for (int shift = kRowBits; shift < 64; shift += 8) {
+    std::array<size_t, 257> start{};
+    for (uint64_t v : packed) ++start[((v >> shift) & 0xff) + 1];
+    if (std::find(start.begin(), start.end(), packed.size()) != start.end()) continue;
+    for (size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
+    for (uint64_t v : packed) moved[start[(v >> shift) & 0xff]++] = v;
+    packed.swap(moved);
+  }
 }
 
 std::string unpackInitials(uint64_t packed) {
@@ -758,24 +853,25 @@ void Dictionary::reindexUser() {
   for (size_t i = 0; i < userItems.size(); ++i) {
     const Entry& e = userItems[i].entry;
     if (e.type == kTypeLearned) learnedWords.insert(e.word);
-    std::string initials = indexInitials(e);
-    if (initials.empty()) continue;
-    if (rowsFit && initials.size() <= kPackedInitials)
-      packed.push_back(packInitialsAndRow(initials, i));
+    uint64_t initials = 0;
+    const size_t count = packedInitialsOf(e, initials);
+    if (count == 0) continue;
+    if (rowsFit && count <= kPackedInitials)
+      packed.push_back(initials | i);
     else
-      longer.emplace_back(std::move(initials), static_cast<uint32_t>(i));
+      longer.emplace_back(indexInitials(e), static_cast<uint32_t>(i));
   }
-  std::sort(packed.begin(), packed.end());
+  sortByInitials(packed);
   constexpr uint64_t kRowMask = (uint64_t{1} << kRowBits) - 1;
   for (size_t i = 0; i < packed.size();) {
     size_t end = i + 1;
     while (end < packed.size() && (packed[end] >> kRowBits) == (packed[i] >> kRowBits)) ++end;
     auto bucket = initialIndex.emplace_hint(initialIndex.end(), unpackInitials(packed[i]),
-                                            std::vector<Entry>{});
+                                            std::vector<uint32_t>{});
     bucket->second.reserve(end - i);
-    for (; i < end; ++i) bucket->second.push_back(userItems[packed[i] & kRowMask].entry);
+    for (; i < end; ++i) bucket->second.push_back(static_cast<uint32_t>(packed[i] & kRowMask));
   }
-  for (const auto& [initials, row] : longer) initialIndex[initials].push_back(userItems[row].entry);
+  for (const auto& [initials, row] : longer) initialIndex[initials].push_back(row);
 }
 
 std::string Dictionary::indexInitials(const Entry& e) {
@@ -791,28 +887,46 @@ std::string Dictionary::indexInitials(const Entry& e) {
   return initials.size() >= 2 ? initials : std::string();
 }
 
-void Dictionary::indexUserEntry(const Entry& e) {
+void Dictionary::moveIndexedRow(size_t from, size_t to, const Entry* before) {
+  if (before) {
+    if (std::string initials = indexInitials(*before); !initials.empty()) {
+      if (auto bucket = initialIndex.find(initials); bucket != initialIndex.end()) {
+        std::vector<uint32_t>& rows = bucket->second;
+        auto at = std::lower_bound(rows.begin(), rows.end(), static_cast<uint32_t>(from));
+        if (at != rows.end() && *at == from) rows.erase(at);
+        if (rows.empty()) initialIndex.erase(bucket);
+      }
+    }
+  }
+  // The rows in [lo, hi) moved by one; each bucket holds its rows in order, so only the run
+  // of them inside that span is touched.
+  size_t lo = to, hi = SIZE_MAX;
+  uint32_t step = 1;
+  if (from != SIZE_MAX && from < to) {
+    lo = from + 1;
+    hi = to + 1;
+    step = UINT32_MAX;  // minus one, wrapping
+  } else if (from != SIZE_MAX) {
+    hi = from;
+  }
+  if (lo < hi) {
+    for (auto& [initials, rows] : initialIndex) {
+      if (rows.empty() || rows.back() < lo || rows.front() >= hi) continue;
+      auto r = rows.front() >= lo
+                   ? rows.begin()
+                   : std::lower_bound(rows.begin(), rows.end(), static_cast<uint32_t>(lo));
+      auto stop = rows.back() < hi ? rows.end()
+                                   : std::lower_bound(r, rows.end(), static_cast<uint32_t>(hi));
+      for (; r != stop; ++r) *r += step;
+    }
+  }
+  const Entry& e = userItems[to].entry;
   if (e.type == kTypeLearned) learnedWords.insert(e.word);
   std::string initials = indexInitials(e);
   if (initials.empty()) return;
-  std::vector<Entry>& bucket = initialIndex[initials];
-  std::string key = keyOf(e.pinyin, kFoldAll);
-  auto pos = std::upper_bound(bucket.begin(), bucket.end(), e, [&](const Entry& a, const Entry& b) {
-    int c = key.compare(keyOf(b.pinyin, kFoldAll));
-    return c != 0 ? c < 0 : a.freq > b.freq;
-  });
-  bucket.insert(pos, e);
-}
-
-void Dictionary::unindexUserEntry(const Entry& e) {
-  std::string initials = indexInitials(e);
-  if (initials.empty()) return;
-  auto bucket = initialIndex.find(initials);
-  if (bucket == initialIndex.end()) return;
-  auto it = std::find_if(bucket->second.begin(), bucket->second.end(),
-                         [&](const Entry& x) { return x.word == e.word && x.pinyin == e.pinyin; });
-  if (it != bucket->second.end()) bucket->second.erase(it);
-  if (bucket->second.empty()) initialIndex.erase(bucket);
+  std::vector<uint32_t>& rows = initialIndex[initials];
+  const auto row = static_cast<uint32_t>(to);
+  rows.insert(std::lower_bound(rows.begin(), rows.end(), row), row);
 }
 
 }  // namespace kavri

@@ -285,8 +285,8 @@ TEST_F(LookupTest, RebuildInitialIndexAndLearnedWords) {
   addUser("坏", "Zhong guo", 2, kTypeLearned);  // upper-case initial: no entry
   addUser("普通", "pu tong", 2, kTypeWord);     // only names and learned words
   EXPECT_EQ(dict.initialIndex.size(), 2u);
-  EXPECT_EQ(dict.initialIndex.at("zg").front().word, "中国");
-  EXPECT_EQ(dict.initialIndex.at("zs").front().word, "张三");
+  EXPECT_EQ(dict.userItems[dict.initialIndex.at("zg").front()].entry.word, "中国");
+  EXPECT_EQ(dict.userItems[dict.initialIndex.at("zs").front()].entry.word, "张三");
   EXPECT_EQ(dict.learnedWords.words(), (std::unordered_set<std::string>{"中国", "中", "坏"}));
 }
 

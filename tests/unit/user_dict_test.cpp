@@ -78,6 +78,51 @@ TEST(UserDictFileTest, RoundTripKeepsEveryFieldAndWritesTheHeader) {
   EXPECT_FALSE(back.userFileUnread);
 }
 
+// The user file's own field reader takes each line exactly as the shared word-line reader
+// with a UTF-8 check does: a line it read otherwise would change or lose a word.
+TEST(UserDictFileTest, OwnLineReaderAgreesWithTheSharedOne) {
+  const std::string lines[] = {
+      "中国\tzhong guo\t5\t1700000000\t3\t0",
+      "中国\tzhong guo\t5\t1700000000\t2",  // a name of the first format
+      "中国\tzhong guo\t5\t1700000000\t3\t1\textra\tmore",
+      "中国\tzhong guo\t5",
+      "中国\tzhong guo\t5\t7",
+      "中国\tzhong guo",
+      "\tzhong guo\t5\t0\t3\t0",
+      "中国\t\t\t\t\t",
+      "中国\tzhong guo\t+12\t-5\t259\t258\r\r",
+      "中国\tzhong guo\t 12x\t- 5\t3\t0",
+      "中国\tzhong guo\t99999999999999999999999\t-99999999999999999999\t3\t0",
+      "中国\tzhong guo\t4294967296\t9223372036854775808\t18446744073709551615\t0",
+      "中国\tzhong guo\t0000000000000000012\t00000000000000000001\t3\t0",
+      "abcdefgh\tabcdefghijklmnop\t1\t2\t3\t4",
+      "abcdefg\tabcdefgh\tabcdefg\t1\t3\t0",
+      "\xE4\xB8\tzhong\t1\t0\t3\t0",  // a character cut short
+      "\xC0\xAF"
+      "ab\tab\t1\t0\t3\t0",  // an overlong form
+      "ab\tcd\t1\t0\t3\t0\xFF",
+      "\xED\xA0\x80\tzhong\t1\t0\t3\t0",  // a surrogate
+      "\xE0\x80\x80\tzhong\t1\t0\t3\t0",  // an overlong three bytes
+      "\xEF\xBF\xBD\xF0\x9F\x98\x80\xE4\xB8\xAD\tzhong\t1\t0\t3\t0",
+      "\xE4\xB8\xAD\xE4\xB8\tzhong\t1\t0\t3\t0",  // the last character cut short
+      "\xE4\xB8\xE4\xB8\xAD\tzhong\t1\t0\t3\t0",
+      "# a comment\tzhong\t1",
+      "",
+      "\r",
+  };
+  for (const std::string& line : lines) {
+    WordView mine, shared;
+    const bool mineRead = parseUserFileLine(line, mine);
+    const bool sharedRead = isValidUtf8(line) && parseWordLine(line, true, shared);
+    ASSERT_EQ(mineRead, sharedRead) << line;
+    if (!mineRead) continue;
+    EXPECT_EQ(
+        std::tie(mine.word, mine.pinyin, mine.freq, mine.lastUsed, mine.type, mine.cat),
+        std::tie(shared.word, shared.pinyin, shared.freq, shared.lastUsed, shared.type, shared.cat))
+        << line;
+  }
+}
+
 TEST(UserDictFileTest, ReaderRulesForUserLines) {
   TempDir dir;
   std::string path = dir.write("user_dict.txt",
@@ -217,11 +262,12 @@ TEST(UserDictFileTest, LoadOrdersRowsAndIndexesThem) {
                                              "我们今天下午去公园散步", "中国人", "钟国人", "中国任",
                                              "中国人民", "中国人民日报", "中国人民银行"}));
   std::vector<std::string> bucket;
-  for (const Entry& e : d.initialIndex.at("zgr")) bucket.push_back(e.word);
+  for (uint32_t row : d.initialIndex.at("zgr")) bucket.push_back(d.userItems[row].entry.word);
   EXPECT_EQ(bucket, (std::vector<std::string>{"中国人", "钟国人", "中国任"}));
-  EXPECT_EQ(d.initialIndex.at("zgrmyh").front().word, "中国人民银行");
+  EXPECT_EQ(d.userItems[d.initialIndex.at("zgrmyh").front()].entry.word, "中国人民银行");
   bucket.clear();
-  for (const Entry& e : d.initialIndex.at("wmjtxwqgysb")) bucket.push_back(e.word);
+  for (uint32_t row : d.initialIndex.at("wmjtxwqgysb"))
+    bucket.push_back(d.userItems[row].entry.word);
   EXPECT_EQ(bucket, (std::vector<std::string>{"哇们今天下午去公园散步", "我们今天下午去公园散步"}));
 }
 
@@ -347,17 +393,8 @@ TEST_F(UserDictTest, InPlaceUpdatesMatchAFullRebuild) {
     rebuilt.userItems = d.userItems;
     rebuilt.rebuildInitialIndex();
     ASSERT_EQ(d.learnedWords, rebuilt.learnedWords) << step;
-    ASSERT_EQ(d.initialIndex.size(), rebuilt.initialIndex.size()) << step;
-    for (const auto& [initials, entries] : rebuilt.initialIndex) {
-      const std::vector<Entry>& mine = d.initialIndex[initials];
-      ASSERT_EQ(mine.size(), entries.size()) << initials;
-      for (size_t i = 0; i < entries.size(); ++i)
-        ASSERT_EQ(std::tie(mine[i].word, mine[i].pinyin, mine[i].freq, mine[i].type, mine[i].cat,
-                           mine[i].lastUsed),
-                  std::tie(entries[i].word, entries[i].pinyin, entries[i].freq, entries[i].type,
-                           entries[i].cat, entries[i].lastUsed))
-            << initials << " " << i << " at step " << step;
-    }
+    // Rows of the same list: the index learned step by step is the rebuilt one exactly.
+    ASSERT_EQ(d.initialIndex, rebuilt.initialIndex) << step;
   }
 }
 
@@ -385,13 +422,7 @@ TEST_F(UserDictTest, AdoptedEntriesMatchAFullRebuild) {
   rebuilt.userItems = d.userItems;
   rebuilt.rebuildInitialIndex();
   EXPECT_EQ(d.learnedWords, rebuilt.learnedWords);
-  ASSERT_EQ(d.initialIndex.size(), rebuilt.initialIndex.size());
-  for (const auto& [initials, entries] : rebuilt.initialIndex) {
-    const std::vector<Entry>& mine = d.initialIndex[initials];
-    ASSERT_EQ(mine.size(), entries.size()) << initials;
-    for (size_t i = 0; i < entries.size(); ++i)
-      EXPECT_EQ(std::tie(mine[i].word, mine[i].freq), std::tie(entries[i].word, entries[i].freq));
-  }
+  EXPECT_EQ(d.initialIndex, rebuilt.initialIndex);
 }
 
 // What typing passes over stays bounded whatever a file or a choice holds: a longer word is

@@ -61,7 +61,9 @@ void Dictionary::lookupInitial(const std::string& input, const Segmentations& se
     float cover = static_cast<float>(letters.size()) * kInitialPerTyped /
                       static_cast<float>(it->first.size()) +
                   kInitialBase;
-    for (const Entry& e : it->second) {
+    for (uint32_t row : it->second) {
+      if (row >= userItems.size()) break;  // a list written without rebuildInitialIndex
+      const Entry& e = userItems[row].entry;
       // A learned sentence waits until most of its initials are typed, as in the word list.
       if (e.type == kTypeLearned && it->first.size() >= convert::kLearnedSentenceSyllables &&
           2 * letters.size() <= it->first.size())
